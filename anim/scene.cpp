@@ -1,0 +1,97 @@
+// The scene singleton, its start-up state, the phoneme key lists and the pose names.
+#include "anim/scene.h"
+
+#include <cstdio>
+
+#include "mesh/mesh.h"
+
+Scene g_scene;
+
+namespace {
+
+const char* const kPhonemeNames[18] = {"AH", "A",  "OO/W", "OH",     "EE/YY", "TT",   "TH",   "SS",   "KK/JJ",
+                                       "RR", "MM", "NN",   "BIG AH", "VV/FF", "PP/BB", "EH/A", "LL", "Spare"};
+
+}  // namespace
+
+const char* pose_name(int k) {
+    static char numbered[33][8];
+    static const bool ready = [] {
+        for (int i = 1; i <= 32; ++i) std::snprintf(numbered[i], sizeof numbered[i], "%04d", i);
+        return true;
+    }();
+    (void)ready;
+    if (k >= 1 && k <= 32) return numbered[k];
+    if (k >= 33 && k <= kPoseCount) return kPhonemeNames[k - 33];
+    return "";
+}
+
+float rate_of_mode(RateMode mode) {
+    switch (mode) {
+    case RateFilm: return 24.0f;
+    case RatePal: return 25.0f;
+    case RateVideo: break;
+    }
+    return 30.0f;
+}
+
+void reset_scene() {
+    Scene& s = g_scene;
+    s.currentFrame = 1;
+    s.rangeStart = 1;
+    s.rangeEnd = 9999;
+    s.frameRate = 30.0f;
+    s.rateMode = RateVideo;
+    s.sceneLength = 10000;
+    s.modelName.clear();
+    s.targetName.clear();
+    for (int g = 0; g < kGroupCount; ++g) {
+        PerformanceGroup& group = s.groups[g];
+        char name[16];
+        std::snprintf(name, sizeof name, "group%d", g);
+        group.name = name;
+        group.enabled = false;
+        for (int k = 0; k < 4; ++k) group.links[k] = 4 * g + 1 + k;  // the group's own four poses
+        group.padX.fill(0.0f);
+        group.padY.fill(0.0f);
+    }
+    for (KeyList& list : s.keyLists) list.length = 0;
+    s.blendFrame = -1;
+    s.segments = {};
+    s.visibleOnly = false;
+    clear_phoneme_tracks();
+}
+
+void clear_phoneme_tracks() {
+    for (PhonemeTrack& track : g_scene.tracks) {
+        track.fill(kNoKey);
+        track[0] = kRestSlot;
+        track[kTrackFrames - 1] = kRestSlot;
+    }
+}
+
+bool track_has_keys(int track) {
+    const PhonemeTrack& t = g_scene.tracks[track];
+    for (int f = 1; f <= kLastKeyFrame; ++f)
+        if (t[f] >= 0) return true;
+    return false;
+}
+
+void rebuild_key_lists() {
+    Scene& s = g_scene;
+    for (int i = 0; i < 2; ++i) {
+        const PhonemeTrack& track = s.tracks[i];
+        KeyList& list = s.keyLists[i];
+        int n = 0, firstPose = kRestSlot, lastPose = kRestSlot;
+        for (int f = 1; f <= kLastKeyFrame; ++f) {
+            if (track[f] < 0) continue;
+            if (n == 0) firstPose = track[f];
+            lastPose = track[f];
+            list.entries[1 + n++] = {f, track[f]};
+        }
+        list.entries[0] = {0, firstPose};
+        list.entries[1 + n] = {kLastKeyFrame, lastPose};
+        list.length = n + 2;
+    }
+    evaluate_frame(s.currentFrame);
+}

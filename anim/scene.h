@@ -1,0 +1,101 @@
+// The Scene: everything that varies over time in a face animation, and the evaluation
+// that turns it into the working shape (pose set slot 0). Depends on the mesh module only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "mesh/vec3.h"
+
+constexpr int kGroupCount = 8;
+constexpr int kPadFrames = 10002;      // pad tracks hold frames 0-10001
+constexpr int kTrackFrames = 10001;    // phoneme tracks hold frames 0-10000
+constexpr int kLastKeyFrame = 9999;    // keys are taken from frames 1-9999
+constexpr int kNoKey = -1;
+
+enum RateMode : int { RateFilm = 0, RateVideo = 1, RatePal = 2 };
+
+struct PerformanceGroup {
+    std::string name;                  // label, at most 254 characters
+    bool enabled = false;              // takes part in evaluation; written to the scene file
+    std::array<int, 4> links{};        // pose slots of the pad corners UR, UL, LR, LL
+    std::array<float, kPadFrames> padX{};
+    std::array<float, kPadFrames> padY{};
+};
+
+// -1 for no key, else a pose slot; index = frame 0-10000 (0 and 10000 are never keys).
+using PhonemeTrack = std::array<int, kTrackFrames>;
+
+struct KeyEntry {
+    int frame = 0;
+    int pose = 0;
+};
+
+// (0, first pose), the keys in frame order, (9999, last pose); length n + 2.
+struct KeyList {
+    std::array<KeyEntry, kTrackFrames> entries{};
+    int length = 0;                    // 0 until the first rebuild
+};
+
+struct PadWeights {
+    std::array<float, 4> weights{};
+    float neutralWeight = 1.0f;
+};
+
+struct GroupBlend {
+    std::array<int, 4> links{};
+    float neutralWeight = 1.0f;
+    std::array<float, 4> weights{};
+    float padX = 0.0f, padY = 0.0f;
+};
+
+struct SegmentState {
+    int segment = 1;                   // list entry that starts the segment of the frame
+    float t = 0.0f;                    // 0 at its start key, 1 at its end key
+};
+
+struct Scene {
+    int currentFrame = 1;
+    int rangeStart = 1;
+    int rangeEnd = 9999;
+    float frameRate = 30.0f;
+    int sceneLength = 10000;           // frames the scene writer writes
+    RateMode rateMode = RateVideo;
+    std::string modelName;             // written to the scene file, never read back
+    std::string targetName;            // pose file path chosen last; written, not read back
+    std::array<PerformanceGroup, kGroupCount> groups;
+    std::array<PhonemeTrack, 2> tracks{};
+    std::array<KeyList, 2> keyLists;
+    std::array<GroupBlend, kGroupCount> groupBlends;
+    int blendFrame = -1;               // frame groupBlends were computed for (-1: none)
+    std::array<SegmentState, 2> segments;
+    bool visibleOnly = false;          // evaluate only vertices the viewport drew
+};
+
+extern Scene g_scene;
+
+// Start-up state of the scene: defaults, groups "group0".."group7", cleared tracks.
+void reset_scene();
+
+PadWeights pad_to_weights(float x, float y);
+void compute_group_blends(int frame);
+Vec3 group_offset(int frame, int vertex);
+void rebuild_key_lists();
+void locate_segments(int frame);
+double catmull_rom(double p0, double p1, double p2, double p3, double t);
+Vec3 phoneme_offset(int vertex);
+void evaluate_frame(int frame);
+void evaluate_at_time(float t);
+
+// Empties both tracks: -1 at frames 0-9999, 51 at the never-keyed indices 0 and 10000.
+void clear_phoneme_tracks();
+
+// True when track `track` (0 or 1) holds a key at a frame 1-9999.
+bool track_has_keys(int track);
+
+// Name of pose slot k: "0001".."0032", the phoneme names for 33-50, "" otherwise.
+const char* pose_name(int k);
+
+// Frames per second -> rate mode, and the inverse; 30 for anything else.
+float rate_of_mode(RateMode mode);

@@ -1,0 +1,196 @@
+// Scene file writer and reader. The reader looks at the first character (or two) of
+// each line and ignores what it does not know, so comments pass through harmlessly.
+#include "anim/scene_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "anim/scene.h"
+#include "mesh/core_hooks.h"
+#include "mesh/file_io.h"
+#include "mesh/fixed_format.h"
+#include "mesh/mesh.h"
+#include "mesh/text_read.h"
+
+namespace {
+
+void append_int(std::string& out, int v) {
+    char buf[16];
+    out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%d", v)));
+}
+
+void append_track_lines(std::string& out, const char* keyword, const PhonemeTrack& track, int frames) {
+    for (int f = 1; f <= frames; ++f) {
+        out.append(keyword);
+        out.push_back(' ');
+        append_int(out, f);
+        out.push_back(' ');
+        append_int(out, track[f]);
+        out.append("\t\t ");
+        out.append(pose_name(track[f]));
+        out.push_back('\n');
+    }
+}
+
+void append_chan_lines(std::string& out, int g, const PerformanceGroup& group, int frames) {
+    char value[kFixedMaxChars];
+    for (int f = 1; f <= frames; ++f) {
+        out.append("chan ");
+        append_int(out, g);
+        out.push_back(' ');
+        append_int(out, f);
+        out.push_back(' ');
+        out.append(value, static_cast<size_t>(format_fixed6(group.padX[f], value)));
+        out.push_back(' ');
+        out.append(value, static_cast<size_t>(format_fixed6(group.padY[f], value)));
+        for (int k = 0; k < 4; ++k) {
+            out.push_back(' ');
+            append_int(out, group.links[k]);
+        }
+        out.push_back('\n');
+    }
+}
+
+}  // namespace
+
+FileStatus write_scene(const char* path) {
+    Scene& s = g_scene;
+    if (!core_audio_loaded()) s.sceneLength = s.rangeEnd;
+    // The tracks hold frames up to 10000: more frames than that cannot be written.
+    const int frames = std::clamp(s.sceneLength, 0, kTrackFrames - 1);
+
+    std::string out;
+    out.reserve(static_cast<size_t>(frames) * 40);
+    append_track_lines(out, "p", s.tracks[0], frames);
+    // Track 2 is written whenever it holds a key, so a scene read and saved again at
+    // once keeps it (the key lists may not have been rebuilt since the read).
+    if (track_has_keys(1)) append_track_lines(out, "p2", s.tracks[1], frames);
+    out.append("#chan <chan> <frame> <datax> <datay> <link0> <link1> <link2> <link3> <link4>\n");
+    out.append("\n");
+    for (int g = 0; g < kGroupCount; ++g)
+        if (s.groups[g].enabled) append_chan_lines(out, g, s.groups[g], frames);
+    out.append("#g <perf_group#> <perf_group names>\n");
+    for (int g = 0; g < kGroupCount; ++g) {
+        out.append("g ");
+        append_int(out, g);
+        out.push_back(' ');
+        out.append(s.groups[g].name);
+        out.push_back('\n');
+    }
+    out.append("range ");
+    append_int(out, s.rangeStart);
+    out.push_back(' ');
+    append_int(out, s.rangeEnd);
+    out.push_back('\n');
+    out.append("modelname ").append(s.modelName).append("\n");
+    out.append("targetname ").append(s.targetName).append("\n");
+    if (s.frameRate == 30.0f) out.append("speed video\n");
+    else if (s.frameRate == 24.0f) out.append("speed film\n");
+    else if (s.frameRate == 25.0f) out.append("speed pal\n");
+    out.append("\n\n");
+    return write_file_atomically(path, {out});
+}
+
+namespace {
+
+struct SceneReader {
+    Scene& s = g_scene;
+    int recognised = 0;
+
+    void speed(std::string_view piece) {
+        TokenCursor tokens{piece, kObjDelims};
+        tokens.next();
+        std::string_view mode = tokens.next();
+        if (mode.empty()) return;
+        switch (mode[0]) {
+        case 'v': s.frameRate = 30.0f; s.rateMode = RateVideo; break;
+        case 'f': s.frameRate = 24.0f; s.rateMode = RateFilm; break;
+        case 'p': s.frameRate = 25.0f; s.rateMode = RatePal; break;
+        default: return;
+        }
+        ++recognised;
+    }
+
+    void group_name(std::string_view piece) {
+        TokenCursor tokens{piece, kBlankDelims};
+        tokens.next();
+        const int g = c_atoi(tokens.next());
+        std::string_view name = tokens.next();
+        if (g < 0 || g >= kGroupCount || name.empty()) return;
+        s.groups[g].name.assign(name.substr(0, kGroupNameMax));
+        ++recognised;
+    }
+
+    void key(std::string_view piece, int track) {
+        TokenCursor tokens{piece, kObjDelims};
+        tokens.next();
+        const int frame = c_atoi(tokens.next());
+        const int value = c_atoi(tokens.next());
+        if (frame < 0 || frame >= kTrackFrames - 1) return;
+        s.tracks[track][frame] = value;
+        ++recognised;
+    }
+
+    void chan(std::string_view piece) {
+        TokenCursor tokens{piece, kObjDelims};
+        tokens.next();
+        const int g = c_atoi(tokens.next());
+        const int frame = c_atoi(tokens.next());
+        if (g < 0 || g >= kGroupCount) return;
+        PerformanceGroup& group = s.groups[g];
+        group.enabled = true;
+        ++recognised;
+        if (frame < 0 || frame >= kTrackFrames - 1) return;
+        group.padX[frame] = static_cast<float>(c_atof(tokens.next()));
+        group.padY[frame] = static_cast<float>(c_atof(tokens.next()));
+        for (int k = 0; k < 4; ++k) group.links[k] = c_atoi(tokens.next());
+    }
+
+    void range(std::string_view piece) {
+        TokenCursor tokens{piece, kObjDelims};
+        tokens.next();
+        s.rangeStart = std::min(c_atoi(tokens.next()), 9997);
+        s.rangeEnd = std::min(c_atoi(tokens.next()), 9998);
+        if (g_core_hooks.audio_frames) {
+            const int audioFrames = g_core_hooks.audio_frames();
+            if (audioFrames >= 0 && s.rangeEnd > audioFrames) s.rangeEnd = audioFrames;
+        }
+        std::printf("start=%d\n", s.rangeStart);
+        std::printf("end=%d\n", s.rangeEnd);
+        ++recognised;
+    }
+
+    void line(std::string_view piece) {
+        switch (piece[0]) {
+        case 's': speed(piece); break;
+        case 'g': group_name(piece); break;
+        case 'p': key(piece, piece.size() > 1 && piece[1] == '2' ? 1 : 0); break;
+        case 'c': chan(piece); break;
+        case 'r': range(piece); break;
+        default: break;
+        }
+    }
+};
+
+}  // namespace
+
+SceneReadInfo read_scene_text(const char* data, size_t size) {
+    Scene& s = g_scene;
+    for (PhonemeTrack& track : s.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
+    SceneReader reader;
+    for_each_piece(data, size, [&](std::string_view piece) { reader.line(piece); });
+    SceneReadInfo info;
+    info.recognisedLines = reader.recognised;
+    return info;
+}
+
+SceneReadInfo read_scene(const char* path) {
+    FileData file = read_whole_file(path);
+    if (!file.status) {
+        SceneReadInfo info;
+        info.status = file.status;
+        return info;
+    }
+    return read_scene_text(file.bytes.data(), file.bytes.size());
+}

@@ -1,0 +1,215 @@
+// parlimo-cli: the editor's file operations for pipelines, without a window. Each
+// command runs the same core calls as the editor's menu commands, in the same order,
+// so the files it writes are byte for byte the editor's.
+//
+// Exit status: 0 done, 1 a file could not be written, 2 an input file is missing,
+// unreadable or not what it claims, 64 bad usage.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "anim/scene.h"
+#include "anim/scene_file.h"
+#include "mesh/core_hooks.h"
+#include "mesh/mesh.h"
+#include "mesh/obj_read.h"
+#include "mesh/obj_write.h"
+
+namespace {
+
+constexpr int kExitWriteFailed = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitUsage = 64;
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    std::vector<const char*> required;
+    std::vector<const char*> optional;
+};
+
+const Command kCommands[] = {
+    {"sequence", "sequence --model NEUTRAL.obj [--poses ANY_POSE_FILE.obj] [--scene TAKE.scene] --out PATH",
+     "Loads the neutral model, the fifty pose files numbered like ANY_POSE_FILE and the scene,\n"
+     "then writes one OBJ model per frame of the scene's range as <base>.%04d.obj, <base>\n"
+     "being PATH with its file name cut at the first \".\".",
+     {"--model", "--out"}, {"--poses", "--scene"}},
+    {"scene", "scene --scene IN.scene --out OUT.scene",
+     "Reads a scene file and writes it again as the editor saves it.", {"--scene", "--out"}, {}},
+    {"model", "model --model IN.obj --out PATH",
+     "Loads a model and writes it as a single model <base>.obj, <base> being PATH with its\n"
+     "file name cut at the first \".\" or blank.",
+     {"--model", "--out"}, {}},
+    {"poses", "poses --model NEUTRAL.obj --poses ANY_POSE_FILE.obj --out PATH",
+     "Loads the neutral model and its fifty poses and writes them as <base>.0001.obj ...\n"
+     "<base>.0050.obj.",
+     {"--model", "--poses", "--out"}, {}},
+    {"info", "info --model IN.obj",
+     "Loads a model and prints its vertex, face, corner and edge counts and its groups.", {"--model"}, {}},
+};
+
+void print_usage(FILE* to) {
+    std::fputs("usage: parlimo-cli COMMAND [OPTIONS]\n\ncommands:\n", to);
+    for (const Command& c : kCommands) std::fprintf(to, "  parlimo-cli %s\n", c.synopsis);
+    std::fputs("\nparlimo-cli COMMAND --help describes a command. Progress goes to standard error.\n"
+               "Exit status: 0 done, 1 a file could not be written, 2 an input file is missing,\n"
+               "unreadable or not what it claims, 64 bad usage.\n",
+               to);
+}
+
+// Status texts go to standard error; while a sequence is written they carry a frame count.
+int g_sequenceFrame = 0, g_sequenceFrames = 0;
+
+void status_to_stderr(const char* text) {
+    if (g_sequenceFrames > 0 && std::strncmp(text, "saving ", 7) == 0)
+        std::fprintf(stderr, "[%d/%d] %s\n", ++g_sequenceFrame, g_sequenceFrames, text);
+    else
+        std::fprintf(stderr, "%s\n", text);
+}
+
+// The editor's state at start-up.
+void start_up() {
+    size_mesh(1000, 1000);
+    g_mesh.vertexCount = 0;
+    g_mesh.faceCount = 0;
+    reset_scene();
+    g_core_hooks.show_status = status_to_stderr;
+}
+
+int fail_input(const std::string& message) {
+    std::fprintf(stderr, "parlimo-cli: %s\n", message.c_str());
+    return kExitBadInput;
+}
+
+// GET "Model": load, line segments, backup copy.
+int get_model(const char* path) {
+    ModelLoadInfo info = load_model(path);
+    build_edge_list();
+    std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
+    if (!info.status) return fail_input(info.status.message);
+    if (info.vertexLines == 0) return fail_input(std::string(path) + " holds no vertex lines: it is no OBJ model");
+    if (info.droppedCorners > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %s: %d face corners name no vertex of the file and were dropped\n",
+                     path, info.droppedCorners);
+    return 0;
+}
+
+// GET "Poses": the pose files of the sequence that `path` belongs to.
+int get_poses(const char* path) {
+    if (access(path, R_OK) != 0) return fail_input(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    g_scene.targetName = path;
+    if (g_mesh.vertexCount == 0) return 0;
+    PoseSequenceInfo info = load_pose_sequence(path);
+    if (info.missing > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %d of the 50 pose files are missing (first: %s); each repeats the pose before it\n",
+                     info.missing, info.firstMissing.c_str());
+    if (info.mismatched > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %d pose files have another vertex count than the model (first: %s)\n",
+                     info.mismatched, info.firstMismatched.c_str());
+    return 0;
+}
+
+// GET "Scene".
+int get_scene(const char* path) {
+    SceneReadInfo info = read_scene(path);
+    if (!info.status) return fail_input(info.status.message);
+    if (info.recognisedLines == 0) return fail_input(std::string(path) + " has no scene lines: it is no scene file");
+    return 0;
+}
+
+int put_result(const FileStatus& status, int failed) {
+    if (status) return 0;
+    std::fprintf(stderr, "parlimo-cli: %s", status.message.c_str());
+    if (failed > 1) std::fprintf(stderr, " (and %d more files)", failed - 1);
+    std::fputc('\n', stderr);
+    return kExitWriteFailed;
+}
+
+int run_info() {
+    const Mesh& m = g_mesh;
+    std::printf("vertices %d\nfaces %d\ncorners %d\nedges %d\ngroups %d\n", m.vertexCount, m.faceCount,
+                m.cornerCount, m.edgeCount, m.groupCount);
+    std::vector<int> faces(kMaxGroups, 0);
+    for (int f = 0; f < m.faceCount; ++f) ++faces[m.faceGroup[f]];
+    for (int g = 0; g < m.groupCount; ++g) std::printf("  group %d %s: %d faces\n", g, m.groupNames[g].c_str(), faces[g]);
+    if (m.groupCount == 0 && m.faceCount > 0) std::printf("  (no material lines: %d faces without a group)\n", m.faceCount);
+    return 0;
+}
+
+int run(const Command& c, std::map<std::string, std::string>& opt) {
+    auto has = [&](const char* k) { return opt.count(k) > 0; };
+    auto get = [&](const char* k) { return opt[k].c_str(); };
+    int rc = 0;
+    const std::string name = c.name;
+    if (has("--model") && (rc = get_model(get("--model")))) return rc;
+    if (has("--poses") && (rc = get_poses(get("--poses")))) return rc;
+    if (has("--scene") && (rc = get_scene(get("--scene")))) return rc;
+    if (name == "info") return run_info();
+    if (name == "scene") return put_result(write_scene(get("--out")), 1);
+    if (name == "model") {
+        SaveInfo info = save_single_model(get("--out"));
+        return put_result(info.status, info.failed);
+    }
+    if (name == "poses") {
+        SaveInfo info = save_pose_models(get("--out"));
+        return put_result(info.status, info.failed);
+    }
+    // PUT "Model sequence"
+    rebuild_key_lists();
+    g_sequenceFrames = std::max(g_scene.rangeEnd - g_scene.rangeStart + 1, 0);
+    SaveInfo info = save_model_sequence(get("--out"));
+    return put_result(info.status, info.failed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        print_usage(stderr);
+        return kExitUsage;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+        print_usage(stdout);
+        return 0;
+    }
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+        if (!std::strcmp(argv[1], c.name)) command = &c;
+    if (!command) {
+        std::fprintf(stderr, "parlimo-cli: unknown command \"%s\"\n\n", argv[1]);
+        print_usage(stderr);
+        return kExitUsage;
+    }
+    std::map<std::string, std::string> options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: parlimo-cli %s\n\n%s\n", command->synopsis, command->help);
+            return 0;
+        }
+        bool known = false;
+        for (auto* list : {&command->required, &command->optional})
+            for (const char* k : *list) known |= arg == k;
+        if (!known || i + 1 >= argc) {
+            std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", command->name,
+                         known ? ("missing value after " + arg).c_str() : ("unknown option " + arg).c_str(),
+                         command->synopsis);
+            return kExitUsage;
+        }
+        options[arg] = argv[++i];
+    }
+    for (const char* k : command->required)
+        if (!options.count(k)) {
+            std::fprintf(stderr, "parlimo-cli %s: %s is required\nusage: parlimo-cli %s\n", command->name, k,
+                         command->synopsis);
+            return kExitUsage;
+        }
+    start_up();
+    return run(*command, options);
+}

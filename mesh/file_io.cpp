@@ -1,0 +1,106 @@
+// POSIX implementation of the whole-file read and the temporary-file-and-rename write.
+#include "mesh/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <climits>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::string reason(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// Files are created as fopen would create them: 0666 less the process umask.
+mode_t creation_mode() {
+    static const mode_t mode = [] {
+        mode_t mask = umask(022);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+bool write_all(int fd, std::initializer_list<std::string_view> parts) {
+    std::vector<iovec> iov;
+    for (std::string_view p : parts)
+        if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+    size_t first = 0;
+    while (first < iov.size()) {
+        ssize_t n = writev(fd, iov.data() + first, static_cast<int>(std::min<size_t>(iov.size() - first, size_t{64})));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        size_t done = static_cast<size_t>(n);
+        while (first < iov.size() && done >= iov[first].iov_len) done -= iov[first++].iov_len;
+        if (first < iov.size()) {
+            iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + done;
+            iov[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+FileData read_whole_file(const char* path) {
+    FileData out;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.status = FileStatus::failure(reason("cannot open", path));
+        return out;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        out.status = FileStatus::failure(reason("cannot read", path));
+        return out;
+    }
+    if (st.st_size > 0) out.bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.status = FileStatus::failure(reason("cannot read", path));
+            out.bytes.clear();
+            break;
+        }
+        if (n == 0) break;
+        out.bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return out;
+}
+
+FileStatus write_file_atomically(const std::string& path, std::initializer_list<std::string_view> parts) {
+    std::string temp = path + ".partial-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return FileStatus::failure(reason("cannot write", path));
+    fchmod(fd, creation_mode());
+    bool ok = write_all(fd, parts);
+    int savedErrno = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = savedErrno;
+        return FileStatus::failure(reason("cannot write", path));
+    }
+    return FileStatus::success();
+}

@@ -1,0 +1,156 @@
+// The model singletons and the model services: sizing, group look-up, vertex groups,
+// pose copies, the edge list and the vertex normals.
+#include "mesh/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "mesh/core_hooks.h"
+
+Mesh g_mesh;
+PoseSet g_poses;
+
+namespace {
+
+// Replaces the vector with a fresh zero-filled one, releasing the old storage.
+template <class T>
+void renew(std::vector<T>& v, size_t n) {
+    std::vector<T>(n).swap(v);
+}
+
+}  // namespace
+
+void size_mesh(int vertexCount, int faceLines) {
+    const size_t n = static_cast<size_t>(std::max(vertexCount, 0));
+    const size_t faces = static_cast<size_t>(std::max(faceLines, 0));
+    Mesh& m = g_mesh;
+    m.vertexCount = vertexCount;
+    for (auto* v : {&m.neutral, &m.backup, &m.scratch, &m.toolA, &m.toolB, &m.normals}) renew(*v, n);
+    renew(m.selectWeight, n);
+    renew(m.drawn, n);
+    renew(m.vertexGroup, n);
+    // The face table needs one slot per face line at most; floor(1.5 x F) is the
+    // nominal capacity and only an upper bound.
+    m.faceCapacity = static_cast<int32_t>(faces + faces / 2);
+    renew(m.faceStart, faces);
+    renew(m.faceEnd, faces);
+    renew(m.faceGroup, faces);
+    renew(m.corners, 0);
+    m.faceCount = 0;
+    m.cornerCount = 0;
+    renew(m.edgeA, 0);
+    renew(m.edgeB, 0);
+    renew(m.edgeFace, 0);
+    m.edgeCount = 0;
+    m.visibleEdgeCount = 0;
+    g_poses.vertexCount = static_cast<int32_t>(n);
+    renew(g_poses.positions, n * kPoseSlots);
+}
+
+int find_group(const char* name) {
+    int found = -1;
+    for (int g = 0; g < g_mesh.groupCount; ++g)
+        if (g_mesh.groupNames[g] == name) found = g;
+    return found;
+}
+
+void assign_vertex_groups() {
+    Mesh& m = g_mesh;
+    for (int f = 0; f < m.faceCount; ++f) {
+        int group = m.faceGroup[f];
+        if (m.groupState[group] != GroupEditable) continue;
+        for (int c = m.faceStart[f]; c < m.faceEnd[f]; ++c) m.vertexGroup[m.corners[c]] = group;
+    }
+}
+
+void store_pose(int k) {
+    if (k < 0 || k >= kPoseSlots || g_poses.vertexCount <= 0) return;
+    std::copy_n(g_poses.working(), g_poses.vertexCount, g_poses.slot(k));
+}
+
+void fetch_pose(int k) {
+    if (k < 0 || k >= kPoseSlots || g_poses.vertexCount <= 0) return;
+    std::copy_n(g_poses.slot(k), g_poses.vertexCount, g_poses.working());
+}
+
+void build_edge_list() {
+    Mesh& m = g_mesh;
+    const int n = std::max(m.vertexCount, 0);
+    // Every candidate edge (a, b) with a <= b is filed under a. A first pass counts the
+    // candidates per vertex so that each vertex's bucket is a fixed slice; a candidate
+    // is new when its b is not yet in a's bucket. Buckets are short (the valence), so
+    // this keeps the order and owners of a search over the whole list in linear time.
+    std::vector<int32_t> bucketStart(static_cast<size_t>(n) + 1, 0);
+    auto each_candidate = [&](auto&& fn) {
+        for (int f = 0; f < m.faceCount; ++f) {
+            const int first = m.faceStart[f], size = m.faceEnd[f] - first;
+            if (size < 2) continue;  // a lone corner makes no segment
+            for (int k = 0; k < size; ++k) {
+                int a = m.corners[first + k], b = m.corners[first + (k + 1) % size];
+                if (b < a) std::swap(a, b);
+                fn(a, b, f);
+            }
+        }
+    };
+    each_candidate([&](int a, int, int) { ++bucketStart[a + 1]; });
+    for (int v = 0; v < n; ++v) bucketStart[v + 1] += bucketStart[v];
+    std::vector<int32_t> bucketFill(static_cast<size_t>(n), 0);
+    std::vector<int32_t> bucket(static_cast<size_t>(bucketStart[n]));
+
+    m.edgeA.clear();
+    m.edgeB.clear();
+    m.edgeFace.clear();
+    each_candidate([&](int a, int b, int f) {
+        int32_t* begin = bucket.data() + bucketStart[a];
+        int32_t* end = begin + bucketFill[a];
+        if (std::find(begin, end, b) != end) return;
+        *end = b;
+        ++bucketFill[a];
+        m.edgeA.push_back(a);
+        m.edgeB.push_back(b);
+        m.edgeFace.push_back(f);
+    });
+    m.edgeCount = static_cast<int32_t>(m.edgeA.size());
+    core_status("made %d line segments", m.edgeCount);
+    count_visible_edges();
+}
+
+void count_visible_edges() {
+    Mesh& m = g_mesh;
+    int visible = 0;
+    for (int e = 0; e < m.edgeCount; ++e)
+        if (m.groupState[m.faceGroup[m.edgeFace[e]]] < GroupHidden) ++visible;
+    m.visibleEdgeCount = visible;
+}
+
+void compute_vertex_normals() {
+    Mesh& m = g_mesh;
+    const int n = std::max(m.vertexCount, 0);
+    if (n == 0) return;
+    const Vec3* p = g_poses.working();
+    std::fill_n(m.normals.begin(), n, Vec3{});
+    for (int f = 0; f < m.faceCount; ++f) {
+        const int first = m.faceStart[f], last = m.faceEnd[f];
+        if (last - first < 3) continue;
+        const Vec3 &p0 = p[m.corners[first]], &p1 = p[m.corners[first + 1]], &p2 = p[m.corners[first + 2]];
+        const float ax = p2.x - p1.x, ay = p2.y - p1.y, az = p2.z - p1.z;
+        const float bx = p0.x - p1.x, by = p0.y - p1.y, bz = p0.z - p1.z;
+        const Vec3 cross{ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+        for (int c = first; c < last; ++c) {
+            Vec3& nv = m.normals[m.corners[c]];
+            nv.x += cross.x;
+            nv.y += cross.y;
+            nv.z += cross.z;
+        }
+    }
+    for (int v = 0; v < n; ++v) {
+        Vec3& nv = m.normals[v];
+        const float len = std::sqrt(nv.x * nv.x + nv.y * nv.y + nv.z * nv.z);
+        if (len > 0.0f) {
+            nv.x /= len;
+            nv.y /= len;
+            nv.z /= len;
+        }
+    }
+}

@@ -1,0 +1,91 @@
+// The one face model of the process: topology, groups and per-vertex data (Mesh) and
+// the 52 position slots with the mesh's topology (PoseSet), plus the small model
+// services other modules call. Pure data and arithmetic: no GL, SDL or GTK.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mesh/vec3.h"
+
+constexpr int kPoseSlots = 52;       // 0 working, 1-50 poses, 51 rest
+constexpr int kWorkingSlot = 0;
+constexpr int kRestSlot = 51;
+constexpr int kPoseCount = 50;
+constexpr int kMaxGroups = 255;      // group (material) name table
+constexpr int kGroupNameMax = 254;   // characters of a group name
+
+// Display state of a group.
+enum GroupState : int32_t { GroupEditable = 0, GroupLocked = 1, GroupHidden = 2 };
+
+struct Mesh {
+    int32_t vertexCount = -1;        // N; -1 before the first model is loaded
+
+    std::vector<Vec3> neutral;       // the unposed shape; evaluation adds offsets to it
+    std::vector<Vec3> backup;        // working shape after the last model load ("undo")
+    std::vector<Vec3> scratch;       // spare copy of the working shape for pose pictures
+    std::vector<Vec3> toolA, toolB;  // per-vertex scratch of the pose tools
+    std::vector<Vec3> normals;       // unit normals of the working shape
+    std::vector<float> selectWeight; // non-zero means selected / reached by a tool
+    std::vector<int32_t> drawn;      // 1 for every vertex the last wire pass drew
+    std::vector<int32_t> vertexGroup;
+
+    // Faces: half-open corner ranges [faceStart, faceEnd) into `corners`.
+    std::vector<int32_t> faceStart, faceEnd, faceGroup;
+    std::vector<int32_t> corners;    // 0-based vertex indices, face after face
+    int32_t faceCount = 0;
+    int32_t cornerCount = 0;
+    int32_t faceCapacity = 0;        // M = floor(1.5 x face lines of the file)
+
+    // Unique line segments of the faces (A <= B) with the first face that made them.
+    std::vector<int32_t> edgeA, edgeB, edgeFace;
+    int32_t edgeCount = 0;
+    int32_t visibleEdgeCount = 0;    // edges whose face's group is not hidden
+
+    std::array<std::string, kMaxGroups> groupNames;   // material names, <= 254 chars
+    int32_t groupCount = 0;
+    std::array<int32_t, kMaxGroups> groupHasFaces{};  // 1 once a face of the group was read
+    // Display state per group. The name table bounds every group index, so the state
+    // table has the same size; the group buttons of the editor show the first ones.
+    std::array<int32_t, kMaxGroups> groupState{};
+};
+
+// 52 x N positions; slot k, vertex v at k x N + v.
+struct PoseSet {
+    int32_t vertexCount = 0;
+    std::vector<Vec3> positions;
+
+    Vec3* slot(int k) { return positions.data() + static_cast<size_t>(k) * vertexCount; }
+    const Vec3* slot(int k) const { return positions.data() + static_cast<size_t>(k) * vertexCount; }
+    Vec3* working() { return slot(kWorkingSlot); }
+};
+
+extern Mesh g_mesh;
+extern PoseSet g_poses;
+
+// Sizes every mesh array and the pose set for `vertexCount` vertices and
+// floor(1.5 x faceLines) face slots; zero-fills the per-vertex flags and the face table.
+void size_mesh(int vertexCount, int faceLines);
+
+// Index of the used group with exactly this name (last match wins), or -1.
+int find_group(const char* name);
+
+// For each face of an editable group, in face order, its corners get the face's group.
+void assign_vertex_groups();
+
+void store_pose(int k);  // working shape -> slot k
+void fetch_pose(int k);  // slot k -> working shape
+
+// Fills the edge list from the faces (same edges, order and owners as a search of the
+// list so far for each candidate, in linear time), reports "made %d line segments"
+// and recounts the visible edges.
+void build_edge_list();
+void count_visible_edges();
+
+// Area-weighted unit vertex normals of the working shape; zero stays zero.
+void compute_vertex_normals();
+
+// Number of corners of face f (0 for an empty face).
+inline int face_size(const Mesh& m, int f) { return m.faceEnd[f] - m.faceStart[f]; }

@@ -1,0 +1,167 @@
+// OBJ writers for single models, pose sets and model sequences. The face block (every
+// usemtl and f line) depends only on the topology, so a sequence formats it once.
+#include "mesh/obj_write.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "anim/scene.h"
+#include "mesh/base_name.h"
+#include "mesh/core_hooks.h"
+#include "mesh/file_io.h"
+#include "mesh/fixed_format.h"
+#include "mesh/mesh.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "#model output by Parlimo\n";
+constexpr std::string_view kSingleGroupLine = "\ng parlm\n";
+constexpr std::string_view kSequenceGroupLine = "g snake\n\n";
+
+inline char* put_int(char* p, int v) {
+    char digits[12];
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    if (v < 0) *p++ = '-';
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n) *p++ = digits[--n];
+    return p;
+}
+
+// "#model output by Parlimo", the group line and one "v %f %f %f" line per vertex,
+// written as x, z, y.
+void append_vertex_part(std::string& out, const Vec3* shape, int count, bool sequenceHeader) {
+    out.append(kHeader);
+    out.append(sequenceHeader ? kSequenceGroupLine : kSingleGroupLine);
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(count) * (3 * kFixedMaxChars + 8));
+    char* p = out.data() + at;
+    for (int v = 0; v < count; ++v) {
+        *p++ = 'v';
+        *p++ = ' ';
+        p += format_fixed6(shape[v].x, p);
+        *p++ = ' ';
+        p += format_fixed6(shape[v].z, p);
+        *p++ = ' ';
+        p += format_fixed6(shape[v].y, p);
+        *p++ = '\n';
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
+}
+
+// "usemtl default", then per group its usemtl line and its faces in face order, then
+// the two closing blank lines. A model read without any material line has no group
+// table; its faces (all of group 0) are written under "usemtl default" instead of
+// being lost.
+std::string face_block() {
+    const Mesh& m = g_mesh;
+    std::string out = "usemtl default\n";
+    const int groups = std::max(m.groupCount, 1);
+    std::vector<int> firstOfGroup(static_cast<size_t>(groups) + 1, 0);
+    for (int f = 0; f < m.faceCount; ++f)
+        if (m.faceEnd[f] > m.faceStart[f] && m.faceGroup[f] < groups) ++firstOfGroup[m.faceGroup[f] + 1];
+    for (int g = 0; g < groups; ++g) firstOfGroup[g + 1] += firstOfGroup[g];
+    std::vector<int> order(static_cast<size_t>(firstOfGroup[groups]));
+    std::vector<int> fill(firstOfGroup.begin(), firstOfGroup.end() - 1);
+    for (int f = 0; f < m.faceCount; ++f)
+        if (m.faceEnd[f] > m.faceStart[f] && m.faceGroup[f] < groups) order[fill[m.faceGroup[f]]++] = f;
+
+    char line[16];
+    for (int g = 0; g < groups; ++g) {
+        if (m.groupCount > 0) {
+            out.append("usemtl ");
+            out.append(m.groupNames[g]);
+            out.push_back('\n');
+        }
+        for (int i = firstOfGroup[g]; i < firstOfGroup[g + 1]; ++i) {
+            const int f = order[i];
+            out.push_back('f');
+            for (int c = m.faceStart[f]; c < m.faceEnd[f]; ++c) {
+                char* p = line;
+                *p++ = ' ';
+                p = put_int(p, m.corners[c] + 1);
+                out.append(line, static_cast<size_t>(p - line));
+            }
+            out.push_back('\n');
+        }
+    }
+    out.append("\n\n");
+    return out;
+}
+
+int vertex_count() { return std::max(g_mesh.vertexCount, 0); }
+
+void record(SaveInfo& info, const FileStatus& status) {
+    if (status) {
+        ++info.written;
+        return;
+    }
+    if (info.failed++ == 0) info.status = status;
+    core_status("%s", status.message.c_str());
+}
+
+}  // namespace
+
+std::string model_file_text(const Vec3* shape, bool sequenceHeader) {
+    std::string text;
+    append_vertex_part(text, shape, vertex_count(), sequenceHeader);
+    text.append(face_block());
+    return text;
+}
+
+SaveInfo save_single_model(const char* path) {
+    SaveInfo info;
+    const std::string name = base_name(path, kSingleModelSeparators) + ".obj";
+    core_status("saving %s.", name.c_str());
+    std::string vertices;
+    append_vertex_part(vertices, g_poses.working(), vertex_count(), false);
+    record(info, write_file_atomically(name, {vertices, face_block()}));
+    return info;
+}
+
+SaveInfo save_pose_models(const char* path) {
+    SaveInfo info;
+    const std::string base = base_name(path, kNumberedSeparators);
+    const std::string faces = face_block();
+    std::string vertices;
+    for (int k = 1; k <= kPoseCount; ++k) {
+        const std::string name = numbered_file_name(base, k);
+        core_status("saving %s.", name.c_str());
+        vertices.clear();
+        append_vertex_part(vertices, g_poses.slot(k), vertex_count(), false);
+        record(info, write_file_atomically(name, {vertices, faces}));
+    }
+    return info;
+}
+
+SaveInfo save_model_sequence(const char* path) {
+    SaveInfo info;
+    Scene& s = g_scene;
+    const std::string base = base_name(path, kNumberedSeparators);
+    const std::string faces = face_block();
+    std::string vertices;
+    for (int f = s.rangeStart; f <= s.rangeEnd; ++f) {
+        const std::string name = numbered_file_name(base, f);
+        core_status("saving %s.", name.c_str());
+        s.currentFrame = f;
+        s.visibleOnly = false;
+        evaluate_frame(f);
+        vertices.clear();
+        append_vertex_part(vertices, g_poses.working(), vertex_count(), true);
+        FileStatus status = write_file_atomically(name, {vertices, faces});
+        record(info, status);
+        if (status) {
+            s.visibleOnly = true;
+            if (g_core_hooks.draw_view) g_core_hooks.draw_view(0);
+        }
+    }
+    s.visibleOnly = false;
+    if (g_core_hooks.draw_view) {
+        g_core_hooks.draw_view(1);
+        g_core_hooks.draw_view(1);
+    }
+    return info;
+}
