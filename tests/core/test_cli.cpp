@@ -1,0 +1,146 @@
+// The batch tool from outside: its exit codes and messages, and files byte for byte
+// the same as the core's own writers give for the same steps.
+#include "core_fixture.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "anim/scene_file.h"
+#include "mesh/base_name.h"
+#include "mesh/obj_write.h"
+
+#ifndef PARLIMO_CLI
+#error "PARLIMO_CLI must name the batch tool"
+#endif
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string output;  // standard output and standard error together
+};
+
+CliRun run_cli(const std::string& args) {
+    const std::string command = std::string(PARLIMO_CLI) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    CliRun run{-1, {}};
+    if (!pipe) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const char* kModel =
+    "# two quads\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+    "usemtl skin\nf 1 2 3 4\nusemtl lips\nf 2 5 6 3\n";
+
+}  // namespace
+
+class Cli : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        write_file(dir / "head.obj", kModel);
+        fs::create_directories(dir / "poses");
+        for (int k = 1; k <= 50; ++k) {
+            std::string pose = "v 0 0 0\nv 1 0 0\nv 1 1 " + std::to_string(0.01 * k) + "\nv 0 1 0\nv 2 0 0\nv 2 1 0\n";
+            write_file(numbered_file_name((dir / "poses" / "head").string(), k), pose);
+        }
+        write_file(dir / "take.scene", "p 2 33\np 4 40\np2 3 7\nchan 1 2 0.5 0.5 5 6 7 8\nrange 1 5\nspeed pal\n");
+    }
+};
+
+TEST_F(Cli, HelpAndUsage) {
+    CliRun r = run_cli("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("parlimo-cli sequence --model"), std::string::npos);
+    r = run_cli("sequence --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("%04d"), std::string::npos);
+    EXPECT_EQ(run_cli("").status, 64);
+    EXPECT_EQ(run_cli("frobnicate").status, 64);
+    EXPECT_EQ(run_cli("model --model x.obj").status, 64);             // --out missing
+    EXPECT_EQ(run_cli("model --model x.obj --out y --bogus 1").status, 64);
+}
+
+TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
+    write_file(dir / "empty.obj", "# nothing here\n");
+    write_file(dir / "picture.scene", "\x89PNG\r\n\x1a\n");
+    struct Case {
+        std::string args, named;
+    } cases[] = {
+        {"info --model " + path("absent.obj"), "absent.obj"},
+        {"info --model " + path("empty.obj"), "empty.obj"},
+        {"info --model " + dir.string(), dir.filename().string()},
+        {"scene --scene " + path("absent.scene") + " --out " + path("o.scene"), "absent.scene"},
+        {"scene --scene " + path("picture.scene") + " --out " + path("o.scene"), "picture.scene"},
+        {"poses --model " + path("head.obj") + " --poses " + path("nope.0001.obj") + " --out " + path("o.obj"), "nope.0001.obj"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << "\n" << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir / "o.scene"));
+}
+
+TEST_F(Cli, AFailedWriteExitsWithOne) {
+    CliRun r = run_cli("model --model " + path("head.obj") + " --out " + path("no/such/folder/x.obj"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("no/such/folder/x.obj"), std::string::npos) << r.output;
+}
+
+TEST_F(Cli, InfoCountsTheModel) {
+    CliRun r = run_cli("info --model " + path("head.obj"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* line : {"vertices 6\n", "faces 2\n", "corners 8\n", "edges 7\n", "groups 2\n", "group 0 skin: 1 faces",
+                             "group 1 lips: 1 faces"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
+    fs::create_directories(dir / "cli");
+    fs::create_directories(dir / "core");
+    CliRun r = run_cli("sequence --model " + path("head.obj") + " --poses " + path("poses/head.0020.obj") + " --scene " +
+                    path("take.scene") + " --out " + path("cli/take.lwo"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[5/5] saving"), std::string::npos) << r.output;
+    ASSERT_EQ(run_cli("scene --scene " + path("take.scene") + " --out " + path("cli/again.scene")).status, 0);
+    ASSERT_EQ(run_cli("model --model " + path("head.obj") + " --out " + path("cli/single.obj")).status, 0);
+    ASSERT_EQ(run_cli("poses --model " + path("head.obj") + " --poses " + path("poses/head.0001.obj") + " --out " +
+                      path("cli/set.obj")).status, 0);
+
+    // The same menu steps in process: GET Model, Poses, Scene, PUT Model sequence, ...
+    testing::internal::CaptureStdout();
+    load_model(path("head.obj").c_str());
+    build_edge_list();
+    g_scene.targetName = path("poses/head.0020.obj");
+    load_pose_sequence(g_scene.targetName.c_str());
+    read_scene(path("take.scene").c_str());
+    rebuild_key_lists();
+    save_model_sequence(path("core/take.lwo").c_str());
+    testing::internal::GetCapturedStdout();
+    for (int f = 1; f <= 5; ++f) {
+        const std::string name = "take.000" + std::to_string(f) + ".obj";
+        ASSERT_TRUE(fs::exists(dir / "cli" / name)) << name;
+        EXPECT_EQ(read_file(dir / "cli" / name), read_file(dir / "core" / name)) << name;
+    }
+    // Frame 4 is keyed with pose 40, whose third vertex is raised by 0.4 in the file's z.
+    EXPECT_NE(read_file(dir / "cli" / "take.0004.obj").find("v 1.000000 1.000000 0.4"), std::string::npos);
+
+    start_up_core();
+    testing::internal::CaptureStdout();
+    read_scene(path("take.scene").c_str());
+    testing::internal::GetCapturedStdout();
+    write_scene(path("core/again.scene").c_str());
+    EXPECT_EQ(read_file(dir / "cli" / "again.scene"), read_file(dir / "core" / "again.scene"));
+
+    start_up_core();
+    load_model(path("head.obj").c_str());
+    save_single_model(path("core/single.obj").c_str());
+    EXPECT_EQ(read_file(dir / "cli" / "single.obj"), read_file(dir / "core" / "single.obj"));
+    EXPECT_NE(read_file(dir / "cli" / "set.0050.obj").find("v 1.000000 1.000000 0.500000"), std::string::npos);
+}

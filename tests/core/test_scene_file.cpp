@@ -1,0 +1,198 @@
+// The scene file: the exact text written, what reading restores and what it ignores.
+#include "core_fixture.h"
+
+#include <clocale>
+
+#include "anim/scene_file.h"
+
+namespace {
+
+SceneReadInfo read_text(const std::string& text) {
+    testing::internal::CaptureStdout();
+    SceneReadInfo info = read_scene_text(text.data(), text.size());
+    testing::internal::GetCapturedStdout();
+    return info;
+}
+
+int g_audioFrames = -1;
+int audio_frames() { return g_audioFrames; }
+
+}  // namespace
+
+using SceneFile = CoreTest;
+
+TEST_F(SceneFile, WritesTheDocumentedText) {
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 3;
+    g_scene.tracks[0][2] = 35;
+    PerformanceGroup& g = g_scene.groups[0];
+    g.enabled = true;
+    g.links = {1, 2, 3, 4};
+    g.padX[2] = 0.25f;
+    g.padY[2] = -0.5f;
+    g_scene.targetName = "/poses/head.0001.obj";
+    ASSERT_TRUE(write_scene(path("a.scene").c_str()).ok);
+    EXPECT_EQ(read_file(path("a.scene")),
+              "p 1 -1\t\t \n"
+              "p 2 35\t\t OO/W\n"
+              "p 3 -1\t\t \n"
+              "#chan <chan> <frame> <datax> <datay> <link0> <link1> <link2> <link3> <link4>\n"
+              "\n"
+              "chan 0 1 0.000000 0.000000 1 2 3 4\n"
+              "chan 0 2 0.250000 -0.500000 1 2 3 4\n"
+              "chan 0 3 0.000000 0.000000 1 2 3 4\n"
+              "#g <perf_group#> <perf_group names>\n"
+              "g 0 group0\ng 1 group1\ng 2 group2\ng 3 group3\ng 4 group4\ng 5 group5\ng 6 group6\ng 7 group7\n"
+              "range 1 3\n"
+              "modelname \n"
+              "targetname /poses/head.0001.obj\n"
+              "speed video\n"
+              "\n\n");
+    EXPECT_EQ(g_scene.sceneLength, 3);
+}
+
+TEST_F(SceneFile, RoundTripRestoresTracksGroupsRangeAndRate) {
+    g_scene.rangeStart = 4;
+    g_scene.rangeEnd = 60;
+    g_scene.frameRate = 24;
+    g_scene.rateMode = RateFilm;
+    g_scene.tracks[0][5] = 33;
+    g_scene.tracks[0][40] = 12;
+    g_scene.tracks[1][7] = 50;
+    PerformanceGroup& g = g_scene.groups[5];
+    g.enabled = true;
+    g.name = "brows up";
+    g.links = {9, 10, 11, 12};
+    for (int f = 1; f <= 60; ++f) {
+        g.padX[f] = 0.0123456789f * static_cast<float>(f);
+        g.padY[f] = -0.5f;
+    }
+    g_scene.modelName = "head";
+    ASSERT_TRUE(write_scene(path("b.scene").c_str()).ok);
+
+    start_up_core();
+    ASSERT_TRUE(read_scene(path("b.scene").c_str()).status.ok);
+    EXPECT_EQ(g_scene.rangeStart, 4);
+    EXPECT_EQ(g_scene.rangeEnd, 60);
+    EXPECT_EQ(g_scene.frameRate, 24.0f);
+    EXPECT_EQ(g_scene.rateMode, RateFilm);
+    EXPECT_EQ(g_scene.tracks[0][5], 33);
+    EXPECT_EQ(g_scene.tracks[0][40], 12);
+    EXPECT_EQ(g_scene.tracks[0][6], -1);
+    EXPECT_EQ(g_scene.tracks[1][7], 50);
+    EXPECT_TRUE(g_scene.groups[5].enabled);
+    EXPECT_FALSE(g_scene.groups[4].enabled);
+    EXPECT_EQ(g_scene.groups[5].name, "brows");  // a name is read up to its first space
+    EXPECT_EQ(g_scene.groups[5].links, (std::array<int, 4>{9, 10, 11, 12}));
+    EXPECT_NEAR(g_scene.groups[5].padX[33], 0.0123456789 * 33, 5e-7);
+    EXPECT_EQ(g_scene.groups[5].padY[60], -0.5f);
+    EXPECT_EQ(g_scene.modelName, "");  // not read back
+}
+
+TEST_F(SceneFile, TrackTwoSurvivesAReadAndAnImmediateSave) {
+    g_scene.rangeEnd = 10;
+    g_scene.tracks[1][3] = 40;
+    ASSERT_TRUE(write_scene(path("c.scene").c_str()).ok);
+    EXPECT_NE(read_file(path("c.scene")).find("p2 3 40\t\t SS\n"), std::string::npos);
+    start_up_core();
+    read_scene(path("c.scene").c_str());  // no key-list rebuild in between
+    ASSERT_TRUE(write_scene(path("d.scene").c_str()).ok);
+    EXPECT_EQ(read_file(path("c.scene")), read_file(path("d.scene")));
+    // Without track-2 keys there are no p2 lines.
+    g_scene.tracks[1][3] = -1;
+    write_scene(path("e.scene").c_str());
+    EXPECT_EQ(read_file(path("e.scene")).find("p2 "), std::string::npos);
+}
+
+TEST_F(SceneFile, WithAudioLoadedTheWholeSceneLengthIsWritten) {
+    g_audioFrames = 120;
+    g_core_hooks.audio_frames = audio_frames;
+    g_scene.rangeEnd = 50;
+    write_scene(path("f.scene").c_str());
+    const std::string text = read_file(path("f.scene"));
+    EXPECT_EQ(g_scene.sceneLength, 10000);
+    EXPECT_NE(text.find("\np 10000 51\t\t \n"), std::string::npos);
+    // Reading caps the range at the audio's length and ignores the line of frame 10000.
+    start_up_core();
+    g_core_hooks.audio_frames = audio_frames;
+    read_text(text + "range 1 500\n");
+    EXPECT_EQ(g_scene.rangeEnd, 120);
+    EXPECT_EQ(g_scene.tracks[0][kTrackFrames - 1], 51);
+    g_audioFrames = -1;
+}
+
+TEST_F(SceneFile, LineRulesOfTheReader) {
+    struct Case {
+        const char* line;
+        int track, frame, value;  // expected key, track -1 for none
+    } cases[] = {
+        {"p 7 33", 0, 7, 33},
+        {"p 7 33\t\t AH", 0, 7, 33},
+        {"p 7 33\r", 0, 7, 33},
+        {"pose 7 34", 0, 7, 34},     // any p not followed by 2 is track 1
+        {"p2 8 35\t\t OO/W", 1, 8, 35},
+        {"p2x 8 36", 1, 8, 36},
+        {"#p 7 33", -1, 7, 0},
+        {"p 10000 33", -1, 0, 0},
+        {"p -3 33", -1, 0, 0},
+        {"  p 7 33", -1, 7, 0},
+    };
+    for (const Case& c : cases) {
+        start_up_core();
+        read_text(std::string(c.line) + "\n");
+        int keys = 0;
+        for (int t = 0; t < 2; ++t)
+            for (int f = 1; f < 10000; ++f) keys += g_scene.tracks[t][f] != -1;
+        if (c.track < 0) {
+            EXPECT_EQ(keys, 0) << c.line;
+        } else {
+            EXPECT_EQ(keys, 1) << c.line;
+            EXPECT_EQ(g_scene.tracks[c.track][c.frame], c.value) << c.line;
+        }
+    }
+}
+
+TEST_F(SceneFile, GroupsRangeAndSpeedLines) {
+    g_scene.groups[3].enabled = true;
+    read_text("chan 1 20000 0.5 0.5 1 2 3 4\nchan 9 2 0.5 0.5 1 2 3 4\nchan -1 2 1 1 1 1 1 1\n"
+              "g 2 jaw\ng 4\ng 12 nope\nrange 5 12000\nspeed\n");
+    EXPECT_TRUE(g_scene.groups[1].enabled);  // enabled although its frame is out of range
+    EXPECT_EQ(g_scene.groups[1].padX[0], 0.0f);
+    EXPECT_TRUE(g_scene.groups[3].enabled);  // no chan line for it: stays enabled
+    EXPECT_EQ(g_scene.groups[2].name, "jaw");
+    EXPECT_EQ(g_scene.groups[4].name, "group4");  // no name token: unchanged
+    EXPECT_EQ(g_scene.rangeStart, 5);
+    EXPECT_EQ(g_scene.rangeEnd, 9998);
+    EXPECT_EQ(g_scene.frameRate, 30.0f);
+    read_text("range 9999 9999\nspeed pal\n");
+    EXPECT_EQ(g_scene.rangeStart, 9997);
+    EXPECT_EQ(g_scene.rangeEnd, 9998);
+    EXPECT_EQ(g_scene.frameRate, 25.0f);
+    EXPECT_EQ(g_scene.rateMode, RatePal);
+    read_text("speed film\n");
+    EXPECT_EQ(g_scene.frameRate, 24.0f);
+    testing::internal::CaptureStdout();
+    read_scene_text("range 2 8\n", 10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "start=2\nend=8\n");
+}
+
+TEST_F(SceneFile, NumbersDoNotDependOnTheLocale) {
+    g_scene.rangeEnd = 2;
+    g_scene.groups[0].enabled = true;
+    g_scene.groups[0].padX[1] = 0.75f;
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is needed (scripts/install-deps)";
+    write_scene(path("g.scene").c_str());
+    g_scene.groups[0].padX[1] = 0;
+    read_scene(path("g.scene").c_str());
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(read_file(path("g.scene")).find("chan 0 1 0.750000 0.000000"), std::string::npos);
+    EXPECT_EQ(g_scene.groups[0].padX[1], 0.75f);
+}
+
+TEST_F(SceneFile, AMissingFileChangesNothing) {
+    g_scene.tracks[0][4] = 40;
+    SceneReadInfo info = read_scene(path("absent.scene").c_str());
+    EXPECT_FALSE(info.status.ok);
+    EXPECT_NE(info.status.message.find("absent.scene"), std::string::npos);
+    EXPECT_EQ(g_scene.tracks[0][4], 40);
+}
