@@ -71,6 +71,11 @@ int format_fixed6(float value, char* out) {
     return static_cast<int>(p - out);
 }
 
+char* format_int(char* out, long long v) {
+    if (v < 0) *out++ = '-';
+    return put_uint(out, v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+}
+
 int format_fixed6_double(double value, char* out) {
     const float narrow = static_cast<float>(value);
     if (static_cast<double>(narrow) == value) return format_fixed6(narrow, out);

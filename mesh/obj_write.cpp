@@ -18,19 +18,6 @@ constexpr std::string_view kHeader = "#model output by Parlimo\n";
 constexpr std::string_view kSingleGroupLine = "\ng parlm\n";
 constexpr std::string_view kSequenceGroupLine = "g snake\n\n";
 
-inline char* put_int(char* p, int v) {
-    char digits[12];
-    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-    if (v < 0) *p++ = '-';
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
-    while (n) *p++ = digits[--n];
-    return p;
-}
-
 // "#model output by Parlimo", the group line and one "v %f %f %f" line per vertex,
 // written as x, z, y.
 void append_vertex_part(std::string& out, const Vec3* shape, int count, bool sequenceHeader) {
@@ -82,7 +69,7 @@ std::string face_block() {
             for (int c = m.faceStart[f]; c < m.faceEnd[f]; ++c) {
                 char* p = line;
                 *p++ = ' ';
-                p = put_int(p, m.corners[c] + 1);
+                p = format_int(p, m.corners[c] + 1);
                 out.append(line, static_cast<size_t>(p - line));
             }
             out.push_back('\n');
