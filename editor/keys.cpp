@@ -1,0 +1,235 @@
+// The key table of the shell (editor/shell.h). Keys are told apart by the high 16 bits
+// of the key message: scan code, +256 for extended keys, bit 14 the previous key state.
+// An auto-repeated key-down has bit 14 set and so matches no code: holding a key acts once.
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/pads.h"
+#include "editor/phonemes.h"
+#include "editor/pose_panel.h"
+#include "editor/screen.h"
+#include "editor/shell.h"
+#include "editor/timeline.h"
+#include "platform/gl_frame.h"
+#include "platform/keys.h"
+#include "render/audio.h"
+#include "render/draw.h"
+#include "render/preview.h"
+#include "render/viewport.h"
+
+namespace {
+
+constexpr unsigned kSpaceReleased = 49209;   // 57 with the previous-state and transition bits
+constexpr unsigned kTReleased = 49172;       // 20 likewise
+
+bool in_preview(int s) {
+    return s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse;
+}
+
+void set_transport(int reverse, int stop, int play) {
+    set_input_slot(SlotTransportReverse, reverse);
+    set_input_slot(SlotTransportStop, stop);
+    set_input_slot(SlotTransportPlay, play);
+}
+
+// The strip and the timeline into the front buffer, then into the back buffer.
+void draw_strip_and_timeline_both() {
+    select_front_buffer();
+    draw_phoneme_strip();
+    draw_timeline();
+    select_back_buffer();
+    draw_phoneme_strip();
+    draw_timeline();
+}
+
+void show_current_frame() {
+    draw_strip_and_timeline_both();
+    if (g_scene.currentFrame == 0) g_scene.currentFrame = 1;
+    evaluate_frame(g_scene.currentFrame);
+    set_main_view();
+    draw_main_view();
+}
+
+void step_forward() {
+    set_input_slot(SlotStepMark10, 1);
+    set_input_slot(SlotStepMark9, 1);
+    g_view.preferSolid = g_view.solid;
+    rebuild_key_lists();
+    g_scene.currentFrame += 1;
+    if (g_scene.currentFrame > g_scene.rangeEnd) g_scene.currentFrame = g_scene.rangeStart;
+    audio_stop();
+    audio_scrub(g_scene.currentFrame);
+    show_current_frame();
+}
+
+void step_back() {
+    set_input_slot(SlotStepMark9, 1);
+    g_view.preferSolid = g_view.solid;
+    rebuild_key_lists();
+    g_scene.currentFrame -= 1;
+    if (g_scene.currentFrame < g_scene.rangeStart) g_scene.currentFrame = g_scene.rangeEnd;
+    audio_step_back(g_scene.currentFrame);
+    show_current_frame();
+}
+
+void zoom_to_selection() {
+    set_input_slot(SlotSelectedOnly, 1);
+    fit_view();
+    set_input_slot(SlotSelectedOnly, 0);
+    for (int i = 0; i < 2; ++i) {
+        g_view.noSwap = 0;
+        g_view.circlePending = 1;
+        set_main_view();
+        draw_main_view();
+    }
+}
+
+void key_t_down() {
+    set_input_slot(SlotTestFlag, 1);
+    if (g_app.state != Idle) return;
+    set_transport(0, 0, 0);
+    set_input_slot(SlotTestFlag, 1);
+    set_input_slot(SlotRecordFlag, 0);
+    g_view.preferSolid = g_view.solid;
+    refresh_timeline();
+    g_app.state = Testing;
+    begin_performance();
+    dispatch_input();
+}
+
+void key_d_down() {
+    start_frame_timer();
+    set_transport(0, 0, 1);
+    set_input_slot(SlotTestFlag, 0);
+    set_input_slot(SlotRecordFlag, 0);
+    refresh_timeline();
+    rebuild_key_lists();
+    g_app.state = in_preview(g_app.state) ? PreviewPlaying : Playing;
+    audio_play_range(g_scene.currentFrame, g_scene.rangeEnd);
+}
+
+void key_a_down() {
+    start_frame_timer();
+    audio_stop();
+    set_transport(1, 0, 0);
+    set_input_slot(SlotTestFlag, 0);
+    set_input_slot(SlotRecordFlag, 0);
+    refresh_timeline();
+    rebuild_key_lists();
+    g_app.state = in_preview(g_app.state) ? PreviewPlayingReverse : PlayingReverse;
+    audio_seek(g_scene.currentFrame);
+}
+
+void key_s_down_preview() {
+    stop_frame_timer();
+    set_input_slot(SlotTransportReverse, 0);
+    audio_stop();
+    set_input_slot(SlotTransportStop, 1);
+    set_input_slot(SlotTransportPlay, 0);
+    set_input_slot(SlotTestFlag, 0);
+    set_input_slot(SlotRecordFlag, 0);
+    g_app.state = PreviewPaused;
+    refresh_timeline();
+}
+
+void key_s_down() {
+    audio_stop();
+    stop_frame_timer();
+    set_transport(0, 1, 0);
+    set_input_slot(SlotTestFlag, 0);
+    set_input_slot(SlotRecordFlag, 0);
+    refresh_timeline();
+    rebuild_key_lists();
+    g_app.state = Idle;
+    evaluate_frame(g_scene.currentFrame);
+    set_main_view();
+    audio_stop();
+    redraw_screen_partial();
+}
+
+void key_x_down() {
+    set_transport(0, 0, 0);
+    set_input_slot(SlotTestFlag, 0);
+    set_input_slot(SlotRecordFlag, 0);
+    start_frame_timer();
+    set_input_slot(SlotRecordFlag, 1);
+    refresh_timeline();
+    g_app.state = Recording;
+    begin_performance();
+}
+
+void key_escape_preview() {
+    set_transport(0, 1, 0);
+    g_app.state = Idle;
+    g_app.returnState = Idle;
+    free_preview_frames();
+    g_status.lastMessage[0] = '\0';
+    redraw_screen_full();
+    g_view.fullDetail = 0;
+}
+
+void key_m_down() {
+    g_view.preferSolid = g_view.preferSolid ? 0 : 1;
+    g_view.solid = g_view.preferSolid;
+    set_main_view();
+    draw_main_view();
+}
+
+void key_backspace_down() {
+    clear_phoneme_key();
+    rebuild_key_lists();
+    evaluate_frame(g_scene.currentFrame);
+    redraw_screen_partial();
+}
+
+void key_c_down() {
+    // Disables the current group and shows its label so in both buffers.
+    clear_performance();
+}
+
+}  // namespace
+
+void handle_key_down(unsigned code) {
+    int s = g_app.state;
+    bool recordingOrTesting = s == Recording || s == Testing;
+    switch (code) {
+    case kScanBackspace: key_backspace_down(); break;
+    case kScanSpace: zoom_to_selection(); break;
+    case kScanRight: if (s == Idle) step_forward(); break;
+    case kScanLeft: if (s == Idle) step_back(); break;
+    case kScanT: key_t_down(); break;
+    case kScanC: key_c_down(); break;
+    case kScanD: if (!recordingOrTesting) key_d_down(); break;
+    case kScanA: if (!recordingOrTesting) key_a_down(); break;
+    case kScanS:
+        if (in_preview(s)) key_s_down_preview();
+        else if (!recordingOrTesting) key_s_down();
+        break;
+    case kScanX: if (s == Idle) key_x_down(); break;
+    case kScanEscape:
+        if (s == Recording) {
+            set_input_slot(SlotRecordFlag, 3);
+            record_tick();
+        } else if (in_preview(s)) {
+            key_escape_preview();
+        } else if (s == Testing) {
+            set_input_slot(SlotTestFlag, 2);
+            test_pad_tick();
+        }
+        break;
+    case kScanM: if (s == Idle) key_m_down(); break;
+    default: break;
+    }
+}
+
+void handle_key_up(unsigned code) {
+    if (code == kSpaceReleased) set_input_slot(SlotSelectedOnly, 0);
+    if (code == kTReleased && g_app.state == Testing) {
+        set_input_slot(SlotTestFlag, 2);
+        g_view.solid = g_view.preferSolid;
+        dispatch_input();
+        set_input_slot(SlotLeftButton, Up);
+        g_app.state = Idle;
+        set_input_slot(SlotTestFlag, 0);
+        refresh_timeline();
+    }
+}

@@ -1,0 +1,235 @@
+// Program entry, the message loop, the window procedure, window creation and start-up
+// (editor/shell.h). Runs on the one thread; every GL call happens with the window's
+// context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/menus.h"
+#include "editor/pads.h"
+#include "editor/screen.h"
+#include "editor/shell.h"
+#include "editor/timeline.h"
+#include "mesh/core_hooks.h"
+#include "mesh/mesh.h"
+#include "platform/font.h"
+#include "render/draw.h"
+#include "render/preview.h"
+#include "render/viewport.h"
+
+ShellWindow g_shell;
+
+// [SECTION] program entry and loop
+
+bool create_main_window() {
+    WindowClass cls;
+    cls.name = kWindowClassName;
+    cls.proc = window_proc;
+    cls.redrawOnResize = true;
+    if (!register_window_class(cls)) return false;
+    WindowHandle w = create_window(kWindowClassName, kWindowTitle, 0, 0, kInitialClientWidth, kInitialClientHeight);
+    if (!w) return false;
+    show_window(w);
+    update_window(w);
+    return true;
+}
+
+void loop_pass(const Message& message) {
+    if (g_app.state == Recording) record_tick();
+    int s = g_app.state;
+    if (s == Playing || s == PlayingReverse || s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse)
+        dispatch_input();
+    dispatch_message(message);
+}
+
+int run_message_loop() {
+    Message m;
+    while (get_message(&m)) loop_pass(m);
+    return static_cast<int>(m.wparam);
+}
+
+int program_entry() {
+    // A window that cannot be made is a failure, and says so in the exit code.
+    if (!create_main_window()) return 1;
+    return run_message_loop();
+}
+
+// [SECTION] window creation
+
+bool set_pixel_format() {
+    PixelFormatRequest request;
+    request.doubleBuffer = true;
+    request.colorBits = 24;
+    request.depthBits = 32;
+    return choose_pixel_format(g_shell.window, request);
+}
+
+void make_palette() {
+    // No palette-based format is ever offered; the palette messages then do nothing.
+    g_shell.hasPalette = describe_pixel_format(g_shell.window).needsPalette;
+}
+
+void make_outline_font() {
+    OutlineFontRequest request;
+    request.face = "Ms Line Draw";
+    request.first = 0;
+    request.count = 127;
+    request.deviation = 1.0;
+    request.extrusion = 1.0;
+    build_outline_font_lists(request, kOutlineFontBase);
+}
+
+static intptr_t on_create(WindowHandle window) {
+    g_shell.window = window;
+    if (!set_pixel_format()) return -1;
+    make_palette();
+    g_shell.context = create_gl_context(window);
+    if (!g_shell.context || !make_current(window, g_shell.context)) return -1;
+    make_outline_font();
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
+    init_lights();
+    start_up();
+    flush_drawing();
+    return 0;
+}
+
+static void install_core_hooks() {
+    g_core_hooks.show_status = show_status;
+    g_core_hooks.poses_changed = [] { g_app.resizeMarker = 1; };
+    g_core_hooks.fit_view = fit_view;
+    g_core_hooks.draw_view = [](int solid) {
+        g_view.solid = solid;
+        set_main_view();
+        draw_main_view();
+        swap_frame();
+    };
+}
+
+void start_up() {
+    install_core_hooks();
+    size_mesh(1000, 1000);
+    reset_scene();   // the groups "group0".."group7", the scene's start values
+    g_timeline_area = TimelineArea{0, 0, 1280};
+    g_mesh.faceCount = 0;
+    g_mesh.vertexCount = 0;
+    g_view.rotY = 180;
+    clear_picture_caches();
+    init_view();
+    clear_phoneme_tracks();
+    build_menus();
+    place_timeline();
+    g_app.resizeMarker = 1;
+}
+
+// [SECTION] resize, paint, destroy
+
+void on_resize(int clientWidth, int clientHeight) {
+    // A minimised window reports 0 x 0; the virtual screen mapping divides by both.
+    if (clientHeight <= 0) clientHeight = 1;
+    if (clientWidth <= 0) clientWidth = 1;
+    g_screen.width = clientWidth;
+    g_screen.height = clientHeight;
+    g_app.resizeMarker = 1;
+    glViewport(0, 0, clientWidth, clientHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, static_cast<double>(clientWidth) / clientHeight, 1.0, 500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -400);
+}
+
+static intptr_t on_paint(WindowHandle window) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    redraw_screen_full();
+    g_app.resizeMarker = 0;
+    g_view.fullDetail = 0;
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    validate_window(window);
+    return 0;
+}
+
+static intptr_t on_destroy() {
+    make_no_context_current();
+    delete_gl_context(g_shell.context);
+    g_shell.context = nullptr;
+    g_shell.hasPalette = false;
+    post_quit_message(0);
+    return 0;
+}
+
+// [SECTION] mouse
+
+void map_mouse(int x, int y) {
+    double w = g_screen.width, h = g_screen.height;
+    set_input_slot(SlotMouseY, static_cast<int32_t>(1020.0 / h * (h - y)));
+    set_input_slot(SlotMouseX, static_cast<int32_t>(1304.0 / w * x));
+}
+
+// [SECTION] the window procedure
+
+intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
+    switch (kind) {
+    case MsgCreate:
+        return on_create(window);
+    case MsgSize:
+        on_resize(static_cast<int>(low_word(lparam)), static_cast<int>(high_word(lparam)));
+        return 0;
+    case MsgPaint:
+        return on_paint(window);
+    case MsgDestroy:
+        return on_destroy();
+    case MsgQueryNewPalette:
+    case MsgPaletteChanged:
+        return 0;   // there is never a palette to realise
+    case MsgLeftDown:
+        set_input_slot(SlotLeftButton, Pressed);
+        dispatch_input();
+        return 0;
+    case MsgLeftUp:
+        set_input_slot(SlotLeftButton, Released);
+        dispatch_input();
+        return 0;
+    case MsgRightDown:
+        set_input_slot(SlotRightButton, Pressed);
+        dispatch_input();
+        return 0;
+    case MsgRightUp:
+        set_input_slot(SlotRightButton, Released);
+        dispatch_input();
+        return 0;
+    case MsgMouseMove:
+        map_mouse(low_word_signed(lparam), high_word_signed(lparam));
+        dispatch_input();
+        return 0;
+    case MsgKeyDown:
+        handle_key_down(high_word(lparam));
+        return 0;
+    case MsgKeyUp:
+        handle_key_up(high_word(lparam));
+        return 0;
+    default:
+        return default_window_proc(window, kind, wparam, lparam);
+    }
+}
+
+// [SECTION] frame timer
+
+int frame_period_ms() {
+    return static_cast<int>(1.0 / g_scene.frameRate * 1000.0);
+}
+
+void start_frame_timer() {
+    set_timer(g_shell.window, kFrameTimerId, frame_period_ms());
+}
+
+void stop_frame_timer() {
+    kill_timer(g_shell.window, kFrameTimerId);
+}

@@ -1,0 +1,56 @@
+// The application shell: program entry, the window procedure, the message loop's
+// per-message steps, input mapping, the key table and the state machine's dispatcher.
+// Owns the window and its GL context through the platform layer (platform/window.h,
+// platform/gl_frame.h); everything else is done by the parts it calls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gl_frame.h"
+#include "platform/window.h"
+
+constexpr const char* kWindowClassName = "PARLIMO 1.206";
+constexpr const char* kWindowTitle = "PARLIMO 1.206";
+constexpr int kInitialClientWidth = 800;
+constexpr int kInitialClientHeight = 600;
+constexpr int kFrameTimerId = 1;
+constexpr unsigned kOutlineFontBase = 1000;
+
+// Window and context, from window creation to window destruction.
+struct ShellWindow {
+    WindowHandle window = nullptr;     // the editor window; the frame timer belongs to it
+    GlContextHandle context = nullptr; // current from creation to destruction
+    bool hasPalette = false;           // true-colour formats need none
+};
+extern ShellWindow g_shell;
+
+// Program entry: registers the class, creates and shows the window, runs the loop.
+// Returns the quit message's code, or 1 when the window cannot be made.
+int program_entry();
+// Steps 1-4 of the entry (class, window, show, update); false when either fails.
+bool create_main_window();
+// The loop's work for one retrieved message: the recording step or the dispatcher as
+// the state asks, then the window procedure.
+void loop_pass(const Message& message);
+int run_message_loop();
+
+intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+void dispatch_input();
+void on_resize(int clientWidth, int clientHeight);
+void start_up();
+
+// Window creation's GL steps.
+bool set_pixel_format();
+void make_palette();
+void make_outline_font();
+
+int frame_period_ms();
+void start_frame_timer();
+void stop_frame_timer();
+
+// Key messages by the high 16 bits of their second parameter.
+void handle_key_down(unsigned code);
+void handle_key_up(unsigned code);
+
+// Mouse position in pixels (y from the top) -> input slots 3 and 4.
+void map_mouse(int x, int y);

@@ -1,0 +1,109 @@
+// The drawing layer every part of the editor draws through: the virtual screen of
+// 1296 x 1020 units (origin bottom-left, y up) mapped onto the window, the current
+// colour, pen lines, rectangles, regions, buffers, bitmap text and the status line.
+// Immediate-mode OpenGL over the platform layer's buffers (platform/gl_frame.h).
+#pragma once
+
+#include <cstdint>
+
+constexpr int kVirtualWidth = 1296;
+constexpr int kVirtualHeight = 1020;
+
+// Client size in pixels (W, H), written by the shell's resize handling; lives as long as
+// the window. The height is never below 1.
+struct ScreenSize {
+    int width = 800;
+    int height = 600;
+};
+extern ScreenSize g_screen;
+
+struct Point3 {
+    float x = 0, y = 0, z = 0;
+};
+struct Point2i {
+    int x = 0, y = 0;
+};
+
+// State of the drawing layer; persists between calls and is overwritten by the next
+// setter, never restored by any operation.
+struct DrawState {
+    uint8_t r = 0, g = 0, b = 0;               // current colour as given to set_color
+    float fr = 0, fg = 0, fb = 0;              // the same as floats (byte / 255)
+    int penX = 0, penY = 0;                    // start of the next line_to
+    int textX = 0, textY = 0;                  // where the next draw_text starts
+};
+extern DrawState g_draw;
+
+// Font block of 255 bitmap glyph lists (codes 0-254); built at the first draw_text and
+// kept for the whole run.
+struct FontBlock {
+    bool built = false;
+    unsigned base = 0;
+};
+extern FontBlock g_font;
+
+constexpr int kStatusMessageMax = 512;
+// The status box, placed by the timeline row (120 units right of its last button, the
+// row's bottom, the height of its buttons), and the last message shown there.
+struct StatusLine {
+    int left = 470;
+    int bottom = 49;
+    int height = 70;
+    char lastMessage[kStatusMessageMax] = {};
+};
+extern StatusLine g_status;
+
+// [SECTION] colour, clearing, state switches
+void set_color(int r, int g, int b);
+void clear_color_buffer();
+void clear_depth_buffer();
+void clear_screen();
+void set_depth_test(int on);
+void set_dither(int on);
+void set_shading(int mode);
+
+// [SECTION] primitives (virtual units)
+void move_to(int x, int y);
+void line_to(int x, int y);
+void begin_line_strip();
+void end_line_strip();
+void begin_polygon();
+void end_polygon();
+void vertex2(Point2i p);
+void vertex3(Point3 p);
+void normal3(Point3 n);
+void fill_rect(int x0, int y0, int x1, int y1);
+Point3 make_point(double x, double y, double z);
+
+// [SECTION] matrices, regions, projections
+void use_modelview(int stack);
+void rotate_axis(float degrees, char axis);
+void set_ortho(float left, float right, float bottom, float top, int nearZ, int farZ);
+void read_modelview(float out[16]);
+void set_region(int x0, int x1, int y0, int y1);
+void set_region_px(int x0, int x1, int y0, int y1);
+void set_scissor(int x0, int x1, int y0, int y1);
+void set_projection_2d(int x0, int x1, int y0, int y1);
+void reset_2d();
+
+// Virtual units to pixels and back, truncated toward zero.
+int virtual_to_pixel_x(double x);
+int virtual_to_pixel_y(double y);
+int pixel_to_virtual_x(double px);
+int pixel_to_virtual_y(double py);
+
+// [SECTION] buffers
+void swap_frame();
+void select_back_buffer();
+void select_front_buffer();
+// Pipeline flush through the platform layer (shows front-buffer drawing).
+void flush_drawing();
+
+// [SECTION] text and status line
+void set_text_pos(int x, int y);
+void draw_text(const char* text);
+void draw_status(const char* message);
+void show_status(const char* message);
+
+// [SECTION] circles
+void draw_circle(int x, int y, int radius);
