@@ -245,7 +245,7 @@ struct Builder {
         mouthCol = nearest_column(az, std::atan2(2.45, 8.0));
         m.lm.mouthHalfWidth = 2.45;
         eyeIn = nearest_column(az, std::atan2(3.15 - 1.22, 7.0));
-        eyeOut = nearest_column(az, std::atan2(3.15 + 1.22, 6.4));
+        eyeOut = nearest_column(az, std::atan2(3.15 + 1.22 + 0.3, 6.2));
     }
 
     // Column parameters across the mouth and the eye of the column's side.
@@ -265,8 +265,8 @@ struct Builder {
 
     // Eye opening shape above/below the eye centre, s -1 inner .. +1 outer.
     static double lid_corner(double s) { return 0.02 + 0.07 * s; }
-    static double lid_upper(double s) { double q = 1 - s * s; return q > 0 ? 0.56 * std::pow(q, 0.75) * (1 - 0.12 * s) : 0; }
-    static double lid_lower(double s) { double q = 1 - s * s; return q > 0 ? -0.42 * std::pow(q, 0.9) : 0; }
+    static double lid_upper(double s) { double q = 1 - s * s; return q > 0 ? 0.47 * std::pow(q, 0.75) * (1 - 0.12 * s) : 0; }
+    static double lid_lower(double s) { double q = 1 - s * s; return q > 0 ? -0.39 * std::pow(q, 0.9) : 0; }
 
     // Height of a cylindrical-row vertex after the slit shaping; `copy` is +1 for the
     // upper copy of a slit vertex, -1 for the lower one, 0 for others.
