@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Makes the sample's line of dialogue with espeak-ng: data/sample/line1.wav and the
+# phoneme events data/sample/line1.phonemes that take1.scene is keyed from.
+# usage: sample/make-dialogue.sh BUILD_DIR [OUT_DIR]
+set -euo pipefail
+build=${1:?usage: sample/make-dialogue.sh BUILD_DIR [OUT_DIR]}
+out=${2:-data/sample}
+"$build/sample/parlimo-sample-speak" --voice en-us --rate 145 --pitch 42 --pad-ms 400 \
+  --text "Hello! I'm the Parlimo sample head. Watch my lips move. Wow, feel free to play with my face!" \
+  --wav "$out/line1.wav" --phonemes "$out/line1.phonemes"
