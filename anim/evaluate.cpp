@@ -120,8 +120,10 @@ Vec3 group_offset(int frame, int vertex) {
 
 void locate_segments(int frame) {
     Scene& s = g_scene;
-    if (frame >= s.rangeEnd) frame = s.rangeEnd - 1;
-    if (frame <= s.rangeStart) frame = s.rangeStart;
+    // Wide arithmetic: a range from a hand-edited file may sit at the ends of int.
+    long long f = frame;
+    if (f >= s.rangeEnd) f = static_cast<long long>(s.rangeEnd) - 1;
+    if (f <= s.rangeStart) f = s.rangeStart;
     for (int track = 0; track < 2; ++track) {
         const KeyList& list = s.keyLists[track];
         SegmentState& state = s.segments[track];
@@ -133,14 +135,14 @@ void locate_segments(int frame) {
             const KeyEntry& a = list.entries[i];
             const KeyEntry& b = list.entries[i + 1];
             const bool startKey = track == 0 ? a.pose >= 0 : a.pose > 0;
-            if (a.frame <= frame && frame < b.frame && b.pose >= 0 && startKey) found = i;
+            if (a.frame <= f && f < b.frame && b.pose >= 0 && startKey) found = i;
         }
         if (found < 0) continue;
         const KeyEntry& a = list.entries[found];
         const KeyEntry& b = list.entries[found + 1];
         if (b.pose < 0 || b.pose > kPoseCount) continue;
         state.segment = found;
-        state.t = static_cast<float>(frame - a.frame) / static_cast<float>(b.frame - a.frame);
+        state.t = static_cast<float>(f - a.frame) / static_cast<float>(b.frame - a.frame);
     }
 }
 

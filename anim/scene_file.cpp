@@ -150,8 +150,10 @@ struct SceneReader {
     void range(std::string_view piece) {
         TokenCursor tokens{piece, kObjDelims};
         tokens.next();
-        s.rangeStart = std::min(c_atoi(tokens.next()), 9997);
-        s.rangeEnd = std::min(c_atoi(tokens.next()), 9998);
+        // Frames count from 0: a negative range from a hand-edited file would make a
+        // sequence export run through billions of frames.
+        s.rangeStart = std::clamp(c_atoi(tokens.next()), 0, 9997);
+        s.rangeEnd = std::clamp(c_atoi(tokens.next()), 0, 9998);
         if (g_core_hooks.audio_frames) {
             const int audioFrames = g_core_hooks.audio_frames();
             if (audioFrames >= 0 && s.rangeEnd > audioFrames) s.rangeEnd = audioFrames;
@@ -161,14 +163,20 @@ struct SceneReader {
         ++recognised;
     }
 
-    void line(std::string_view piece) {
+    bool lineIgnored = false;  // the first piece of the current line was not read
+
+    void line(std::string_view piece, bool continuation) {
+        // The rest of a long line that is not read is not read either: a long pose-file
+        // path on the targetname line must not come back as a range or chan line.
+        if (continuation && lineIgnored) return;
+        lineIgnored = false;
         switch (piece[0]) {
         case 's': speed(piece); break;
         case 'g': group_name(piece); break;
         case 'p': key(piece, piece.size() > 1 && piece[1] == '2' ? 1 : 0); break;
         case 'c': chan(piece); break;
         case 'r': range(piece); break;
-        default: break;
+        default: lineIgnored = true; break;
         }
     }
 };
@@ -179,7 +187,7 @@ SceneReadInfo read_scene_text(const char* data, size_t size) {
     Scene& s = g_scene;
     for (PhonemeTrack& track : s.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
     SceneReader reader;
-    for_each_piece(data, size, [&](std::string_view piece) { reader.line(piece); });
+    for_each_piece(data, size, [&](std::string_view piece, bool continuation) { reader.line(piece, continuation); });
     SceneReadInfo info;
     info.recognisedLines = reader.recognised;
     return info;

@@ -71,7 +71,7 @@ struct Counts {
 
 Counts count_lines(const char* data, size_t size) {
     Counts c;
-    for_each_piece(data, size, [&](std::string_view piece) {
+    for_each_piece(data, size, [&](std::string_view piece, bool) {
         switch (classify(piece)) {
         case VertexLine: ++c.vertexLines; break;
         case FaceLine: ++c.faceLines; break;
@@ -99,7 +99,10 @@ struct ModelReader {
         tokens.next();
         std::string_view name = tokens.next();
         if (name.empty()) return;
-        std::string text(name.substr(0, kGroupNameMax));
+        // Every name must fit the "usemtl " line the writers give it: a longer line
+        // would be read back in pieces, the rest of the name taken as a line of its own.
+        constexpr size_t kWritableName = kLinePiece - sizeof("usemtl ") + 1;
+        std::string text(name.substr(0, kWritableName));
         int g = find_group(text.c_str());
         if (g < 0) {
             if (m.groupCount >= kMaxGroups) return;  // table full: faces stay in the current group
@@ -189,7 +192,7 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
         m.groupHasFaces.fill(0);
         reader.working = g_poses.working();
         m.corners.reserve(static_cast<size_t>(counts.faceLines) * 4);
-        for_each_piece(data, size, [&](std::string_view piece) { reader.line(piece); });
+        for_each_piece(data, size, [&](std::string_view piece, bool) { reader.line(piece); });
         m.corners.shrink_to_fit();
         core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     }
@@ -218,7 +221,7 @@ PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
     PoseLoadInfo info;
     const int n = std::max(g_mesh.vertexCount, 0);
     Vec3* working = g_poses.working();
-    for_each_piece(data, size, [&](std::string_view piece) {
+    for_each_piece(data, size, [&](std::string_view piece, bool) {
         if (classify(piece) != VertexLine) return;
         if (info.vertexLines < n) parse_vertex(piece, working[info.vertexLines]);
         ++info.vertexLines;

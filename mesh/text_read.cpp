@@ -32,14 +32,20 @@ int c_atoi(std::string_view token) {
     while (i < token.size() && is_c_space(token[i])) ++i;
     bool negative = false;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-    long long value = 0;
-    const long long limit = LONG_MAX;
+    // strtol saturates at the long range; atoi then narrows the long to int.
+    unsigned long long value = 0;
+    const unsigned long long limit = negative ? 0ull - static_cast<unsigned long long>(LONG_MIN) : LONG_MAX;
+    bool saturated = false;
     for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-        if (value <= limit) value = value * 10 + (token[i] - '0');
+        const unsigned digit = static_cast<unsigned>(token[i] - '0');
+        if (saturated || value > (limit - digit) / 10) {
+            saturated = true;
+            continue;
+        }
+        value = value * 10 + digit;
     }
-    long result;
-    if (value > limit) result = negative ? LONG_MIN : LONG_MAX;
-    else result = negative ? static_cast<long>(-value) : static_cast<long>(value);
+    if (saturated) value = limit;
+    const long result = negative ? static_cast<long>(0ull - value) : static_cast<long>(value);
     return static_cast<int>(result);
 }
 

@@ -9,7 +9,8 @@
 
 constexpr size_t kLinePiece = 254;
 
-// Calls fn(std::string_view piece) for every non-empty piece of every line, in order.
+// Calls fn(std::string_view piece, bool continuation) for every non-empty piece of every
+// line, in order; `continuation` is set for the pieces after the first of a long line.
 // A piece never contains the newline; text after a NUL byte in a piece is cut off,
 // as a C string would be.
 template <class Fn>
@@ -28,7 +29,7 @@ void for_each_piece(const char* data, size_t size, Fn&& fn) {
                 if (z) n = static_cast<size_t>(static_cast<const char*>(z) - (data + p));
                 if (n == 0) continue;
             }
-            fn(std::string_view(data + p, n));
+            fn(std::string_view(data + p, n), p != pos);
         }
         pos = nl ? lineEnd + 1 : size;
     }

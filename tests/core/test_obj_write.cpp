@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 
@@ -79,6 +80,18 @@ TEST_F(ObjWrite, SingleModelTextAndReadingItBack) {
     EXPECT_EQ(g_mesh.groupNames[2], "teeth");
     EXPECT_EQ(g_mesh.groupHasFaces[0], 0);
     EXPECT_TRUE(same(working_at(1), {4, 6.25f, 5}));
+}
+
+TEST_F(ObjWrite, LongMaterialNamesReadBackAsTheyWereWritten) {
+    // "u" + a 252-character name is one line; as "usemtl <name>" it would not be, and
+    // the rest ("v1234") would come back as a vertex line.
+    load_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nu " + std::string(247, 'm') + "v1234\nf 1 2 3\n");
+    const std::string name = g_mesh.groupNames[0];
+    EXPECT_EQ(name.size(), 247u);
+    save_single_model(path("long.obj").c_str());
+    load_model(path("long.obj").c_str());
+    EXPECT_EQ(g_mesh.vertexCount, 3);
+    EXPECT_EQ(g_mesh.groupNames[1], name);
 }
 
 TEST_F(ObjWrite, ModelWithoutMaterialsKeepsItsFaces) {

@@ -2,6 +2,7 @@
 #include "core_fixture.h"
 
 #include <clocale>
+#include <limits>
 
 #include "anim/scene_file.h"
 
@@ -174,6 +175,37 @@ TEST_F(SceneFile, GroupsRangeAndSpeedLines) {
     testing::internal::CaptureStdout();
     read_scene_text("range 2 8\n", 10);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "start=2\nend=8\n");
+}
+
+TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {
+    // The rest of the targetname line arrives as a piece of its own; it must not be
+    // taken for a range line ("rigs/v2/..." would set the range to 0, 0).
+    g_scene.rangeStart = 3;
+    g_scene.rangeEnd = 40;
+    g_scene.targetName = "/" + std::string(232, 'd') + "/rigs/v2/p 5 7/chan 1/head.0001.obj";
+    ASSERT_TRUE(write_scene(path("long.scene").c_str()).ok);
+    start_up_core();
+    read_text(read_file(path("long.scene")));
+    EXPECT_EQ(g_scene.rangeStart, 3);
+    EXPECT_EQ(g_scene.rangeEnd, 40);
+    EXPECT_FALSE(g_scene.groups[1].enabled);
+    EXPECT_EQ(g_scene.tracks[0][5], -1);
+}
+
+TEST_F(SceneFile, RangesAtTheEndsOfIntAreHeldInFrames) {
+    read_text("range -2147483648 -2147483648\np 3 40\n");
+    EXPECT_EQ(g_scene.rangeStart, 0);
+    EXPECT_EQ(g_scene.rangeEnd, 0);
+    read_text("range 2147483647 99999\n");
+    EXPECT_EQ(g_scene.rangeStart, 9997);
+    EXPECT_EQ(g_scene.rangeEnd, 9998);
+    // Evaluation with extreme ranges set directly stays defined (checked under UBSan).
+    load_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    g_scene.rangeStart = std::numeric_limits<int>::min();
+    g_scene.rangeEnd = std::numeric_limits<int>::min();
+    rebuild_key_lists();
+    evaluate_frame(5);
+    EXPECT_EQ(g_scene.segments[0].segment, 1);
 }
 
 TEST_F(SceneFile, NumbersDoNotDependOnTheLocale) {

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> pieces(const std::string& text) {
     std::vector<std::string> out;
-    for_each_piece(text.data(), text.size(), [&](std::string_view p) { out.emplace_back(p); });
+    for_each_piece(text.data(), text.size(), [&](std::string_view p, bool) { out.emplace_back(p); });
     return out;
 }
 
@@ -69,9 +69,14 @@ TEST(Numbers, ConvertLikeTheCLibrary) {
         {"abc", 0, 0.0},        {"", 0, 0.0},            {"3\t\t", 3, 3.0},       {"7abc", 7, 7.0},
         {"0x10", 0, 16.0},      {"1e400", 1, HUGE_VAL},  {"-", 0, 0.0},           {"+-5", 0, 0.0},
         {"1e-400", 1, 0.0},     {"99999999999", 1215752191, 99999999999.0},
+        {"12345678901234567890", -1, 12345678901234567890.0},
+        {"-12345678901234567890", 0, -12345678901234567890.0},
+        {"9223372036854775807", -1, 9223372036854775807.0},
+        {"-9223372036854775808", 0, -9223372036854775808.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c_atoi(c.text), c.integer) << c.text;
+        EXPECT_EQ(c_atoi(c.text), static_cast<int>(std::strtol(c.text, nullptr, 10))) << c.text;
         EXPECT_EQ(c_atof(c.text), c.real) << c.text;
         EXPECT_EQ(c_atof(c.text), std::strtod(c.text, nullptr)) << c.text;
     }
