@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
             std::string s = argv[++i];
             // Measured factors: the grid is scaled in both directions, so vertex counts
             // grow with the square of the density.
-            if (s == "50k") density = 2.3;
-            else if (s == "200k") density = 4.62;
+            if (s == "50k") density = 2.49;
+            else if (s == "200k") density = 5.06;
             else density = std::atof(s.c_str());
             if (!(density >= 0.25 && density <= 12)) {
                 std::fprintf(stderr, "parlimo-sample-head: bad --scale %s\n", s.c_str());

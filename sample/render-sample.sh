@@ -32,4 +32,7 @@ for k in $(seq 1 50); do
 done
 "$montage" "$tmp"/t*.png -tile 8x -geometry +3+3 -font DejaVu-Sans -pointsize 13 -background '#2b2b2e' -fill '#e8e8e8' \
   "$out/poses.png"
+# 256-colour PNGs keep the committed pictures small.
+"$convert" "$out/poses.png" -colors 256 "PNG8:$out/poses.png"
+"$convert" "$out/neutral.png" -colors 256 "PNG8:$out/neutral.png"
 echo "wrote $out/neutral.png and $out/poses.png"
