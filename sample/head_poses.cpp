@@ -76,7 +76,6 @@ P3 skin_offset(const P3& p, const VTag& t, const Landmarks& lm, const Act& a) {
     if (!front) return d;
     // Lip band: the lips and the skin right around them.
     double wl = (1 - smooth(1.0, 3.2, t.lipT)) * (1 - smooth(1.0, 1.5, as));
-    double wlTight = (1 - smooth(0.8, 1.6, t.lipT)) * (1 - smooth(1.0, 1.3, as));
     double mouthArea = gauss((p.x / 3.0) * (p.x / 3.0) + (dy / 2.1) * (dy / 2.1), 1.0);
     double centre = std::max(0.0, 1 - t.mouthS * t.mouthS);
     bool upper = t.mouthSide > 0 || (t.mouthSide == 0 && dy > 0);

@@ -24,7 +24,7 @@ struct Ph {
     int durMs = 0;
 };
 
-// Pose slots of the mouth shapes (pose table of the spec, Part 1.5).
+// Pose slots of the mouth shapes, as the pose table names them.
 enum Viseme : int {
     AH = 33, A = 34, OO_W = 35, OH = 36, EE_YY = 37, TT = 38, TH = 39, SS = 40, KK_JJ = 41, RR = 42,
     MM = 43, NN = 44, BIG_AH = 45, VV_FF = 46, PP_BB = 47, EH_A = 48, LL = 49, SPARE = 50,
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < ph.size(); ++i) ph[i].durMs = (i + 1 < ph.size() ? ph[i + 1].ms : lengthMs) - ph[i].ms;
 
     const double rate = 30.0;
-    // The editor's range for this audio (Part 4.3): trunc(length / (1000 / rate)) - 1.
+    // The range the editor gives this audio: trunc(length / (1000 / rate)) - 1.
     const int audioFrames = static_cast<int>(lengthMs / (1000.0 / rate)) - 1;
     auto frame_of = [&](double ms) { return static_cast<int>(std::lround(ms * rate / 1000.0)); };
 

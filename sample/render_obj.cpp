@@ -217,13 +217,13 @@ int main(int argc, char** argv) {
                     }
                     double d0 = std::max(0.0, dot(n, light0)), d1 = std::max(0.0, dot(n, light1));
                     V hv = unit(light0 + V{0, 0, 1});
-                    double spec = std::pow(std::max(0.0, dot(n, hv)), 40) * (gname == "eyes" || gname == "teeth" ? 0.6 : 0.12);
+                    double highlight = std::pow(std::max(0.0, dot(n, hv)), 40) * (gname == "eyes" || gname == "teeth" ? 0.6 : 0.12);
                     double rim = std::pow(1.0 - std::max(0.0, n.z), 3) * 0.12;
                     double amb = 0.22;
                     float* px2 = &img[at * 3];
-                    px2[0] = (float)(c.r * (amb + 0.75 * d0 + 0.25 * d1) + spec + rim);
-                    px2[1] = (float)(c.g * (amb + 0.75 * d0 + 0.25 * d1) + spec + rim);
-                    px2[2] = (float)(c.b * (amb + 0.75 * d0 + 0.3 * d1) + spec + rim * 1.1);
+                    px2[0] = (float)(c.r * (amb + 0.75 * d0 + 0.25 * d1) + highlight + rim);
+                    px2[1] = (float)(c.g * (amb + 0.75 * d0 + 0.25 * d1) + highlight + rim);
+                    px2[2] = (float)(c.b * (amb + 0.75 * d0 + 0.3 * d1) + highlight + rim * 1.1);
                 }
         }
     }
