@@ -101,7 +101,7 @@ TEST(SamplePoses, EveryPoseMovesTheFaceAndMouthShapesDifferFromEachOther) {
 TEST(SampleScene, ReadsBackWithKeysInsideTheAudio) {
     const long ms = wav_length_ms(kDir + "line1.wav");
     ASSERT_GT(ms, 2000);
-    const int audioFrames = (int)(ms / (1000.0 / 30.0)) - 1;  // the editor's range for this audio
+    const int audioFrames = static_cast<int>(static_cast<double>(ms) / (1000.0 / 30.0)) - 1;  // the editor's range for this audio
     reset_scene();
     clear_phoneme_tracks();
     SceneReadInfo info = read_scene((kDir + "take1.scene").c_str());
