@@ -1,8 +1,207 @@
-// Call sites of the screen layout (editor/screen.h): filled when the layout lands.
+// Screen layout and widgets (editor/screen.h): hit testing, the group display buttons,
+// the build line, the middle panels and the full and partial compositions. The panels of
+// other parts are drawn through their own operations (menus, timeline, phoneme strip,
+// pose panel, viewport, preview).
+#include <algorithm>
+
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/menus.h"
+#include "editor/pending_parts.h"
+#include "editor/phonemes.h"
 #include "editor/screen.h"
+#include "editor/timeline.h"
+#include "mesh/mesh.h"
+#include "render/draw.h"
+#include "render/preview.h"
+#include "render/viewport.h"
+#include "render/widgets.h"
 
-void redraw_screen_full() {}
+ScreenRecord g_screen_ui;
 
-void redraw_screen_partial() {}
+const char* const kBuildLine = "PARLIMO 1.206  -  built " __DATE__ "  -  lip-sync and facial animation editor";
 
-void group_buttons_click() {}
+namespace {
+
+constexpr const char* kPreviewStatus = "PREVIEW MODE hit <esc> to exit";
+
+struct PanelBox {
+    int x0, y0, x1, y1;
+};
+
+// The five middle panels, drawn as a group.
+constexpr PanelBox kMiddlePanels[] = {
+    {93, 250, 753, 957},     // 3D view
+    {759, 250, 1106, 957},   // pose panel, left part
+    {1113, 250, 1273, 957},  // pose panel, right part
+    {4, 123, 1273, 243},     // phoneme track strip
+    {4, 55, 1273, 115},      // transport row background
+};
+
+Point3 corner(int x, int y) {
+    return make_point(x, y, 0);
+}
+
+// Steps 1 to 8 of both editing compositions; they differ in the panels' filling.
+void compose_editing_frame(bool filledPanels) {
+    reset_2d();
+    g_view.noSwap = 1;
+    reset_2d();
+    draw_menu_column();
+    reset_2d();
+    layout_timeline();
+    reset_2d();
+    draw_panels(filledPanels);
+    reset_2d();
+    draw_phoneme_strip();
+    reset_2d();
+    draw_build_line();
+    reset_2d();
+    draw_group_buttons();
+    reset_2d();
+    draw_timeline();
+}
+
+void compose_full() {
+    if (g_app.state != PreviewPaused) {
+        compose_editing_frame(true);
+        reset_2d();
+        set_main_view();
+        g_view.noSwap = 1;
+        draw_model_plain();
+        reset_2d();
+        draw_status(g_status.lastMessage);
+        reset_2d();
+        draw_pose_panel();
+    }
+    reset_2d();
+    g_app.resizeMarker = 0;
+    g_view.noSwap = 0;
+    if (g_app.state == PreviewPaused) {
+        reset_2d();
+        draw_phoneme_strip();
+        draw_timeline();
+        draw_preview_frame();
+        show_preview_picture(g_scene.currentFrame);
+    }
+}
+
+void compose_partial() {
+    if (g_app.returnState != PreviewPaused) {
+        compose_editing_frame(false);
+        reset_2d();
+        draw_status(g_status.lastMessage);
+        reset_2d();
+        set_main_view();
+        g_view.noSwap = 1;
+        draw_main_view();
+    }
+    reset_2d();
+    g_app.resizeMarker = 0;
+    g_view.noSwap = 0;
+    if (g_app.returnState == PreviewPaused) {
+        reset_2d();
+        draw_phoneme_strip();
+        draw_timeline();
+        draw_status(kPreviewStatus);
+        draw_preview_frame();
+        show_preview_picture(g_scene.currentFrame);
+    }
+}
+
+}  // namespace
+
+// [SECTION] hit testing and widgets
+
+bool hit_test(int x0, int y0, int x1, int y1) {
+    int mx = input_slot(SlotMouseX), my = input_slot(SlotMouseY);
+    return x0 < mx && mx < x1 && y0 < my && my < y1;
+}
+
+void draw_widget_box(const Widget& w) {
+    Point3 p0 = corner(w.x, w.y), p1 = corner(w.x + w.width, w.y + w.height);
+    if (w.state == 1) draw_box_sunken(p0, p1);
+    else if (w.state == 0) draw_box_raised(p0, p1);
+}
+
+// [SECTION] group display buttons
+
+int group_button_rows() {
+    // The table has complete rows for 16 groups; further groups keep their state but
+    // get no buttons (their rows would run into the menu column).
+    return std::clamp(g_mesh.groupCount, 0, kGroupButtonRows);
+}
+
+void draw_group_buttons() {
+    int rows = group_button_rows();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c) {
+            Widget& b = g_screen_ui.groupButtons[static_cast<size_t>(3 * r + c)];
+            b.x = 10 + 20 * c;
+            b.y = 930 - 20 * r;
+            b.width = 18;
+            b.height = 18;
+            b.state = g_mesh.groupState[static_cast<size_t>(r)] == c ? 1 : 0;
+            b.label[0] = '\0';
+        }
+    for (int i = 0; i < 3 * rows; ++i) draw_widget_box(g_screen_ui.groupButtons[static_cast<size_t>(i)]);
+}
+
+void group_buttons_click() {
+    int rows = group_button_rows();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c) {
+            // The boxes are those of the rows as the groups are now, not as last drawn.
+            int x = 10 + 20 * c, y = 930 - 20 * r;
+            if (!hit_test(x, y, x + 18, y + 18) || g_mesh.groupState[static_cast<size_t>(r)] == c) continue;
+            g_mesh.groupState[static_cast<size_t>(r)] = c;
+            draw_group_buttons();
+            std::fill(g_mesh.drawn.begin(), g_mesh.drawn.end(), 0);
+            set_input_slot(SlotSelectedOnly, 0);
+            fit_view();
+            set_main_view();
+            g_view.circlePending = 1;
+            draw_main_view();
+            draw_group_buttons();
+            assign_vertex_groups();
+            count_visible_edges();
+        }
+}
+
+// [SECTION] build line and panels
+
+void draw_build_line() {
+    draw_panel(corner(12, 980), corner(1278, 1010));
+    set_color(30, 90, 155);
+    fill_rect(12, 980, 1278, 1010);
+    set_color(250, 250, 255);
+    set_text_pos(329, 984);
+    draw_text(kBuildLine);
+}
+
+void draw_panels(bool filled) {
+    for (const PanelBox& p : kMiddlePanels) {
+        if (filled) draw_panel(corner(p.x0, p.y0), corner(p.x1, p.y1));
+        else draw_frame_border(corner(p.x0, p.y0), corner(p.x1, p.y1));
+    }
+}
+
+// [SECTION] compositions
+
+void redraw_screen_full() {
+    reset_2d();
+    clear_screen();
+    compose_full();
+    swap_frame();
+    reset_2d();
+    clear_screen();
+    compose_full();
+}
+
+void redraw_screen_partial() {
+    reset_2d();
+    compose_partial();
+    swap_frame();
+    reset_2d();
+    compose_partial();
+}

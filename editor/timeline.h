@@ -1,7 +1,10 @@
-// The timeline panel and transport row along the bottom of the screen. start_up sets the
-// screen area it is laid out in; the state machine calls the operations below. Drawing,
-// layout and the buttons land with the timeline; scrubbing already moves the frame.
+// The timeline panel and transport row along the bottom of the screen: the track with
+// the frame cursor, scrubbing, the range start and end fields with their modal typing,
+// and the A, S, D, X and TEST buttons. Widgets are the screen's records
+// (editor/screen.h); key polling comes from platform/keys.h.
 #pragma once
+
+#include "editor/screen.h"
 
 // Screen area of the timeline layout, set once at start-up (virtual units).
 struct TimelineArea {
@@ -9,8 +12,27 @@ struct TimelineArea {
 };
 extern TimelineArea g_timeline_area;
 
+// Widget numbers of the panel; 5 and 11 are spare and never drawn.
+enum TimelineWidget : int {
+    TlFrame = 0, TlTrack = 1, TlTest = 2, TlRecord = 3, TlReverse = 4, TlSpare5 = 5,
+    TlStop = 6, TlPlay = 7, TlStatusAnchor = 8, TlRangeStart = 9, TlRangeEnd = 10,
+    TlSpare11 = 11, TlCursor = 12, TlWidgetCount = 13
+};
+
+constexpr int kTimelineHeight = 49;
+
+// Process lifetime; the records are rebuilt by every layout_timeline.
+struct TimelinePanel {
+    int x = 0, y = 0, width = 1280, height = kTimelineHeight;
+    Widget widgets[TlWidgetCount];
+};
+extern TimelinePanel g_timeline;
+
 void place_timeline();
 void layout_timeline();
+// Clamps currentFrame into the range and places the cursor; with rangeEnd equal to
+// rangeStart the cursor stands at the track's left end.
+void update_cursor();
 void draw_timeline();
 // The panel laid out and drawn into both buffers.
 void refresh_timeline();
@@ -19,3 +41,22 @@ void refresh_timeline();
 void scrub_step();
 void range_fields_click();
 void transport_buttons_click();
+
+// Modal typing into a range field: polls the keys until Enter or Esc; handles no
+// messages meanwhile. The field's label holds the result (Esc: the old text).
+void edit_number_field(Widget& field);
+
+// One poll of the field typing, for the modal loop and for tests that step it.
+struct FieldEdit {
+    Widget* field = nullptr;
+    char saved[kWidgetLabelSize] = {};
+    char working[kWidgetLabelSize] = {};
+    bool waitingForRelease = false;   // a digit was taken; no digit is read until all are up
+    bool done = false;
+};
+void begin_field_edit(FieldEdit& edit, Widget& field);
+// Reads the key state once and acts on it; sets `done` on Enter or Esc.
+void field_edit_step(FieldEdit& edit);
+
+// The field's text as a decimal integer: its leading digits, 0 when there are none.
+int field_value(const Widget& field);

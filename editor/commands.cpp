@@ -1,0 +1,369 @@
+// The menu commands (editor/commands.h): each item's work in the order its row gives,
+// the file dialogs, the rate change and the plain status texts of failed loads and
+// saves. Runs inside close_menu while the state is MenuOpen.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "anim/scene.h"
+#include "anim/scene_file.h"
+#include "editor/app_state.h"
+#include "editor/commands.h"
+#include "editor/pads.h"
+#include "editor/pending_parts.h"
+#include "editor/screen.h"
+#include "editor/shell.h"
+#include "editor/timeline.h"
+#include "mesh/mesh.h"
+#include "mesh/obj_read.h"
+#include "mesh/obj_write.h"
+#include "platform/file_dialog.h"
+#include "platform/process.h"
+#include "render/audio.h"
+#include "render/draw.h"
+#include "render/viewport.h"
+
+CommandFlags g_command_flags;
+
+namespace {
+
+struct DialogSpec {
+    const char* title;
+    const char* filterText;
+    const char* pattern;
+    const char* defaultExtension;
+    bool load;
+};
+
+// Indexed by DialogKind.
+constexpr DialogSpec kDialogs[DialogKindCount] = {
+    {"Open Model File", "Wavefront OBJ files *.obj", "*.obj", "obj", true},
+    {"Open Pose Files", "Wavefront OBJ files *.obj", "*.obj", "obj", true},
+    {"Open Audio File", "Wave WAV files *.wav", "*.wav", "wav", true},
+    {"Open Scene File", "Parlimo Animation files *.scene", "*.scene", "scene", true},
+    {"Save Model Seq", "Wavefront OBJ files *.obj", "*.obj", "lwo", false},
+    {"Save Pose Model Files (0001-0050)", "Wavefront OBJ files *.obj", "*.obj", "obj", false},
+    {"Save Scene Files", "Parlimo Scene Files *.scene", "*.scene", "scene", false},
+    {"Save Single Model", "Lightwave OBJ files *.obj", "*.obj", "obj", false},
+};
+
+void status(const std::string& text) {
+    show_status(text.c_str());
+}
+
+// The first failure of a save, and how many more files failed after it.
+void report_save(const SaveInfo& info) {
+    if (info.status) return;
+    std::string text = info.status.message;
+    if (info.failed > 1) text += " (and " + std::to_string(info.failed - 1) + " more files)";
+    status(text);
+}
+
+void copy_working_to_backup() {
+    int n = std::max(g_mesh.vertexCount, 0);
+    if (static_cast<int>(g_mesh.backup.size()) < n) g_mesh.backup.resize(static_cast<size_t>(n));
+    std::copy_n(g_poses.working(), n, g_mesh.backup.begin());
+}
+
+// Loads the model; a file that cannot be read or holds no vertex lines leaves the model,
+// its poses and its groups as they were. Returns why it was not loaded, or "".
+std::string load_model_keeping_on_failure(const std::string& path) {
+    Mesh keptMesh = g_mesh;
+    PoseSet keptPoses = g_poses;
+    ModelLoadInfo info = load_model(path.c_str());
+    std::string problem;
+    if (!info.status) problem = info.status.message;
+    else if (info.vertexLines == 0) problem = path + " is no OBJ model: it has no vertex lines";
+    if (problem.empty()) return problem;
+    g_mesh = std::move(keptMesh);
+    g_poses = std::move(keptPoses);
+    g_app.resizeMarker = 1;
+    return problem;
+}
+
+// Reads the scene; a file that cannot be read or holds no scene line leaves the scene
+// as it was (the reader clears the tracks before it knows). Returns why, or "".
+std::string read_scene_keeping_on_failure(const std::string& path) {
+    Scene kept = g_scene;
+    SceneReadInfo info = read_scene(path.c_str());
+    std::string problem;
+    if (!info.status) problem = info.status.message;
+    else if (info.recognisedLines == 0) problem = path + " is no scene file: it has no scene lines";
+    if (problem.empty()) return problem;
+    g_scene = std::move(kept);
+    return problem;
+}
+
+void show_twice_with_circle() {
+    for (int i = 0; i < 2; ++i) {
+        g_view.circlePending = 1;
+        set_main_view();
+        draw_main_view();
+    }
+}
+
+}  // namespace
+
+// [SECTION] flags, tools and rates
+
+void reset_command_flags() {
+    g_command_flags = CommandFlags{};
+    sync_rate_flags();
+}
+
+void sync_rate_flags() {
+    CommandFlags& f = g_command_flags;
+    f.film = g_scene.rateMode == RateFilm ? 1 : 0;
+    f.video = g_scene.rateMode == RateVideo ? 1 : 0;
+    f.pal = g_scene.rateMode == RatePal ? 1 : 0;
+}
+
+ToolKind current_tool() {
+    for (int t = 0; t < ToolKindCount; ++t)
+        if (g_command_flags.tool[t] == 1) return static_cast<ToolKind>(t);
+    return ToolTranslate;
+}
+
+void select_tool(ToolKind tool) {
+    for (int t = 0; t < ToolKindCount; ++t) g_command_flags.tool[t] = t == tool ? 1 : 0;
+}
+
+void change_rate(int rate) {
+    Scene& s = g_scene;
+    CommandFlags& f = g_command_flags;
+    // close_menu has flipped the chosen rate's flag already: with the old rate's flag
+    // still set too the end is rescaled from the old rate; choosing the current rate
+    // again has just cleared its flag and changes nothing.
+    if (f.video) s.rangeEnd = s.rangeEnd * rate / 30;
+    if (f.pal) s.rangeEnd = s.rangeEnd * rate / 25;
+    if (f.film) s.rangeEnd = s.rangeEnd * rate / 24;
+    if (s.rangeEnd > 9999) s.rangeEnd = 9999;
+    if (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames) s.rangeEnd = g_audio.lengthFrames;
+    // A shrunk end can fall to or below the start; the range fields' own rules keep
+    // the range whole.
+    if (s.rangeEnd <= 1) s.rangeEnd = 2;
+    if (s.rangeEnd < s.rangeStart) s.rangeStart = s.rangeEnd - 1;
+    f.film = rate == 24;
+    f.video = rate == 30;
+    f.pal = rate == 25;
+    s.frameRate = static_cast<float>(rate);
+    s.rateMode = rate == 24 ? RateFilm : rate == 25 ? RatePal : RateVideo;
+}
+
+// [SECTION] file dialogs
+
+std::string choose_file(DialogKind kind) {
+    const DialogSpec& d = kDialogs[kind];
+    FileDialogRequest request;
+    request.title = d.title;
+    request.filterText = d.filterText;
+    request.pattern = d.pattern;
+    request.defaultExtension = d.defaultExtension;
+    request.mustExist = d.load;
+    request.save = !d.load;
+    std::string path;
+    DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
+    if (outcome == DialogUnavailable) {
+        status(file_dialog_failure());
+        return "";
+    }
+    if (outcome != DialogChosen) return "";
+    if (static_cast<int>(path.size()) >= kDialogPathCapacity) {
+        // Cutting the path would load or overwrite some other file.
+        char text[160];
+        std::snprintf(text, sizeof text, "path too long: %d characters, at most %d fit: %.40s...",
+                      static_cast<int>(path.size()), kDialogPathCapacity - 1, path.c_str());
+        status(text);
+        return "";
+    }
+    return path;
+}
+
+void open_audio_command() {
+    std::string path = choose_file(DialogOpenAudio);
+    // Cancelling turns the sound off as well.
+    g_audio.loaded = 0;
+    if (!path.empty()) {
+        audio_load(path.c_str());
+        g_scene.currentFrame = 1;
+        refresh_timeline();
+    }
+    g_command_flags.getAudio = 0;
+    redraw_screen_full();
+}
+
+// [SECTION] EXIT and VIEW
+
+void cmd_exit_really(Menu&) {
+    exit_process(1);
+}
+
+void cmd_refresh_poses(Menu&) {
+    g_app.resizeMarker = 1;
+    g_view.fullDetail = 1;
+    redraw_screen_full();
+    g_view.fullDetail = 0;
+    g_command_flags.plain = 0;
+}
+
+void cmd_toggle_solid(Menu&) {
+    g_view.preferSolid = g_view.solid == 1 ? 0 : 1;
+    g_view.solid = g_view.preferSolid;
+    g_command_flags.plain = 0;
+}
+
+void cmd_zoom_select(Menu&) {
+    set_input_slot(SlotSelectedOnly, 1);
+    fit_view();
+    show_twice_with_circle();
+    set_input_slot(SlotSelectedOnly, 0);
+    g_command_flags.plain = 0;
+}
+
+void cmd_zoom_extents(Menu&) {
+    set_input_slot(SlotSelectedOnly, 0);
+    fit_view();
+    show_twice_with_circle();
+    g_command_flags.plain = 0;
+}
+
+void cmd_create_preview(Menu&) {
+    preview_command();
+    g_command_flags.plain = 0;
+}
+
+// [SECTION] PUT
+
+void cmd_put_model_sequence(Menu&) {
+    std::string path = choose_file(DialogSaveModelSequence);
+    redraw_screen_full();
+    rebuild_key_lists();
+    if (!path.empty()) report_save(save_model_sequence(path.c_str()));
+    g_command_flags.putModelSequence = 0;
+}
+
+void cmd_put_poses(Menu&) {
+    std::string path = choose_file(DialogSavePoses);
+    if (!path.empty()) report_save(save_pose_models(path.c_str()));
+    redraw_screen_full();
+    g_command_flags.putPoses = 0;
+}
+
+void cmd_put_scene(Menu&) {
+    std::string path = choose_file(DialogSaveScene);
+    if (!path.empty()) {
+        status("saving " + path + ".");
+        FileStatus written = write_scene(path.c_str());
+        if (!written) status(written.message);
+    }
+    g_command_flags.plain = 0;
+}
+
+void cmd_put_single_model(Menu&) {
+    std::string path = choose_file(DialogSaveSingleModel);
+    redraw_screen_full();
+    if (!path.empty()) report_save(save_single_model(path.c_str()));
+    g_command_flags.plain = 0;
+}
+
+// [SECTION] GET
+
+void cmd_get_model(Menu&) {
+    std::string path = choose_file(DialogOpenModel);
+    std::string problem;
+    if (!path.empty()) problem = load_model_keeping_on_failure(path);
+    build_edge_list();
+    // After the segment count that build_edge_list reports, so that it stays visible.
+    if (!problem.empty()) status(problem);
+    redraw_screen_full();
+    copy_working_to_backup();
+    g_command_flags.getModel = 0;
+}
+
+void cmd_get_poses(Menu&) {
+    std::string path = choose_file(DialogOpenPoses);
+    if (!path.empty()) {
+        g_scene.targetName = path;
+        if (g_mesh.vertexCount > 0) {
+            PoseSequenceInfo info = load_pose_sequence(path.c_str());
+            if (info.missing > 0)
+                status(std::to_string(info.missing) + " of the 50 pose files are missing, first " + info.firstMissing +
+                       ": each repeats the pose before it");
+            else if (info.mismatched > 0)
+                status(std::to_string(info.mismatched) + " pose files have another vertex count than the model, first " +
+                       info.firstMismatched);
+        } else {
+            status("no model loaded: poses are read into a model, load one first");
+        }
+    }
+    redraw_screen_full();
+    g_command_flags.getPoses = 0;
+}
+
+void cmd_get_audio(Menu&) {
+    open_audio_command();
+}
+
+void cmd_get_scene(Menu&) {
+    std::string path = choose_file(DialogOpenScene);
+    if (!path.empty()) {
+        std::string problem = read_scene_keeping_on_failure(path);
+        if (!problem.empty()) status(problem);
+        sync_rate_flags();
+    }
+    redraw_screen_full();
+    g_command_flags.plain = 0;
+}
+
+// [SECTION] TOOL
+
+void cmd_tool_translate(Menu&) { select_tool(ToolTranslate); }
+void cmd_tool_inflate(Menu&) { select_tool(ToolInflate); }
+void cmd_tool_to_neutral(Menu&) { select_tool(ToolToNeutral); }
+void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
+
+// [SECTION] EDIT
+
+void cmd_edit_neutral(Menu&) {
+    edit_neutral();
+    g_command_flags.editNeutral = 0;
+}
+
+void cmd_replace_neutral(Menu&) {
+    replace_neutral();
+    g_command_flags.replaceNeutral = 0;
+}
+
+void cmd_deform_poses(Menu&) {
+    deform_poses();
+    g_command_flags.deformPoses = 0;
+}
+
+void cmd_clear_phonemes(Menu&) {
+    clear_phoneme_tracks();
+    // Evaluation reads the key lists, not the tracks.
+    rebuild_key_lists();
+    g_command_flags.plain = 0;
+}
+
+void cmd_clear_performances(Menu&) {
+    clear_performance();
+    g_command_flags.plain = 0;
+}
+
+void cmd_stabilize_poses(Menu&) {
+    stabilize_poses();
+    g_command_flags.plain = 0;
+}
+
+void cmd_undo(Menu&) {
+    undo_tool();
+    g_command_flags.plain = 0;
+}
+
+// [SECTION] SPEED
+
+void cmd_rate_film(Menu&) { change_rate(24); }
+void cmd_rate_video(Menu&) { change_rate(30); }
+void cmd_rate_pal(Menu&) { change_rate(25); }

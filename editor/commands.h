@@ -1,0 +1,83 @@
+// The menu commands: one operation per item of the seven menus, their state flags, the
+// file dialogs of the load and save commands and the frame-rate change. The work itself
+// is done by the core (mesh/, anim/), the viewport and the parts that own each command;
+// the dialogs come from the platform layer (platform/file_dialog.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Menu;
+
+enum ToolKind : int { ToolTranslate = 0, ToolInflate, ToolToNeutral, ToolSharpenSmooth, ToolKindCount };
+
+// The items' state variables (process lifetime). Momentary commands clear their flag, so
+// only the active tool and the active rate show sunken when a menu opens.
+struct CommandFlags {
+    int32_t plain = 0;                 // shared by every plain command
+    int32_t putModelSequence = 0, putPoses = 0;
+    int32_t getModel = 0, getPoses = 0, getAudio = 0;
+    int32_t editNeutral = 0, replaceNeutral = 0, deformPoses = 0;
+    int32_t tool[ToolKindCount] = {1, 0, 0, 0};   // exactly one is 1
+    int32_t film = 0, video = 1, pal = 0;          // exactly one is 1: the scene's rate mode
+};
+extern CommandFlags g_command_flags;
+
+void reset_command_flags();
+// Rate flags from the scene's rate mode (a scene file may have changed it).
+void sync_rate_flags();
+
+// The active sculpting tool, and making one the only active tool.
+ToolKind current_tool();
+void select_tool(ToolKind tool);
+
+// Longest path the commands take: the dialogs' buffer of 500 characters holds 499 and
+// the terminating NUL.
+constexpr int kDialogPathCapacity = 500;
+
+// Which dialog a command shows (title, filter, default extension, must exist).
+enum DialogKind : int {
+    DialogOpenModel = 0, DialogOpenPoses, DialogOpenAudio, DialogOpenScene,
+    DialogSaveModelSequence, DialogSavePoses, DialogSaveScene, DialogSaveSingleModel,
+    DialogKindCount
+};
+// Runs that dialog owned by the editor window. Returns the chosen path, or "" when it
+// was cancelled, could not be shown, or the path is too long for the commands (the
+// last two say so on the status line).
+std::string choose_file(DialogKind kind);
+
+// Rescales the range end from the old rate to `rate` (24, 25 or 30) and sets the rate.
+void change_rate(int rate);
+
+// GET "Audio file": the dialog, then the wave player's loader.
+void open_audio_command();
+
+// [SECTION] the items' commands
+void cmd_exit_really(Menu& menu);
+void cmd_refresh_poses(Menu& menu);
+void cmd_toggle_solid(Menu& menu);
+void cmd_zoom_select(Menu& menu);
+void cmd_zoom_extents(Menu& menu);
+void cmd_create_preview(Menu& menu);
+void cmd_put_model_sequence(Menu& menu);
+void cmd_put_poses(Menu& menu);
+void cmd_put_scene(Menu& menu);
+void cmd_put_single_model(Menu& menu);
+void cmd_get_model(Menu& menu);
+void cmd_get_poses(Menu& menu);
+void cmd_get_audio(Menu& menu);
+void cmd_get_scene(Menu& menu);
+void cmd_tool_translate(Menu& menu);
+void cmd_tool_inflate(Menu& menu);
+void cmd_tool_to_neutral(Menu& menu);
+void cmd_tool_sharpen_smooth(Menu& menu);
+void cmd_edit_neutral(Menu& menu);
+void cmd_replace_neutral(Menu& menu);
+void cmd_deform_poses(Menu& menu);
+void cmd_clear_phonemes(Menu& menu);
+void cmd_clear_performances(Menu& menu);
+void cmd_stabilize_poses(Menu& menu);
+void cmd_undo(Menu& menu);
+void cmd_rate_film(Menu& menu);
+void cmd_rate_video(Menu& menu);
+void cmd_rate_pal(Menu& menu);

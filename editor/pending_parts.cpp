@@ -1,0 +1,24 @@
+// Empty call sites of the parts still to come (editor/pending_parts.h).
+#include <string>
+
+#include "editor/pending_parts.h"
+#include "render/draw.h"
+
+void draw_pose_panel() {}
+
+void preview_command() {}
+
+void audio_load(const char* path) {
+    std::string text = std::string("no wave player in this build yet: ") + (path ? path : "") + " not loaded";
+    show_status(text.c_str());
+}
+
+void edit_neutral() {}
+
+void replace_neutral() {}
+
+void deform_poses() {}
+
+void stabilize_poses() {}
+
+void undo_tool() {}

@@ -1,0 +1,19 @@
+// Call sites that the screen compositions and the menu commands hold for parts of the
+// editor still to come: the pose panel's drawing, the preview command, the wave player's
+// loader, and the neutral and pose commands. Each part replaces its entry here with its
+// own file; until then each does nothing but what its comment says.
+#pragma once
+
+// The pose panel with its labels and thumbnails (last step of the full composition).
+void draw_pose_panel();
+// VIEW "create preview": capture every frame of the range, then preview mode.
+void preview_command();
+// Opens a wave file for playback in step with the frames and sets the range from it.
+// Until the wave player lands it says so on the status line and loads nothing.
+void audio_load(const char* path);
+// EDIT menu: the neutral and pose commands.
+void edit_neutral();
+void replace_neutral();
+void deform_poses();
+void stabilize_poses();
+void undo_tool();

@@ -1,0 +1,37 @@
+// The dialog rules both backends share (platform/file_dialog.h): the case-blind filter
+// pattern, the default extension and the existence test. Standard library and POSIX only.
+#include <cctype>
+#include <sys/stat.h>
+
+#include "platform/file_dialog.h"
+
+std::string case_blind_pattern(const char* pattern) {
+    std::string out;
+    for (const char* p = pattern ? pattern : ""; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (std::isalpha(c)) {
+            out += '[';
+            out += static_cast<char>(std::tolower(c));
+            out += static_cast<char>(std::toupper(c));
+            out += ']';
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string with_default_extension(const std::string& path, const char* extension) {
+    if (!extension || !*extension || path.empty()) return path;
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Any dot in the file name counts as an extension, as with the system dialog the
+    // commands were made for: "take.v2" stays as typed.
+    if (name.empty() || name.find('.') != std::string::npos) return path;
+    return path + "." + extension;
+}
+
+bool is_existing_file(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,134 @@
+// GTK 3 backend of file_dialog.h: the file chooser in the editor's own process, modal and
+// transient for the SDL window (its X11 window, from SDL's window-manager info). GTK is
+// started at the first dialog with the C locale kept, so numbers still read with ".".
+// Depends on GTK 3, GDK's X11 part and the SDL window backend (sdl_internal.h).
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/file_dialog.h"
+#include "platform/sdl_internal.h"
+
+namespace {
+
+struct GtkSide {
+    bool tried = false;
+    bool ready = false;
+    std::string failure;   // why no dialog can be shown
+};
+GtkSide g_gtk;
+
+bool sdl_window_is_x11(PlatformWindow* owner, Window* xid) {
+    if (!owner || !owner->sdl) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(owner->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *xid = info.info.x11.window;
+    return true;
+}
+
+bool ensure_gtk(PlatformWindow* owner) {
+    if (g_gtk.tried) return g_gtk.ready;
+    g_gtk.tried = true;
+    // GTK would otherwise switch the process to the user's locale, and every number
+    // read afterwards with strtod would stop at a "." in a German or French locale.
+    gtk_disable_setlocale();
+    Window xid = 0;
+    // The dialog must live on the same display server as the editor window to be owned
+    // by it; with SDL on X11 GDK must not pick Wayland.
+    if (sdl_window_is_x11(owner, &xid)) gdk_set_allowed_backends("x11");
+    g_gtk.ready = gtk_init_check(nullptr, nullptr);
+    if (!g_gtk.ready) g_gtk.failure = "no file dialog: GTK cannot open the display";
+    return g_gtk.ready;
+}
+
+void run_pending_gtk_events() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// Makes the realised dialog a transient of the editor window, so the window manager keeps
+// it above the editor and treats the pair as one application window.
+GdkWindow* own_by(GtkWidget* dialog, PlatformWindow* owner) {
+    Window xid = 0;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!sdl_window_is_x11(owner, &xid) || !display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+    gtk_widget_realize(dialog);
+    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, xid);
+    if (foreign) gdk_window_set_transient_for(gtk_widget_get_window(dialog), foreign);
+    return foreign;
+}
+
+void tell_not_found(GtkWidget* dialog, const std::string& path) {
+    GtkWidget* m = gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
+                                          "%s\nFile not found.", path.c_str());
+    gtk_dialog_run(GTK_DIALOG(m));
+    gtk_widget_destroy(m);
+}
+
+void give_focus_back(PlatformWindow* owner) {
+    if (!owner || !owner->sdl) return;
+    SDL_RaiseWindow(owner->sdl);
+    SDL_SetWindowInputFocus(owner->sdl);
+}
+
+}  // namespace
+
+const char* file_dialog_failure() {
+    return g_gtk.ready ? "" : g_gtk.failure.c_str();
+}
+
+DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& request, std::string* chosen) {
+    chosen->clear();
+    if (!ensure_gtk(owner)) return DialogUnavailable;
+
+    GtkFileChooserAction action = request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                    request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request.filterText);
+    gtk_file_filter_add_pattern(filter, case_blind_pattern(request.pattern).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+    gtk_file_chooser_set_filter(chooser, filter);
+
+    // With no folder given the dialog opens where the editor was started, not in GTK's
+    // "Recent" list.
+    gchar* cwd = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(chooser, request.initialFolder ? request.initialFolder : cwd);
+    g_free(cwd);
+
+    GdkWindow* ownerWindow = own_by(dialog, owner);
+    DialogOutcome outcome = DialogCancelled;
+    for (;;) {
+        // Esc gives GTK_RESPONSE_DELETE_EVENT, the close box too: every answer but the
+        // accept button is a cancel.
+        if (gtk_dialog_run(GTK_DIALOG(dialog)) != GTK_RESPONSE_ACCEPT) break;
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        std::string path = name ? name : "";
+        g_free(name);
+        if (path.empty()) continue;
+        path = with_default_extension(path, request.defaultExtension);
+        if (request.mustExist && !is_existing_file(path)) {
+            tell_not_found(dialog, path);
+            continue;
+        }
+        *chosen = path;
+        outcome = DialogChosen;
+        break;
+    }
+    gtk_widget_destroy(dialog);
+    if (ownerWindow) g_object_unref(ownerWindow);
+    run_pending_gtk_events();
+    give_focus_back(owner);
+    return outcome;
+}

@@ -1,0 +1,102 @@
+// Scripted backend of file_dialog.h for in-process tests: answers come from
+// dialog_script.h instead of a person, and go through the same rules as the GTK dialog's
+// (default extension, must exist, the current folder when none is given).
+#include <unistd.h>
+
+#include <deque>
+
+#include "platform/dialog_script.h"
+#include "platform/file_dialog.h"
+
+namespace {
+
+struct Answer {
+    DialogOutcome outcome = DialogCancelled;
+    std::string text;   // the typed name, or the reason of an unavailable dialog
+};
+
+struct Script {
+    std::deque<Answer> answers;
+    std::vector<DialogShown> log;
+    std::string failure;
+};
+Script g_script;
+
+std::string current_folder() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+}  // namespace
+
+void dialog_script_type(const std::string& typed) {
+    g_script.answers.push_back({DialogChosen, typed});
+}
+
+void dialog_script_cancel() {
+    g_script.answers.push_back({DialogCancelled, ""});
+}
+
+void dialog_script_unavailable(const std::string& reason) {
+    g_script.answers.push_back({DialogUnavailable, reason});
+}
+
+void dialog_script_reset() {
+    g_script = Script{};
+}
+
+int dialog_script_answers_left() {
+    return static_cast<int>(g_script.answers.size());
+}
+
+const std::vector<DialogShown>& dialog_script_log() {
+    return g_script.log;
+}
+
+const char* file_dialog_failure() {
+    return g_script.failure.c_str();
+}
+
+DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& request, std::string* chosen) {
+    chosen->clear();
+    g_script.failure.clear();
+    if (!g_script.answers.empty() && g_script.answers.front().outcome == DialogUnavailable) {
+        g_script.failure = g_script.answers.front().text;
+        g_script.answers.pop_front();
+        return DialogUnavailable;
+    }
+    DialogShown shown;
+    shown.title = request.title;
+    shown.filterText = request.filterText;
+    shown.pattern = case_blind_pattern(request.pattern);
+    shown.defaultExtension = request.defaultExtension;
+    shown.folder = request.initialFolder ? request.initialFolder : current_folder();
+    shown.mustExist = request.mustExist;
+    shown.save = request.save;
+    shown.ownedByWindow = owner != nullptr;
+
+    DialogOutcome outcome = DialogCancelled;
+    for (;;) {
+        if (g_script.answers.empty() || g_script.answers.front().outcome == DialogUnavailable) {
+            shown.unanswered = true;
+            break;
+        }
+        Answer a = g_script.answers.front();
+        g_script.answers.pop_front();
+        if (a.outcome != DialogChosen) break;
+        std::string path = a.text;
+        if (!path.empty() && path[0] != '/') path = shown.folder + "/" + path;
+        path = with_default_extension(path, request.defaultExtension);
+        if (request.mustExist && !is_existing_file(path)) {
+            // The real dialog says "File not found" and stays open for another try.
+            shown.refused.push_back(path);
+            continue;
+        }
+        *chosen = path;
+        outcome = DialogChosen;
+        break;
+    }
+    shown.chosen = *chosen;
+    g_script.log.push_back(shown);
+    return outcome;
+}
