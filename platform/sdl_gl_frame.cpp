@@ -266,6 +266,10 @@ void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, un
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // llvmpipe does not always wait for work still queued for a colour buffer that is not
+    // the current draw buffer (a clear of the front buffer, then drawing into the back):
+    // the read would return the picture from before. Finishing first makes reads exact.
+    glFinish();
     glReadBuffer(attachment(index_of(c, buffer)));
     glReadPixels(x, y, width, height, format, type, out);
     glReadBuffer(attachment(index_of(c, c->selected)));

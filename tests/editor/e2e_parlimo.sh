@@ -1,0 +1,84 @@
+#!/bin/sh
+# End-to-end run of the editor under an X server, driven from outside as a person would:
+# xdotool moves, presses, drags and types; ImageMagick takes and reads screenshots.
+# usage: e2e_parlimo.sh PARLIMO PARLIMO_SHOT MODEL.obj OUTDIR   (run under xvfb-run)
+set -u
+parlimo=$1 shot=$2 model=$3 out=$4
+mkdir -p "$out"
+fail=0
+say() { echo "e2e: $*"; }
+bad() { echo "e2e: FAIL: $*"; fail=1; }
+
+# Colour of one screen pixel as "r,g,b".
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*,[0-9]*,[0-9]*\).*/\1/p'
+}
+# Pixels of one colour inside a box.
+count() {
+    convert "$1" -crop "$3x$4+$5+$6" +repage -depth 8 txt:- | grep -c ": *($2)"
+}
+shoot() { import -window root -depth 8 "$out/$1.png"; }
+window_of() {
+    for i in $(seq 1 100); do
+        w=$(xdotool search --onlyvisible --name "PARLIMO 1.206" 2>/dev/null | head -1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# 1. The program itself: its window, a key, a drag, and closing it.
+"$parlimo" & pid=$!
+win=$(window_of) || { bad "no window titled PARLIMO 1.206"; kill $pid; exit 1; }
+geom=$(xdotool getwindowgeometry "$win")
+echo "$geom" | grep -q "Geometry: 800x600" || bad "window is not 800x600: $geom"
+echo "$geom" | grep -q "Position: 0,0" || bad "window is not at 0,0: $geom"
+xdotool windowfocus --sync "$win"
+sleep 0.3
+shoot start
+[ "$(pixel $out/start.png 260 250)" = "0,0,0" ] || bad "view drawn before anything asked for it"
+xdotool key m
+sleep 0.3
+shoot after-m
+# The view box at 800 x 600 spans pixels x 58..461, y 41..452 from the top.
+[ "$(pixel $out/after-m.png 260 250)" = "100,100,102" ] || bad "M did not draw the (empty) view: $(pixel $out/after-m.png 260 250)"
+[ "$(pixel $out/after-m.png 30 250)" = "0,0,0" ] || bad "the view leaked out of its box"
+xdotool mousemove 260 250 mousedown 1 mousemove 300 260 mousemove 340 270 mouseup 1
+sleep 0.2
+kill -0 $pid 2>/dev/null || bad "the editor died while dragging"
+kill -TERM $pid
+wait $pid; rc=$?
+[ $rc -eq 0 ] || bad "closing the window ended with $rc, not 0"
+
+# 2. The same editor with a model: wireframe, shaded with M, rotated by dragging.
+"$shot" "$model" & pid=$!
+win=$(window_of) || { bad "no window for the model run"; kill $pid; exit 1; }
+xdotool windowfocus --sync "$win"
+sleep 0.5
+shoot model-wire
+wire=$(count $out/model-wire.png 220,220,220 404 412 58 41)
+say "wireframe pixels: $wire"
+[ "$wire" -gt 2000 ] || bad "no wireframe of the model: $wire line pixels"
+xdotool key m
+sleep 0.5
+shoot model-shaded
+lit=$(count $out/model-shaded.png 220,220,220 404 412 58 41)
+centre=$(pixel $out/model-shaded.png 260 246)
+say "shaded centre $centre, wire-coloured pixels left $lit"
+[ "$centre" != "100,100,102" ] || bad "nothing shaded at the view's centre"
+[ "$lit" -lt "$wire" ] || bad "M did not switch from wireframe to shaded"
+xdotool mousemove 200 250 mousedown 1 mousemove 240 250 mousemove 280 250 mousemove 320 250
+sleep 0.3
+shoot model-rotating
+xdotool mouseup 1
+sleep 0.5
+shoot model-rotated
+if cmp -s "$out/model-shaded.png" "$out/model-rotated.png"; then bad "dragging did not turn the model"; fi
+xdotool key m
+sleep 0.3
+shoot model-rotated-wire
+kill -TERM $pid
+wait $pid; rc=$?
+[ $rc -eq 0 ] || bad "the model run ended with $rc"
+[ $fail -eq 0 ] && say "all checks passed; screenshots in $out"
+exit $fail

@@ -1,0 +1,435 @@
+// Drawing layer tests on the real window code (offscreen): colours and clearing, region
+// and scissor mapping, reset_2d, text in the full-window space, the status line in both
+// buffers, and the bevelled widgets at exact pixels. Mostly a 1296 x 1020 window, where
+// one virtual unit is one pixel.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "render/draw.h"
+#include "render/widgets.h"
+#include "tests/editor/driver.h"
+
+namespace {
+
+constexpr Rgb kBackground{10, 20, 30};
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver::reset(1296, 1020);
+        ASSERT_EQ(g_screen.width, 1296);
+        ASSERT_EQ(g_screen.height, 1020);
+        clear_both(kBackground);
+    }
+    static void clear_both(Rgb c) {
+        reset_2d();
+        set_color(c.r, c.g, c.b);
+        select_front_buffer();
+        clear_color_buffer();
+        select_back_buffer();
+        clear_color_buffer();
+    }
+};
+
+std::array<int, 4> viewport() {
+    std::array<int, 4> v{};
+    glGetIntegerv(GL_VIEWPORT, v.data());
+    return v;
+}
+
+std::array<int, 4> scissor_box() {
+    std::array<int, 4> v{};
+    glGetIntegerv(GL_SCISSOR_BOX, v.data());
+    return v;
+}
+
+// Distinct colours met along a line of pixels, runs collapsed.
+std::vector<Rgb> colour_runs(const std::vector<Rgb>& pixels) {
+    std::vector<Rgb> runs;
+    for (const Rgb& c : pixels)
+        if (runs.empty() || !(runs.back() == c)) runs.push_back(c);
+    return runs;
+}
+
+std::vector<Rgb> column_top_down(GlBuffer b, int x, int yTop, int yBottom) {
+    std::vector<Rgb> col = driver::read(b, x, yBottom, 1, yTop - yBottom + 1);
+    return std::vector<Rgb>(col.rbegin(), col.rend());
+}
+
+std::string describe(const std::vector<Rgb>& runs) {
+    std::string s;
+    for (const Rgb& c : runs) s += to_string(c) + " ";
+    return s;
+}
+
+// Rows and columns (pixels) holding any pixel of `colour` inside a box.
+struct Ink {
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1, count = 0;
+};
+Ink find_ink(GlBuffer b, int x, int y, int w, int h, Rgb colour) {
+    Ink ink;
+    std::vector<Rgb> px = driver::read(b, x, y, w, h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (px[static_cast<size_t>(j * w + i)] == colour) {
+                ink.count++;
+                ink.minX = std::min(ink.minX, x + i);
+                ink.maxX = std::max(ink.maxX, x + i);
+                ink.minY = std::min(ink.minY, y + j);
+                ink.maxY = std::max(ink.maxY, y + j);
+            }
+    return ink;
+}
+
+// [SECTION] colour and clearing
+
+TEST_F(DrawTest, ClearUsesTheCurrentColourEvenAfterALine) {
+    struct Case {
+        Rgb colour;
+        bool lineFirst;
+    };
+    const Case cases[] = {{{255, 0, 0}, false}, {{0, 128, 255}, false}, {{255, 0, 0}, true}, {{17, 201, 99}, true}};
+    for (const Case& c : cases) {
+        clear_both(kBackground);
+        set_color(c.colour.r, c.colour.g, c.colour.b);
+        if (c.lineFirst) {
+            move_to(10, 10);
+            line_to(500, 500);
+        }
+        clear_color_buffer();
+        EXPECT_EQ(driver::pixel(BufferBack, 0, 0), c.colour);
+        EXPECT_EQ(driver::pixel(BufferBack, 1295, 1019), c.colour);
+        EXPECT_EQ(driver::pixel(BufferBack, 640, 300), c.colour);
+        EXPECT_EQ(driver::pixel(BufferFront, 640, 300), kBackground) << "clearing the back buffer touched the front";
+    }
+}
+
+TEST_F(DrawTest, ClearScreenIsTheInterfaceGrey) {
+    set_region(100, 200, 100, 200);
+    clear_screen();
+    EXPECT_EQ(driver::pixel(BufferBack, 5, 5), (Rgb{210, 210, 211}));
+    EXPECT_EQ(driver::pixel(BufferBack, 1290, 1015), (Rgb{210, 210, 211}));
+}
+
+TEST_F(DrawTest, LineToChainsAndDrawsInTheCurrentColour) {
+    set_color(250, 10, 10);
+    move_to(100, 400);
+    line_to(300, 400);
+    set_color(10, 250, 10);
+    line_to(300, 600);
+    EXPECT_EQ(g_draw.penX, 300);
+    EXPECT_EQ(g_draw.penY, 600);
+    EXPECT_GT(driver::count(BufferBack, 100, 398, 200, 4, {250, 10, 10}), 150);
+    EXPECT_GT(driver::count(BufferBack, 298, 402, 4, 190, {10, 250, 10}), 150);
+}
+
+// [SECTION] regions
+
+TEST_F(DrawTest, RegionMappingTruncatesAtEveryWindowSize) {
+    struct Case {
+        int w, h;
+        int x0, x1, y0, y1;
+        std::array<int, 4> expected;   // left, bottom, width, height in pixels
+    };
+    const Case cases[] = {
+        {1296, 1020, 97, 750, 253, 955, {97, 253, 653, 702}},
+        {800, 600, 97, 750, 253, 955, {59, 148, 403, 412}},
+        {800, 600, 0, 1296, 0, 1020, {0, 0, 800, 600}},
+        {1600, 1200, 0, 1296, 0, 1020, {0, 0, 1600, 1200}},
+        {800, 600, 470, 1275, 49, 119, {290, 28, 496, 41}},
+    };
+    for (const Case& c : cases) {
+        driver::resize(c.w, c.h);
+        set_region(c.x0, c.x1, c.y0, c.y1);
+        EXPECT_EQ(viewport(), c.expected) << c.w << "x" << c.h;
+        EXPECT_EQ(scissor_box(), c.expected);
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+}
+
+TEST_F(DrawTest, PixelRegionsGoThroughVirtualUnits) {
+    // The main view box at 800 x 600: to pixels (59, 462, 148, 561), back to virtual units
+    // (95, 748, 251, 953) and to pixels again, losing a little at each truncation.
+    driver::resize(800, 600);
+    set_region_px(59, 462, 148, 561);
+    EXPECT_EQ(viewport(), (std::array<int, 4>{58, 147, 403, 412}));
+    set_region_px(0, 800, 0, 600);
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 800, 600}));
+}
+
+TEST_F(DrawTest, ScissorIsShrunkAndLeavesTheViewport) {
+    driver::resize(800, 600);
+    set_region(0, 1296, 0, 1020);
+    set_scissor(97, 750, 253, 955);
+    EXPECT_EQ(scissor_box(), (std::array<int, 4>{59, 148, 402, 410}));
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 800, 600}));
+}
+
+TEST_F(DrawTest, Reset2dRestoresTheFullWindow) {
+    set_region(100, 200, 100, 200);
+    set_ortho(-1, 1, -1, 1, -2, 2);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    reset_2d();
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 1296, 1020}));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    set_color(1, 2, 3);
+    fill_rect(0, 0, 1296, 1020);
+    for (auto [x, y] : {std::pair{0, 0}, {1295, 0}, {0, 1019}, {1295, 1019}, {150, 150}})
+        EXPECT_EQ(driver::pixel(BufferBack, x, y), (Rgb{1, 2, 3})) << x << "," << y;
+}
+
+TEST_F(DrawTest, Projection2dCoversTheVirtualScreenAtAnySize) {
+    for (auto [w, h] : {std::pair{1296, 1020}, {800, 600}, {1600, 1200}}) {
+        driver::resize(w, h);
+        clear_both(kBackground);
+        set_color(200, 100, 50);
+        fill_rect(1286, 1010, 1296, 1020);   // the top-right 10 x 10 units
+        EXPECT_EQ(driver::pixel(BufferBack, w - 1, h - 1), (Rgb{200, 100, 50})) << w;
+        EXPECT_EQ(driver::pixel(BufferBack, w - 1 - w / 50, h - 1 - h / 50), kBackground) << w;
+    }
+}
+
+TEST_F(DrawTest, RotateAxisIgnoresUnknownLetters) {
+    use_modelview(0);
+    glLoadIdentity();
+    rotate_axis(30, 'w');
+    float m[16];
+    read_modelview(m);
+    for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(m[k], k % 5 == 0 ? 1.0f : 0.0f);
+    rotate_axis(90, 'z');
+    read_modelview(m);
+    EXPECT_NEAR(m[0], 0, 1e-6);
+    EXPECT_NEAR(m[1], 1, 1e-6);
+    EXPECT_NEAR(m[4], -1, 1e-6);
+    glLoadIdentity();
+    rotate_axis(90, 'x');
+    read_modelview(m);
+    EXPECT_NEAR(m[6], 1, 1e-6);   // y axis turned onto z
+}
+
+// [SECTION] text
+
+TEST_F(DrawTest, TextDrawsInFullWindowSpaceWhateverTheRegion) {
+    set_region(100, 200, 100, 200);
+    set_color(255, 255, 0);
+    set_text_pos(600, 500);
+    draw_text("HELLO");
+    Ink ink = find_ink(BufferBack, 590, 490, 200, 40, {255, 255, 0});
+    EXPECT_GT(ink.count, 30);
+    EXPECT_GE(ink.minX, 602);   // text starts two units right of its position
+    EXPECT_EQ(ink.minY, 500);   // the baseline: capitals sit on it
+    EXPECT_EQ(viewport(), (std::array<int, 4>{0, 0, 1296, 1020})) << "draw_text left the region set";
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(DrawTest, GlyphsStayInsideTheFifteenPixelCell) {
+    set_color(255, 255, 255);
+    set_text_pos(200, 500);
+    draw_text("\xC5g\xC9jy|Mq");   // Windows-1252 capitals with rings and accents, descenders
+    Ink ink = find_ink(BufferBack, 190, 480, 300, 50, {255, 255, 255});
+    ASSERT_GT(ink.count, 50);
+    EXPECT_GE(ink.minY, 500 - 3);
+    EXPECT_LE(ink.maxY, 500 + 11);
+    EXPECT_GE(ink.maxY - ink.minY + 1, 13);
+}
+
+TEST_F(DrawTest, Code255DrawsNothingAndTheRestStays) {
+    set_color(255, 255, 255);
+    set_text_pos(100, 300);
+    draw_text("AB");
+    std::vector<Rgb> plain = driver::read(BufferBack, 90, 290, 80, 30);
+    clear_both(kBackground);
+    set_color(255, 255, 255);
+    set_text_pos(100, 300);
+    draw_text("A\xFF" "B");
+    EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), plain);
+    EXPECT_GT(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 20);
+}
+
+TEST_F(DrawTest, TextDoesNotMoveTheTextPosition) {
+    set_text_pos(100, 300);
+    draw_text("abc");
+    EXPECT_EQ(g_draw.textX, 100);
+    EXPECT_EQ(g_draw.textY, 300);
+}
+
+// [SECTION] status line
+
+TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
+    show_status("Loading head.obj.");
+    EXPECT_STREQ(g_status.lastMessage, "Loading head.obj.");
+    for (int swaps = 0; swaps < 3; ++swaps) {
+        for (GlBuffer b : {BufferFront, BufferBack}) {
+            EXPECT_EQ(driver::pixel(b, 1200, 110), (Rgb{80, 80, 128})) << "swap " << swaps;
+            EXPECT_GT(find_ink(b, 478, 55, 300, 25, {0, 0, 0}).count, 30) << "swap " << swaps;
+        }
+        swap_frame();
+    }
+}
+
+TEST_F(DrawTest, DrawStatusShowsOnlyAfterTheCallerSwaps) {
+    draw_status("PREVIEW MODE hit <esc> to exit");
+    EXPECT_STREQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
+    EXPECT_EQ(find_ink(BufferFront, 478, 55, 400, 25, {255, 255, 0}).count, 0);
+    EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), kBackground);
+    EXPECT_GT(find_ink(BufferBack, 478, 55, 400, 25, {255, 255, 0}).count, 30);
+    swap_frame();
+    EXPECT_GT(find_ink(BufferFront, 478, 55, 400, 25, {255, 255, 0}).count, 30);
+    EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), (Rgb{80, 80, 128}));
+}
+
+TEST_F(DrawTest, StatusOfTheLastMessageItselfAndOfLongTexts) {
+    show_status("first");
+    show_status(g_status.lastMessage);   // redraws pass the buffer itself back in
+    EXPECT_STREQ(g_status.lastMessage, "first");
+    std::string longText(2000, 'x');
+    show_status(longText.c_str());
+    EXPECT_EQ(std::string(g_status.lastMessage), longText.substr(0, kStatusMessageMax - 1));
+}
+
+// [SECTION] widgets
+
+struct BevelCase {
+    const char* name;
+    void (*draw)(Point3, Point3);
+    Rgb fill, top, right, bottom, left;
+};
+
+TEST_F(DrawTest, BevelledBoxesHaveTheirColoursOnTheirSides) {
+    const BevelCase cases[] = {
+        {"raised", draw_box_raised, {210, 210, 211}, {230, 230, 231}, {192, 192, 192}, {100, 100, 102}, {240, 240, 241}},
+        {"raised lit", draw_box_raised_lit, {240, 240, 241}, {230, 230, 231}, {192, 192, 192}, {100, 100, 102}, {240, 240, 241}},
+        {"sunken", draw_box_sunken, {230, 230, 231}, {100, 100, 102}, {192, 192, 192}, {230, 230, 231}, {128, 128, 129}},
+        {"sunken lit", draw_box_sunken_lit, {240, 240, 241}, {100, 100, 102}, {192, 192, 192}, {230, 230, 231}, {128, 128, 129}},
+    };
+    for (const BevelCase& c : cases) {
+        clear_both(kBackground);
+        c.draw(make_point(100, 100, 0), make_point(200.7, 150.9, 0));   // corners truncate to (200, 150)
+        EXPECT_EQ(driver::pixel(BufferBack, 150, 125), c.fill) << c.name;
+        // Top to bottom through the middle, then left to right.
+        std::vector<Rgb> down = colour_runs(column_top_down(BufferBack, 150, 160, 90));
+        std::vector<Rgb> across = colour_runs(driver::read(BufferBack, 90, 125, 120, 1));
+        // A bevel edge drawn in the fill's own colour merges with it.
+        std::vector<Rgb> wantDown{kBackground, c.top, c.fill, c.bottom, kBackground};
+        std::vector<Rgb> wantAcross{kBackground, c.left, c.fill, c.right, kBackground};
+        auto merge = [](std::vector<Rgb> v) { return colour_runs(v); };
+        EXPECT_EQ(down, merge(wantDown)) << c.name << ": " << describe(down);
+        EXPECT_EQ(across, merge(wantAcross)) << c.name << ": " << describe(across);
+        // The whole box lies inside the given corners.
+        EXPECT_EQ(driver::pixel(BufferBack, 150, 98), kBackground);
+        EXPECT_EQ(driver::pixel(BufferBack, 150, 152), kBackground);
+        EXPECT_EQ(driver::pixel(BufferBack, 97, 125), kBackground);
+        EXPECT_EQ(driver::pixel(BufferBack, 203, 125), kBackground);
+    }
+}
+
+TEST_F(DrawTest, FrameBorderRingsOutsideTheBox) {
+    draw_frame_border(make_point(300, 300, 0), make_point(400, 350, 0));
+    std::vector<Rgb> across = colour_runs(driver::read(BufferBack, 290, 325, 20, 1));
+    std::vector<Rgb> want{kBackground, {105, 105, 110}, {150, 150, 155}, {180, 180, 185}, kBackground};
+    EXPECT_EQ(across, want) << describe(across);
+    std::vector<Rgb> down = colour_runs(column_top_down(BufferBack, 350, 360, 340));
+    std::vector<Rgb> wantDown{kBackground, {105, 105, 110}, {150, 150, 155}, {180, 180, 185}, kBackground};
+    EXPECT_EQ(down, wantDown) << describe(down);
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 325), kBackground) << "a border does not fill";
+}
+
+TEST_F(DrawTest, PanelIsFilledAndFramed) {
+    draw_panel(make_point(300, 300, 0), make_point(400, 350, 0));
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 325), (Rgb{192, 192, 192}));
+    std::vector<Rgb> across = colour_runs(driver::read(BufferBack, 290, 325, 20, 1));
+    std::vector<Rgb> want{kBackground, {105, 105, 110}, {150, 150, 155}, {180, 180, 185}, {192, 192, 192}};
+    EXPECT_EQ(across, want) << describe(across);
+}
+
+struct ArrowCase {
+    const char* name;
+    void (*draw)(Point3, Point3);
+    bool left;
+    Rgb fill, edge1, edge2, edge3;
+};
+
+TEST_F(DrawTest, TriangularButtons) {
+    const ArrowCase cases[] = {
+        {"left", draw_arrow_left, true, {210, 210, 211}, {230, 230, 231}, {255, 255, 255}, {128, 128, 129}},
+        {"left pressed", draw_arrow_left_pressed, true, {192, 192, 192}, {128, 128, 129}, {100, 100, 102}, {255, 255, 255}},
+        {"right", draw_arrow_right, false, {210, 210, 211}, {230, 230, 231}, {255, 255, 255}, {128, 128, 129}},
+        {"right pressed", draw_arrow_right_pressed, false, {192, 192, 192}, {128, 128, 129}, {100, 100, 102}, {255, 255, 255}},
+    };
+    for (const ArrowCase& c : cases) {
+        clear_both(kBackground);
+        c.draw(make_point(400, 400, 0), make_point(500, 460, 0));
+        // Base and tip: the left arrow's base is 3 beyond the right edge, its tip 3 beyond
+        // the left edge; the right arrow stays 3 inside on both sides.
+        int base = c.left ? 503 : 403, tip = c.left ? 397 : 497;
+        int inward = c.left ? -1 : 1;
+        EXPECT_EQ(driver::pixel(BufferBack, base + inward * 20, 430), c.fill) << c.name;
+        EXPECT_GT(driver::count(BufferBack, std::min(base, base - 3) - 1, 420, 6, 20, c.edge1), 10) << c.name;
+        int midX = (base + tip) / 2;
+        EXPECT_GT(driver::count(BufferBack, midX - 3, 440, 7, 12, c.edge2), 0) << c.name << " upper edge";
+        EXPECT_GT(driver::count(BufferBack, midX - 3, 408, 7, 12, c.edge3), 0) << c.name << " lower edge";
+        EXPECT_EQ(driver::pixel(BufferBack, tip + inward * 6, 430), kBackground) << c.name << " beyond the tip";
+    }
+}
+
+TEST_F(DrawTest, RoundButtonsLitFromAboveOrBelow) {
+    struct Case {
+        void (*draw)(Point3, Point3);
+        Rgb fill;
+        bool lightFromAbove;
+    };
+    const Case cases[] = {{draw_round_button, {200, 0, 0}, true}, {draw_round_button_pressed, {255, 0, 0}, false}};
+    for (const Case& c : cases) {
+        clear_both(kBackground);
+        c.draw(make_point(100, 100, 0), make_point(170, 170, 0));   // centre (135, 135), radius 32
+        EXPECT_EQ(driver::pixel(BufferBack, 135, 135), c.fill);
+        EXPECT_EQ(driver::pixel(BufferBack, 135, 160), c.fill);
+        Rgb top{}, bottom{};
+        for (int y = 164; y <= 170; ++y)
+            if (!(driver::pixel(BufferBack, 135, y) == kBackground) && !(driver::pixel(BufferBack, 135, y) == c.fill))
+                top = driver::pixel(BufferBack, 135, y);
+        for (int y = 106; y >= 100; --y)
+            if (!(driver::pixel(BufferBack, 135, y) == kBackground) && !(driver::pixel(BufferBack, 135, y) == c.fill))
+                bottom = driver::pixel(BufferBack, 135, y);
+        EXPECT_EQ(top.r, top.g);
+        EXPECT_EQ(top.g, top.b);
+        EXPECT_EQ(bottom.r, bottom.g);
+        if (c.lightFromAbove) {
+            EXPECT_GE(top.r, 240);
+            EXPECT_LE(bottom.r, 15);
+        } else {
+            EXPECT_LE(top.r, 15);
+            EXPECT_GE(bottom.r, 240);
+        }
+        EXPECT_EQ(driver::pixel(BufferBack, 135, 174), kBackground);
+    }
+}
+
+TEST_F(DrawTest, PreviewFrameIsARaisedBoxAroundASunkenOne) {
+    draw_preview_frame();
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 400), (Rgb{210, 210, 211}));
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 600), (Rgb{230, 230, 231}));
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 760), kBackground);
+    std::vector<Rgb> down = colour_runs(column_top_down(BufferBack, 350, 745, 725));
+    std::vector<Rgb> want{{210, 210, 211}, {100, 100, 102}, {230, 230, 231}};
+    EXPECT_EQ(down, want) << describe(down);
+}
+
+TEST_F(DrawTest, CircleOfFortySegmentsAroundItsCentre) {
+    set_color(155, 155, 255);
+    draw_circle(600, 500, 100);
+    for (auto [x, y] : {std::pair{700, 500}, {600, 600}, {500, 500}, {600, 400}})
+        EXPECT_GT(driver::count(BufferBack, x - 2, y - 2, 5, 5, {155, 155, 255}), 0) << x << "," << y;
+    EXPECT_EQ(driver::count(BufferBack, 560, 460, 80, 80, {155, 155, 255}), 0) << "an outline only";
+}
+
+}  // namespace

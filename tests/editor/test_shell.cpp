@@ -1,0 +1,575 @@
+// Shell tests on the real window (Xvfb): the window itself, the mouse mapping, the key
+// table and its conditions, the state machine's transitions, playback without sound,
+// timer coalescing, resizing (to a height of 0 and to 1600 x 1200, text keeping its
+// pixel size). Input goes through the window system's queue and the loop's real passes.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/shell.h"
+#include "mesh/mesh.h"
+#include "platform/keys.h"
+#include "platform/test_backend.h"
+#include "render/draw.h"
+#include "render/viewport.h"
+#include "tests/editor/driver.h"
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver::reset(800, 600);
+        ASSERT_EQ(g_screen.width, 800);
+        ASSERT_EQ(g_screen.height, 600);
+    }
+    void TearDown() override {
+        // Keys and buttons left held would leak into the next test.
+        for (int k : {kScanRight, kScanLeft, kScanT, kScanSpace, kScanD, kScanA, kScanS, kScanX, kScanM})
+            test_set_key_state(k, false);
+        stop_frame_timer();
+        driver::pump();
+    }
+};
+
+int slot(int s) {
+    return input_slot(s);
+}
+
+// [SECTION] the window
+
+TEST_F(ShellTest, WindowIsCreatedOnTheDisplayWithItsClientSize) {
+    EXPECT_STREQ(test_video_driver(), "x11");
+    int w = 0, h = 0;
+    get_client_size(g_shell.window, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    WindowClass again;
+    again.name = kWindowClassName;
+    again.proc = window_proc;
+    EXPECT_FALSE(register_window_class(again)) << "a class name is registered once";
+    EXPECT_EQ(create_window(kWindowClassName, "second", 0, 0, 10, 10), nullptr) << "the editor has one window";
+}
+
+TEST_F(ShellTest, StartUpState) {
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.returnState, Idle);
+    EXPECT_EQ(g_app.resizeMarker, 1);
+    EXPECT_EQ(g_mesh.vertexCount, 0);
+    EXPECT_EQ(g_mesh.faceCount, 0);
+    EXPECT_FLOAT_EQ(g_view.rotY, 180);
+    EXPECT_EQ(g_scene.currentFrame, 1);
+    EXPECT_EQ(g_scene.rangeStart, 1);
+    EXPECT_EQ(g_scene.rangeEnd, 9999);
+    EXPECT_EQ(g_scene.groups[0].name, "group0");
+    EXPECT_EQ(g_scene.groups[7].name, "group7");
+    EXPECT_EQ(frame_period_ms(), 33);
+    for (int s = 0; s < kInputSlots; ++s) EXPECT_EQ(g_input.slot[s], 0) << s;
+}
+
+TEST_F(ShellTest, PaintClearsTheResizeMarkerAndFullDetail) {
+    g_app.resizeMarker = 1;
+    g_view.fullDetail = 1;
+    invalidate_window(g_shell.window);
+    EXPECT_GE(driver::pump(), 1);
+    EXPECT_EQ(g_app.resizeMarker, 0);
+    EXPECT_EQ(g_view.fullDetail, 0);
+    EXPECT_EQ(driver::pump(), 0) << "the paint validated the window";
+}
+
+// [SECTION] mouse mapping
+
+TEST_F(ShellTest, MouseMapsToThe1304By1020Space) {
+    struct Case {
+        int w, h, x, y, vx, vy;
+    };
+    const Case cases[] = {
+        {800, 600, 0, 0, 0, 1020},
+        {800, 600, 400, 300, 652, 510},
+        {800, 600, 799, 599, 1302, 1},
+        {800, 600, 100, 590, 163, 17},
+        {1600, 1200, 800, 600, 652, 510},
+        {1600, 1200, 1599, 0, 1303, 1020},
+    };
+    for (const Case& c : cases) {
+        if (g_screen.width != c.w) driver::resize(c.w, c.h);
+        ASSERT_EQ(g_screen.width, c.w);
+        driver::move(c.x, c.y);
+        EXPECT_EQ(slot(SlotMouseX), c.vx) << c.w << ": " << c.x << "," << c.y;
+        EXPECT_EQ(slot(SlotMouseY), c.vy) << c.w << ": " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ShellTest, ButtonsSetTheirSlotsAndKeepThePosition) {
+    driver::move(400, 100);   // above the view area and the panels
+    driver::right(true);
+    EXPECT_EQ(slot(SlotRightButton), Pressed);
+    driver::right(false);
+    EXPECT_EQ(slot(SlotRightButton), Up) << "the tool drag ends and clears the slot";
+    driver::move(200, 450);
+    int x = slot(SlotMouseX), y = slot(SlotMouseY);
+    driver::left(true);
+    EXPECT_EQ(slot(SlotMouseX), x);
+    EXPECT_EQ(slot(SlotMouseY), y);
+    EXPECT_EQ(slot(SlotLeftButton), Pressed);
+}
+
+TEST_F(ShellTest, AClickBeforeAnyMoveHitsAtTheOrigin) {
+    // (0, 0) lies in the timeline strip: the press starts scrubbing there.
+    driver::left(true);
+    EXPECT_EQ(slot(SlotMouseX), 0);
+    EXPECT_EQ(slot(SlotMouseY), 0);
+    EXPECT_EQ(g_app.state, Scrubbing);
+    EXPECT_EQ(g_scene.currentFrame, g_scene.rangeStart);
+    driver::left(false);
+    EXPECT_EQ(g_app.state, Idle);
+}
+
+// [SECTION] keys
+
+TEST_F(ShellTest, HoldingTheRightArrowStepsOnce) {
+    g_scene.currentFrame = 5;
+    driver::key(kScanRight, true);
+    EXPECT_EQ(g_scene.currentFrame, 6);
+    for (int i = 0; i < 5; ++i) driver::key(kScanRight, true, true);   // auto-repeat
+    EXPECT_EQ(g_scene.currentFrame, 6);
+    driver::key(kScanRight, false);
+    driver::key(kScanRight, true);
+    EXPECT_EQ(g_scene.currentFrame, 7);
+    driver::key(kScanRight, false);
+    EXPECT_EQ(slot(SlotStepMark9), 1);
+    EXPECT_EQ(slot(SlotStepMark10), 1);
+}
+
+TEST_F(ShellTest, ArrowStepsWrapAtTheRangeEnds) {
+    struct Case {
+        int key, from, to;
+    };
+    g_scene.rangeStart = 10;
+    g_scene.rangeEnd = 20;
+    const Case cases[] = {
+        {kScanRight, 20, 10}, {kScanRight, 15, 16}, {kScanLeft, 10, 20}, {kScanLeft, 15, 14}, {kScanRight, 19, 20},
+    };
+    for (const Case& c : cases) {
+        g_scene.currentFrame = c.from;
+        driver::tap(c.key);
+        EXPECT_EQ(g_scene.currentFrame, c.to) << c.key << " from " << c.from;
+    }
+}
+
+TEST_F(ShellTest, KeypadArrowsDoNothing) {
+    g_scene.currentFrame = 5;
+    for (int k : {kScanKeypad4, kScanKeypad6}) {
+        driver::tap(k);
+        EXPECT_EQ(g_scene.currentFrame, 5) << k;
+    }
+}
+
+TEST_F(ShellTest, KeysActOnlyInTheirStates) {
+    struct Case {
+        const char* what;
+        int state;
+        int key;
+        int expectState;   // state after the key
+        int expectFrameDelta;
+    };
+    const Case cases[] = {
+        {"D idle", Idle, kScanD, Playing, 0},
+        {"D recording", Recording, kScanD, Recording, 0},
+        {"D testing", Testing, kScanD, Testing, 0},
+        {"D preview", PreviewPaused, kScanD, PreviewPlaying, 0},
+        {"A idle", Idle, kScanA, PlayingReverse, 0},
+        {"A recording", Recording, kScanA, Recording, 0},
+        {"A preview", PreviewPlaying, kScanA, PreviewPlayingReverse, 0},
+        {"S playing", Playing, kScanS, Idle, 0},
+        {"S preview", PreviewPlaying, kScanS, PreviewPaused, 0},
+        {"S testing", Testing, kScanS, Testing, 0},
+        {"X idle", Idle, kScanX, Recording, 0},
+        {"X playing", Playing, kScanX, Playing, 0},
+        {"M playing", Playing, kScanM, Playing, 0},
+        {"right playing", PlayingReverse, kScanRight, PlayingReverse, 0},
+        {"left click held", ClickHeld, kScanLeft, ClickHeld, 0},
+        {"right idle", Idle, kScanRight, Idle, 1},
+        {"esc preview", PreviewPlayingReverse, kScanEscape, Idle, 0},
+        {"esc idle", Idle, kScanEscape, Idle, 0},
+    };
+    for (const Case& c : cases) {
+        g_app.state = c.state;
+        g_scene.currentFrame = 100;
+        // Playing states advance on every pass; only the key's own effect is checked.
+        driver::key(c.key, true);
+        int stateAfter = g_app.state;
+        driver::key(c.key, false);
+        EXPECT_EQ(stateAfter, c.expectState) << c.what;
+        if (c.expectFrameDelta) {
+            EXPECT_EQ(g_scene.currentFrame, 100 + c.expectFrameDelta) << c.what;
+        }
+        g_app.state = Idle;
+        stop_frame_timer();
+        driver::pump();
+        set_input_slot(SlotTransportPlay, 0);
+        set_input_slot(SlotTransportReverse, 0);
+    }
+}
+
+TEST_F(ShellTest, TransportKeysSetTheLampsAndFlags) {
+    set_input_slot(SlotTestFlag, 1);
+    set_input_slot(SlotRecordFlag, 2);
+    driver::key(kScanD, true);
+    EXPECT_EQ(slot(SlotTransportPlay), 1);
+    EXPECT_EQ(slot(SlotTransportReverse), 0);
+    EXPECT_EQ(slot(SlotTransportStop), 0);
+    EXPECT_EQ(slot(SlotTestFlag), 0);
+    EXPECT_EQ(slot(SlotRecordFlag), 0);
+    driver::key(kScanD, false);
+    driver::tap(kScanA);
+    EXPECT_EQ(slot(SlotTransportReverse), 1);
+    EXPECT_EQ(slot(SlotTransportPlay), 0);
+    driver::tap(kScanS);
+    EXPECT_EQ(slot(SlotTransportStop), 1);
+    EXPECT_EQ(slot(SlotTransportReverse), 0);
+    EXPECT_EQ(g_app.state, Idle);
+    driver::tap(kScanX);
+    EXPECT_EQ(slot(SlotRecordFlag), 1);
+    EXPECT_EQ(slot(SlotTransportStop), 0);
+    EXPECT_EQ(g_app.state, Recording);
+}
+
+TEST_F(ShellTest, EscapeLeavesPreviewAndForgetsTheStatus) {
+    g_app.state = PreviewPaused;
+    g_app.returnState = PreviewPaused;
+    g_view.fullDetail = 1;
+    show_status("captured 40 frames");
+    driver::tap(kScanEscape);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.returnState, Idle);
+    EXPECT_STREQ(g_status.lastMessage, "");
+    EXPECT_EQ(g_view.fullDetail, 0);
+    EXPECT_EQ(slot(SlotTransportStop), 1);
+}
+
+TEST_F(ShellTest, TryOutFollowsTheTKey) {
+    g_view.solid = 1;
+    g_view.preferSolid = 0;
+    driver::key(kScanT, true);
+    EXPECT_EQ(g_app.state, Testing);
+    EXPECT_EQ(slot(SlotTestFlag), 1);
+    EXPECT_EQ(g_view.preferSolid, 1) << "the display mode in force is kept";
+    driver::key(kScanT, true, true);   // held: nothing more
+    EXPECT_EQ(g_app.state, Testing);
+    driver::key(kScanT, false);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(slot(SlotTestFlag), 0);
+    EXPECT_EQ(slot(SlotLeftButton), Up);
+    EXPECT_EQ(g_view.solid, 1);
+}
+
+TEST_F(ShellTest, TKeyOutsideIdleOnlySetsTheFlag) {
+    g_app.state = Playing;
+    set_input_slot(SlotTransportPlay, 0);   // no playback ticks in this test
+    driver::key(kScanT, true);
+    EXPECT_EQ(slot(SlotTestFlag), 1);
+    EXPECT_EQ(g_app.state, Playing);
+    driver::key(kScanT, false);
+    EXPECT_EQ(g_app.state, Playing) << "T released outside Testing changes nothing";
+    EXPECT_EQ(slot(SlotTestFlag), 1);
+}
+
+TEST_F(ShellTest, MTogglesTheDisplayModeAndRedraws) {
+    load_unit_quad();
+    g_view.rotY = 0;
+    fit_view();
+    driver::tap(kScanM);
+    EXPECT_EQ(g_view.preferSolid, 1);
+    EXPECT_EQ(g_view.solid, 1);
+    int viewX = 260, viewY = 355;   // window pixels from the bottom inside the view box
+    Rgb shaded = driver::pixel(BufferFront, viewX, viewY);
+    EXPECT_EQ(shaded.r, shaded.g);
+    EXPECT_GT(shaded.r, 150) << to_string(shaded);
+    driver::tap(kScanM);
+    EXPECT_EQ(g_view.preferSolid, 0);
+    EXPECT_EQ(g_view.solid, 0);
+    EXPECT_EQ(driver::pixel(BufferFront, viewX, viewY), (Rgb{100, 100, 102}));
+    EXPECT_GT(driver::count(BufferFront, 58, 147, 403, 412, Rgb{220, 220, 220}), 500);
+}
+
+TEST_F(ShellTest, SpaceZoomsToTheSelectionOnly) {
+    load_test_model({{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}, {0, 0, 0}, {1, 0, 0}, {0, 2, 0}},
+                    {{{0, 1, 2, 3}, 0}, {{4, 5, 6}, 0}});
+    for (int v : {4, 5, 6}) g_mesh.selectWeight[v] = 1;
+    driver::key(kScanSpace, true);
+    EXPECT_FLOAT_EQ(g_view.scale, 2.0f / 2.0f * 0.9f);
+    EXPECT_FLOAT_EQ(g_view.offset.y, -1);
+    EXPECT_EQ(slot(SlotSelectedOnly), 0);
+    driver::key(kScanSpace, false);
+    EXPECT_EQ(slot(SlotSelectedOnly), 0);
+}
+
+// [SECTION] state machine
+
+TEST_F(ShellTest, DraggingInTheViewRotates) {
+    load_unit_quad();
+    g_view.rotY = 180.7f;
+    g_view.rotX = -10.2f;
+    g_view.preferSolid = 1;
+    g_view.solid = 1;
+    // Press at virtual (400, 600): pixel x = 400 * 800 / 1304, y = 600 - 600 * 600 / 1020.
+    int px = 246, py = 247;
+    driver::move(px, py);
+    int x0 = slot(SlotMouseX), y0 = slot(SlotMouseY);
+    driver::left(true);
+    EXPECT_EQ(g_app.state, RotatingView);
+    EXPECT_TRUE(g_scene.visibleOnly);
+    // 100 units right and 50 up: x pixels = 100 * 800 / 1304 ~ 61.35, y = 50 * 600 / 1020.
+    driver::move(px + 62, py - 30);
+    int dx = slot(SlotMouseX) - x0, dy = slot(SlotMouseY) - y0;
+    EXPECT_FLOAT_EQ(g_view.rotY, 180.0f + 0.4f * static_cast<float>(dx));
+    EXPECT_FLOAT_EQ(g_view.rotX, -10.0f - 0.4f * static_cast<float>(dy));
+    EXPECT_EQ(g_view.solid, 1) << "a solid preference shades even while rotating";
+    driver::left(false);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_FALSE(g_scene.visibleOnly);
+    EXPECT_EQ(slot(SlotLeftButton), Up);
+    EXPECT_EQ(g_view.solid, 1);
+}
+
+TEST_F(ShellTest, AHundredUnitsRightAddFortyDegrees) {
+    g_view.rotY = 180;
+    set_input_slot(SlotMouseX, 300);
+    set_input_slot(SlotMouseY, 500);
+    rotate_view_begin();
+    set_input_slot(SlotMouseX, 400);
+    rotate_view_drag();
+    EXPECT_FLOAT_EQ(g_view.rotY, 220);
+    EXPECT_FLOAT_EQ(g_view.rotX, 0);
+}
+
+TEST_F(ShellTest, ClickTransitions) {
+    struct Case {
+        const char* what;
+        int x, y;          // window pixels, y from the top
+        int whilePressed;  // state while the left button is held
+        int leftAfter;     // the left button's slot after the release
+    };
+    // Rotation and held clicks consume the release; scrubbing leaves it to the next handler.
+    const Case cases[] = {
+        {"view area", 300, 250, RotatingView, Up},
+        {"pose panel", 600, 250, ClickHeld, Up},
+        {"timeline strip", 300, 590, Scrubbing, Released},
+        {"menu column", 20, 400, ClickHeld, Up},
+    };
+    for (const Case& c : cases) {
+        driver::move(c.x, c.y);
+        driver::left(true);
+        EXPECT_EQ(g_app.state, c.whilePressed) << c.what;
+        driver::left(false);
+        EXPECT_EQ(g_app.state, Idle) << c.what;
+        EXPECT_EQ(slot(SlotLeftButton), c.leftAfter) << c.what;
+        set_input_slot(SlotLeftButton, Up);
+    }
+}
+
+TEST_F(ShellTest, BothButtonsMakeASelectionCircle) {
+    load_unit_quad();
+    g_view.rotY = 0;
+    g_view.preferSolid = 1;
+    driver::move(600, 100);            // the pose panel: the left press alone is consumed
+    driver::left(true);
+    EXPECT_EQ(g_app.state, ClickHeld);
+    driver::right(true);
+    EXPECT_EQ(g_app.state, CircleSelect);
+    EXPECT_EQ(slot(SlotBothButtons), 1);
+    float cx = g_view.circleCentre.x, cy = g_view.circleCentre.y;
+    EXPECT_FLOAT_EQ(cx, static_cast<float>(slot(SlotMouseX)));
+    driver::move(630, 140);
+    EXPECT_TRUE(g_scene.visibleOnly);
+    float dx = static_cast<float>(slot(SlotMouseX)) - cx, dy = static_cast<float>(slot(SlotMouseY)) - cy;
+    EXPECT_FLOAT_EQ(g_view.circleRadius, std::sqrt(dx * dx + dy * dy));
+    driver::right(false);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_FALSE(g_scene.visibleOnly);
+    EXPECT_EQ(g_view.solid, 1) << "back to the chosen display mode";
+}
+
+TEST_F(ShellTest, RightDragAloneIsAToolDrag) {
+    driver::move(300, 250);
+    driver::right(true);
+    EXPECT_EQ(g_app.state, ToolDrag);
+    driver::move(310, 260);
+    EXPECT_EQ(g_app.state, ToolDrag);
+    driver::right(false);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(slot(SlotRightButton), Up);
+}
+
+TEST_F(ShellTest, BothButtonsDuringPlaybackEndItButKeepTheTimer) {
+    load_unit_quad();
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 1000;
+    driver::tap(kScanD);
+    ASSERT_EQ(g_app.state, Playing);
+    driver::move(600, 100);
+    driver::left(true);
+    driver::right(true);
+    EXPECT_EQ(g_app.state, CircleSelect);
+    driver::right(false);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(slot(SlotTransportPlay), 1) << "the D lamp stays lit";
+    int frame = g_scene.currentFrame;
+    EXPECT_GT(driver::pump_for(200), 2) << "the frame timer keeps running";
+    EXPECT_EQ(g_scene.currentFrame, frame) << "but nothing plays";
+    driver::left(false);
+}
+
+// [SECTION] playback without sound
+
+std::vector<int> frames_over(int passes) {
+    std::vector<int> seen;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Message m;
+    while (static_cast<int>(seen.size()) < passes && std::chrono::steady_clock::now() < end) {
+        if (peek_message(&m)) {
+            loop_pass(m);
+            seen.push_back(g_scene.currentFrame);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return seen;
+}
+
+TEST_F(ShellTest, ForwardPlaybackCyclesUpToTheFrameBeforeTheEnd) {
+    load_unit_quad();
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 10;
+    g_scene.currentFrame = 1;
+    driver::key(kScanD, true);
+    std::vector<int> seen = frames_over(20);
+    driver::key(kScanD, false);
+    ASSERT_EQ(seen.size(), 20u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        int expected = seen[i - 1] == 9 ? 1 : seen[i - 1] + 1;
+        EXPECT_EQ(seen[i], expected) << "pass " << i;
+        EXPECT_LE(seen[i], 9);
+    }
+}
+
+TEST_F(ShellTest, BackwardPlaybackStepsThreeAndWrapsBelowTheEnd) {
+    load_unit_quad();
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 10;
+    g_scene.currentFrame = 5;
+    driver::key(kScanA, true);
+    std::vector<int> seen = frames_over(8);
+    driver::key(kScanA, false);
+    ASSERT_EQ(seen.size(), 8u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        int expected = seen[i - 1] - 3 < 1 ? 9 : seen[i - 1] - 3;
+        EXPECT_EQ(seen[i], expected) << "pass " << i;
+    }
+}
+
+// [SECTION] timers
+
+TEST_F(ShellTest, TimerTicksAreMergedWhileNobodyListens) {
+    start_frame_timer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));   // about 12 periods
+    EXPECT_EQ(test_pending_timer_messages(), 1);
+    stop_frame_timer();
+    driver::pump();
+    EXPECT_EQ(test_pending_timer_messages(), 0);
+}
+
+TEST_F(ShellTest, FramePeriodFollowsTheRate) {
+    struct Case {
+        float rate;
+        int ms;
+    };
+    for (Case c : {Case{30, 33}, Case{24, 41}, Case{25, 40}, Case{60, 16}}) {
+        g_scene.frameRate = c.rate;
+        EXPECT_EQ(frame_period_ms(), c.ms) << c.rate;
+    }
+    g_scene.frameRate = 30;
+}
+
+// [SECTION] resizing
+
+TEST_F(ShellTest, MinimisedToHeightZeroTakesOne) {
+    test_post_minimize();
+    driver::pump();
+    EXPECT_EQ(g_screen.height, 1);
+    EXPECT_EQ(g_screen.width, 1);
+    EXPECT_EQ(g_app.resizeMarker, 1);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_TRUE(std::isfinite(projection[0]));
+    EXPECT_NEAR(projection[0], projection[5], 1e-5) << "aspect 1 / 1";
+    // Drawing while minimised must not fault.
+    set_main_view();
+    draw_main_view();
+    test_post_restore();
+    driver::pump();
+    EXPECT_EQ(g_screen.width, 800);
+    EXPECT_EQ(g_screen.height, 600);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NEAR(projection[5] / projection[0], 800.0 / 600.0, 1e-4);
+}
+
+TEST_F(ShellTest, ResizeKeepsWidgetsInPlaceAndTextAtItsPixelSize) {
+    struct Shot {
+        int width = 0, height = 0;      // of the ink's bounding box
+        std::vector<Rgb> glyphs;        // the ink, cropped to its box
+    };
+    auto shoot = [](int w, int h) {
+        Shot s;
+        driver::resize(w, h);
+        EXPECT_EQ(g_screen.width, w);
+        reset_2d();
+        set_color(0, 0, 0);
+        clear_color_buffer();
+        set_color(255, 255, 255);
+        fill_rect(648, 510, 1296, 1020);   // the top-right quarter of the screen
+        set_color(0, 255, 0);
+        set_text_pos(100, 400);
+        draw_text("\xC5gjy|Hq");
+        int x0 = virtual_to_pixel_x(100) - 5, y0 = virtual_to_pixel_y(400) - 10, bw = 160, bh = 40;
+        std::vector<Rgb> area = driver::read(BufferBack, x0, y0, bw, bh);
+        int minX = bw, maxX = -1, minY = bh, maxY = -1;
+        for (int r = 0; r < bh; ++r)
+            for (int c = 0; c < bw; ++c)
+                if (area[static_cast<size_t>(r * bw + c)] == Rgb{0, 255, 0}) {
+                    minX = std::min(minX, c);
+                    maxX = std::max(maxX, c);
+                    minY = std::min(minY, r);
+                    maxY = std::max(maxY, r);
+                }
+        EXPECT_GE(maxX, 0) << "no text at " << w;
+        if (maxX < 0) return s;
+        s.width = maxX - minX + 1;
+        s.height = maxY - minY + 1;
+        for (int r = minY; r <= maxY; ++r)
+            for (int c = minX; c <= maxX; ++c) s.glyphs.push_back(area[static_cast<size_t>(r * bw + c)]);
+        // The quarter fill scales with the window.
+        EXPECT_EQ(driver::pixel(BufferBack, w / 2 + 1, h / 2 + 1), (Rgb{255, 255, 255})) << w;
+        EXPECT_EQ(driver::pixel(BufferBack, w / 2 - 2, h / 2 + 1), (Rgb{0, 0, 0})) << w;
+        EXPECT_EQ(driver::pixel(BufferBack, w - 1, h - 1), (Rgb{255, 255, 255})) << w;
+        return s;
+    };
+    Shot small = shoot(800, 600);
+    Shot large = shoot(1600, 1200);
+    EXPECT_GE(small.height, 13);
+    EXPECT_LE(small.height, 15);
+    EXPECT_EQ(large.width, small.width);
+    EXPECT_EQ(large.height, small.height);
+    EXPECT_EQ(large.glyphs, small.glyphs) << "the same glyph pixels at both sizes";
+    driver::resize(800, 600);
+}
+
+}  // namespace
