@@ -116,6 +116,22 @@ void BM_WriteSequencePerFrameOfTen(benchmark::State& state) {
     state.counters["frames_per_second"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The sequence writer's own work per frame of a ten-frame sequence, without the
+// evaluation: with every group marked as having no faces, evaluate_frame skips every
+// vertex (the face block does not look at the flag, so every face is still written).
+void BM_WriteSequencePerFrameNoEvaluation(benchmark::State& state) {
+    load_everything();
+    const std::string path = g_folder + "/seq.obj";
+    g_scene.rangeStart = 20;
+    g_scene.rangeEnd = 29;
+    g_mesh.groupHasFaces.fill(0);
+    for (auto _ : state) {
+        SaveInfo info = save_model_sequence(path.c_str());
+        if (info.written != 10) state.SkipWithError("the sequence writer failed");
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The bytes of one sequence frame (header, vertices, the face block formatted anew)
 // written through the writer's file path, without the evaluation.
 void BM_WriteFrameText(benchmark::State& state) {
@@ -221,10 +237,13 @@ void print_goals(const GoalReporter& r) {
     }
     const double text = t("write/parlimo_frame_text_and_file"), printf_ = t("write/fprintf");
     const double seq1 = t("write/parlimo_save_model_sequence/1_frame"), seq10 = t("write/parlimo_save_model_sequence/10_frames");
-    if (text > 0 && printf_ > 0) {
-        std::printf("write one frame: writer text + file %.1f ms, fprintf %.1f ms: %.2fx; goal 5x: %s\n", text * 1e3,
-                    printf_ * 1e3, printf_ / text, verdict(printf_ / text >= 5.0));
-        std::printf("  save_model_sequence, evaluation included: %.1f ms for 1 frame, %.1f ms per frame of 10\n",
+    const double plain = t("write/parlimo_save_model_sequence/10_frames_no_evaluation") / 10.0;
+    if (plain > 0 && printf_ > 0) {
+        std::printf("write one frame as the sequence writer does (evaluation off): %.1f ms, fprintf %.1f ms: %.2fx; "
+                    "goal 5x: %s\n",
+                    plain * 1e3, printf_ * 1e3, printf_ / plain, verdict(printf_ / plain >= 5.0));
+        std::printf("  model_file_text (face block formatted again) + file: %.1f ms: %.2fx\n", text * 1e3, printf_ / text);
+        std::printf("  save_model_sequence with evaluation: %.1f ms for a 1-frame range, %.1f ms per frame of 10\n",
                     seq1 * 1e3, seq10 * 1e3 / 10.0);
     }
     for (const auto& [name, value] : r.rate)
@@ -240,8 +259,9 @@ int main(int argc, char** argv) {
 
     g_folder = make_scratch_folder("bench");
     g_modelPath = g_folder + "/head.obj";
-    std::fprintf(stderr, "generating %s (%d vertices, %d triangles)\n", g_modelPath.c_str(), kHeadVertices, kHeadTriangles);
+    std::printf("generating %s (%d vertices, %d triangles)\n", g_modelPath.c_str(), kHeadVertices, kHeadTriangles);
     write_head_obj(g_modelPath);
+    std::fflush(stdout);
 
     using benchmark::kMillisecond;
     benchmark::RegisterBenchmark("read/parlimo_load_model/fresh", BM_ReadParlimoFresh)->Unit(kMillisecond)->UseRealTime();
@@ -249,6 +269,9 @@ int main(int argc, char** argv) {
         ->Unit(kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("read/tinyobjloader_LoadObj", BM_ReadTinyobjloader)->Unit(kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("evaluate/evaluate_frame/8_groups_2_tracks", BM_EvaluateFrame)
+        ->Unit(kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("write/parlimo_save_model_sequence/10_frames_no_evaluation",
+                                 BM_WriteSequencePerFrameNoEvaluation)
         ->Unit(kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("write/parlimo_frame_text_and_file", BM_WriteFrameText)->Unit(kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("write/fprintf", BM_WriteFrameFprintf)->Unit(kMillisecond)->UseRealTime();

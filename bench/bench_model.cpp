@@ -8,13 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "anim/scene.h"
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 
 std::string make_scratch_folder(const char* purpose) {
-    std::string templ = std::string("/tmp/parlimo-") + purpose + "-XXXXXX";
+    std::string base = "/tmp";
+    if (const char* chosen = std::getenv("PARLIMO_BENCH_DIR")) base = chosen;
+    else if (access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    std::string templ = base + "/parlimo-" + purpose + "-XXXXXX";
     if (!mkdtemp(templ.data())) {
         std::perror("mkdtemp");
         std::exit(1);

@@ -14,7 +14,10 @@ constexpr int kHeadTriangles = 2 * kHeadVertices;
 constexpr int kSceneStart = 1;
 constexpr int kSceneEnd = 300;
 
-// A fresh folder under /tmp, and its removal with everything in it.
+// A fresh folder for the generated files, and its removal with everything in it. The
+// folder is made in $PARLIMO_BENCH_DIR if set, else in /dev/shm when it is there (a
+// memory file system: the write benchmarks then measure the writers, not the disk and
+// its write-back of the files before), else in /tmp.
 std::string make_scratch_folder(const char* purpose);
 void remove_folder(const std::string& folder);
 
