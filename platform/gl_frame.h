@@ -49,7 +49,9 @@ void select_buffer(GlBuffer buffer);
 GlBuffer selected_buffer();
 // Exchanges front and back of the current window and shows the new front buffer.
 void swap_current_buffers();
-// Flushes the pipeline; shows the front buffer when it was drawn into.
+// Shows the front buffer when it was drawn into (at most every 15 ms; the end of each
+// message, an idle queue, key polls and swaps show it at once). Back-buffer drawing needs
+// no flush: it becomes visible only through a swap.
 void flush_gl();
 // Shows the front buffer now if it was drawn into since it was last shown.
 void present_if_front_drawn();

@@ -37,7 +37,12 @@ struct GlContext {
     int frontIndex = 1;                // which colour attachment is the front buffer
     GlBuffer selected = BufferBack;
     bool frontDrawn = false;           // drawn into since the window last showed it
+    uint32_t lastPresentMs = 0;        // when the window last showed the front buffer
 };
+
+// Front-buffer drawing is shown on flush at most this often; the end of every message,
+// an idle queue, a key poll and every swap show it at once.
+constexpr uint32_t kFlushPresentIntervalMs = 15;
 
 // Per-window pixel format chosen by choose_pixel_format (the editor has one window).
 static PixelFormatInfo g_format;
@@ -213,6 +218,9 @@ void gl_frame_resize(PlatformWindow* window, int width, int height) {
 
 static void present(GlContext* c) {
     const FramebufferFunctions& f = c->fn;
+    // The blit copies on the CPU in llvmpipe and, like a read-back, may miss work still
+    // queued for the front buffer: the window would show the picture before last.
+    glFinish();
     int w = c->width, h = c->height;
     SDL_GL_GetDrawableSize(c->window->sdl, &w, &h);
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -227,6 +235,7 @@ static void present(GlContext* c) {
     apply_selection(c);
     if (scissor) glEnable(GL_SCISSOR_TEST);
     c->frontDrawn = c->selected == BufferFront;
+    c->lastPresentMs = SDL_GetTicks();
 }
 
 void select_buffer(GlBuffer buffer) {
@@ -250,9 +259,11 @@ void swap_current_buffers() {
 }
 
 void flush_gl() {
-    glFlush();
+    // Back-buffer drawing is seen only after the next swap, which waits for it anyway; a
+    // pipeline flush per line would cost llvmpipe half a millisecond each for nothing.
     GlContext* c = g_current;
-    if (c && c->frontDrawn) present(c);
+    if (!c || !c->frontDrawn) return;
+    if (SDL_GetTicks() - c->lastPresentMs >= kFlushPresentIntervalMs) present(c);
 }
 
 void present_if_front_drawn() {

@@ -3,6 +3,7 @@
 // Keypad keys keep their codes whatever NumLock says: codes name positions, not meanings.
 #include <SDL2/SDL.h>
 
+#include "platform/gl_frame.h"
 #include "platform/keys.h"
 #include "platform/sdl_internal.h"
 
@@ -66,6 +67,8 @@ int scan_code_of_native_key(int nativeKey) {
 }
 
 bool key_is_down(int scanCode) {
+    // A loop that polls keys retrieves no messages: show what it drew into the front buffer.
+    present_if_front_drawn();
     if (scanCode <= 0 || scanCode >= kScanCodeLimit) return false;
     if (g_sdl.injectedHeld[static_cast<size_t>(scanCode)]) return true;
     if (!g_sdl.videoReady) return false;

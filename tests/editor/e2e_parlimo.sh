@@ -36,13 +36,14 @@ echo "$geom" | grep -q "Position: 0,0" || bad "window is not at 0,0: $geom"
 xdotool windowfocus --sync "$win"
 sleep 0.3
 shoot start
-[ "$(pixel $out/start.png 260 250)" = "0,0,0" ] || bad "view drawn before anything asked for it"
+# The whole screen is composed at the first paint: the empty view box sits at pixels
+# x 58..461, y 41..452 from the top, in its own grey.
+[ "$(pixel $out/start.png 260 250)" = "100,100,102" ] || bad "no view box after the first paint: $(pixel $out/start.png 260 250)"
+[ "$(pixel $out/start.png 30 250)" != "0,0,0" ] || bad "nothing painted left of the view"
 xdotool key m
 sleep 0.3
 shoot after-m
-# The view box at 800 x 600 spans pixels x 58..461, y 41..452 from the top.
 [ "$(pixel $out/after-m.png 260 250)" = "100,100,102" ] || bad "M did not draw the (empty) view: $(pixel $out/after-m.png 260 250)"
-[ "$(pixel $out/after-m.png 30 250)" = "0,0,0" ] || bad "the view leaked out of its box"
 xdotool mousemove 260 250 mousedown 1 mousemove 300 260 mousemove 340 270 mouseup 1
 sleep 0.2
 kill -0 $pid 2>/dev/null || bad "the editor died while dragging"
@@ -55,28 +56,37 @@ wait $pid; rc=$?
 win=$(window_of) || { bad "no window for the model run"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 sleep 0.5
+# The open-model command shows the model plain (the grey used for full redraws).
+shoot model-plain
+plain=$(pixel $out/model-plain.png 260 246)
+say "plain centre $plain"
+[ "$plain" != "100,100,102" ] || bad "no model in the view after loading"
+xdotool key m
+sleep 0.5
+shoot model-shaded
+centre=$(pixel $out/model-shaded.png 260 246)
+say "shaded centre $centre"
+[ "$centre" != "100,100,102" ] || bad "nothing shaded at the view's centre"
+[ "$centre" != "$plain" ] || bad "M did not switch to the shaded main view"
+xdotool key m
+sleep 0.5
 shoot model-wire
 wire=$(count $out/model-wire.png 220,220,220 404 412 58 41)
 say "wireframe pixels: $wire"
 [ "$wire" -gt 2000 ] || bad "no wireframe of the model: $wire line pixels"
-xdotool key m
-sleep 0.5
-shoot model-shaded
-lit=$(count $out/model-shaded.png 220,220,220 404 412 58 41)
-centre=$(pixel $out/model-shaded.png 260 246)
-say "shaded centre $centre, wire-coloured pixels left $lit"
-[ "$centre" != "100,100,102" ] || bad "nothing shaded at the view's centre"
-[ "$lit" -lt "$wire" ] || bad "M did not switch from wireframe to shaded"
+[ "$(pixel $out/model-wire.png 260 246)" != "$centre" ] || bad "M did not switch back to wireframe"
 xdotool mousemove 200 250 mousedown 1 mousemove 240 250 mousemove 280 250 mousemove 320 250
 sleep 0.3
 shoot model-rotating
 xdotool mouseup 1
 sleep 0.5
-shoot model-rotated
-if cmp -s "$out/model-shaded.png" "$out/model-rotated.png"; then bad "dragging did not turn the model"; fi
+shoot model-rotated-wire
+turned=$(count $out/model-rotated-wire.png 220,220,220 404 412 58 41)
+say "wireframe pixels after turning: $turned"
+if cmp -s "$out/model-wire.png" "$out/model-rotated-wire.png"; then bad "dragging did not turn the model"; fi
 xdotool key m
 sleep 0.3
-shoot model-rotated-wire
+shoot model-rotated-shaded
 kill -TERM $pid
 wait $pid; rc=$?
 [ $rc -eq 0 ] || bad "the model run ended with $rc"

@@ -8,7 +8,6 @@
 #include "editor/shell.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
-#include "render/viewport.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,10 +23,5 @@ int main(int argc, char** argv) {
     build_edge_list();
     redraw_screen_full();
     g_mesh.backup.assign(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
-    // Both buffers, as the zoom commands draw.
-    for (int i = 0; i < 2; ++i) {
-        set_main_view();
-        draw_main_view();
-    }
     return run_message_loop();
 }
