@@ -64,12 +64,8 @@ void emit_face_triangles(int f, bool withNormals, bool markDrawn) {
     for (int i = 1; i + 1 < n; ++i) {
         const int tri[3] = {c[0], c[i], c[i + 1]};
         for (int v : tri) {
-            if (withNormals) {
-                const Vec3& nv = g_mesh.normals[v];
-                glNormal3f(nv.x, nv.y, nv.z);
-            }
-            const Vec3& p = g_transformed[v];
-            glVertex3f(p.x, p.y, p.z);
+            if (withNormals) glNormal3fv(&g_mesh.normals[v].x);
+            glVertex3fv(&g_transformed[v].x);
         }
     }
 }
@@ -85,6 +81,7 @@ void shaded_pass(bool playing) {
     glEnable(GL_CULL_FACE);
     transform_working_shape();
     Rgb colour{255, 255, 255};
+    Rgb sent = colour;   // the current GL colour, set by set_color above
     glBegin(GL_TRIANGLES);
     for (int f = 0; f < g_mesh.faceCount; ++f) {
         int state = group_state_of_face(f);
@@ -99,8 +96,12 @@ void shaded_pass(bool playing) {
                 colour = {clamp_byte(228 * w + 255 - 255 * w), clamp_byte(168 * w + 255 - 255 * w),
                           clamp_byte(128 * w + 255 - 255 * w)};
         }
-        // While playing a normal face keeps the colour of the face before it.
-        glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
+        // While playing a normal face keeps the colour of the face before it. The colour
+        // is set only when it changes: most faces of a head share one.
+        if (colour.r != sent.r || colour.g != sent.g || colour.b != sent.b) {
+            glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
+            sent = colour;
+        }
         emit_face_triangles(f, true, true);
     }
     glEnd();
@@ -124,6 +125,7 @@ void wire_pass(int state) {
     transform_working_shape();
     int step = edge_step(state);
     Rgb colour{220, 220, 220};
+    Rgb sent = colour;
     glBegin(GL_LINES);
     for (int e = 0; e < g_mesh.edgeCount; e += step) {
         int groupState = group_state_of_face(g_mesh.edgeFace[e]);
@@ -133,7 +135,10 @@ void wire_pass(int state) {
         g_mesh.drawn[b] = 1;
         colour = g_mesh.selectWeight[a] != 0.0f ? Rgb{228, 168, 128} : Rgb{220, 220, 220};
         if (groupState == GroupLocked) colour = {0, 150, 160};
-        glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
+        if (colour.r != sent.r || colour.g != sent.g || colour.b != sent.b) {
+            glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
+            sent = colour;
+        }
         const Vec3& pa = g_transformed[a];
         const Vec3& pb = g_transformed[b];
         glVertex3f(pa.x, pa.y, pa.z);
