@@ -223,6 +223,9 @@ intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intpt
 // [SECTION] frame timer
 
 int frame_period_ms() {
+    // A rate that is no positive number would make the period infinite; the timer only
+    // keeps messages coming, so the start-up rate's period stands in.
+    if (!(g_scene.frameRate > 0)) return 33;
     return static_cast<int>(1.0 / g_scene.frameRate * 1000.0);
 }
 

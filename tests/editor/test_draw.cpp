@@ -255,6 +255,51 @@ TEST_F(DrawTest, Code255DrawsNothingAndTheRestStays) {
     EXPECT_GT(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 20);
 }
 
+TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
+    struct Case {
+        const char* text;
+        const char* same;   // draws exactly like this, or nullptr
+        bool ink;
+    };
+    const Case cases[] = {
+        {"\x80", nullptr, true},      // euro sign
+        {"\x99", nullptr, true},      // trade mark
+        {"\xE9", nullptr, true},      // e acute
+        {"A\x81" "B", "AB", true},   // 0x81 is undefined: no glyph, no advance
+        {"A\x9D" "B", "AB", true},
+        {"A\x07" "B", "AB", true},   // controls are empty
+        {"\x81\x8D\x8F\x90\x9D", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        clear_both(kBackground);
+        set_color(255, 255, 255);
+        set_text_pos(100, 300);
+        draw_text(c.text);
+        std::vector<Rgb> drawn = driver::read(BufferBack, 90, 290, 80, 30);
+        bool hasInk = find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count > 0;
+        EXPECT_EQ(hasInk, c.ink) << c.text;
+        if (c.same) {
+            clear_both(kBackground);
+            set_color(255, 255, 255);
+            set_text_pos(100, 300);
+            draw_text(c.same);
+            EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), drawn) << c.text;
+        }
+    }
+}
+
+TEST_F(DrawTest, OutlineGlyphListsExistAtTheirBase) {
+    // Built at window creation for codes 0-126 from list 1000; 'A' is list 1065.
+    EXPECT_TRUE(glIsList(1000 + 'A'));
+    EXPECT_TRUE(glIsList(1000 + 126));
+    set_region(0, 1296, 0, 1020);
+    set_ortho(-0.2f, 1.0f, -0.3f, 1.0f, -2, 2);
+    set_color(0, 255, 0);
+    glCallList(1000 + 'A');
+    EXPECT_GT(find_ink(BufferBack, 0, 0, 1296, 1020, {0, 255, 0}).count, 10000);
+    reset_2d();
+}
+
 TEST_F(DrawTest, TextDoesNotMoveTheTextPosition) {
     set_text_pos(100, 300);
     draw_text("abc");

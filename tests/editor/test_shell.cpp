@@ -3,6 +3,7 @@
 // timer coalescing, resizing (to a height of 0 and to 1600 x 1200, text keeping its
 // pixel size). Input goes through the window system's queue and the loop's real passes.
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +171,26 @@ TEST_F(ShellTest, KeypadArrowsDoNothing) {
         driver::tap(k);
         EXPECT_EQ(g_scene.currentFrame, 5) << k;
     }
+}
+
+TEST_F(ShellTest, PolledKeysUseTheSameTable) {
+    // Modal loops read keys without messages: the state is there before the queue is read.
+    for (int k : {kScanDigit1, kScanDigit0, kScanEnter, kScanEscape}) {
+        EXPECT_FALSE(key_is_down(k)) << k;
+        test_post_key(k, true);
+        EXPECT_TRUE(key_is_down(k)) << k;
+        test_post_key(k, false);
+        EXPECT_FALSE(key_is_down(k)) << k;
+    }
+    driver::pump();
+    struct Case {
+        int sdl, scan;
+    };
+    // Physical positions: keypad digits keep their own codes whatever NumLock says.
+    for (Case c : {Case{SDL_SCANCODE_RIGHT, 333}, Case{SDL_SCANCODE_LEFT, 331}, Case{SDL_SCANCODE_KP_6, 77},
+                   Case{SDL_SCANCODE_KP_4, 75}, Case{SDL_SCANCODE_SPACE, 57}, Case{SDL_SCANCODE_T, 20},
+                   Case{SDL_SCANCODE_KP_ENTER, 284}, Case{SDL_SCANCODE_RETURN, 28}, Case{SDL_SCANCODE_1, 2}})
+        EXPECT_EQ(scan_code_of_native_key(c.sdl), c.scan) << c.sdl;
 }
 
 TEST_F(ShellTest, KeysActOnlyInTheirStates) {
@@ -494,7 +515,7 @@ TEST_F(ShellTest, FramePeriodFollowsTheRate) {
         float rate;
         int ms;
     };
-    for (Case c : {Case{30, 33}, Case{24, 41}, Case{25, 40}, Case{60, 16}}) {
+    for (Case c : {Case{30, 33}, Case{24, 41}, Case{25, 40}, Case{60, 16}, Case{0, 33}, Case{-5, 33}}) {
         g_scene.frameRate = c.rate;
         EXPECT_EQ(frame_period_ms(), c.ms) << c.rate;
     }
