@@ -3,6 +3,7 @@
 // writer, whose output must be a fixed point of reading and writing again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -30,13 +31,21 @@ void load_small_model() {
     }
 }
 
+std::string g_folder;  // this process's scratch folder, removed at exit
+
+void remove_scratch() {
+    std::remove((g_folder + "/take.scene").c_str());
+    rmdir(g_folder.c_str());
+}
+
 std::string scratch_path() {
-    static std::string path = [] {
+    if (g_folder.empty()) {
         char folder[] = "/tmp/parlimo-fuzz-scene-XXXXXX";
         if (!mkdtemp(folder)) std::abort();
-        return std::string(folder) + "/take.scene";
-    }();
-    return path;
+        g_folder = folder;
+        std::atexit(remove_scratch);
+    }
+    return g_folder + "/take.scene";
 }
 
 std::string write_and_fetch() {
