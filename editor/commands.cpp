@@ -153,7 +153,7 @@ void change_rate(int rate) {
 
 // [SECTION] file dialogs
 
-std::string choose_file(DialogKind kind) {
+std::string choose_file(DialogKind kind, std::string* problem) {
     const DialogSpec& d = kDialogs[kind];
     FileDialogRequest request;
     request.title = d.title;
@@ -165,6 +165,7 @@ std::string choose_file(DialogKind kind) {
     std::string path;
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
     if (outcome == DialogUnavailable) {
+        if (problem) *problem = file_dialog_failure();
         status(file_dialog_failure());
         return "";
     }
@@ -174,6 +175,7 @@ std::string choose_file(DialogKind kind) {
         char text[160];
         std::snprintf(text, sizeof text, "path too long: %d characters, at most %d fit: %.40s...",
                       static_cast<int>(path.size()), kDialogPathCapacity - 1, path.c_str());
+        if (problem) *problem = text;
         status(text);
         return "";
     }
@@ -270,8 +272,8 @@ void cmd_put_single_model(Menu&) {
 // [SECTION] GET
 
 void cmd_get_model(Menu&) {
-    std::string path = choose_file(DialogOpenModel);
     std::string problem;
+    std::string path = choose_file(DialogOpenModel, &problem);
     if (!path.empty()) problem = load_model_keeping_on_failure(path);
     build_edge_list();
     // After the segment count that build_edge_list reports, so that it stays visible.

@@ -42,9 +42,9 @@ enum DialogKind : int {
     DialogKindCount
 };
 // Runs that dialog owned by the editor window. Returns the chosen path, or "" when it
-// was cancelled, could not be shown, or the path is too long for the commands (the
-// last two say so on the status line).
-std::string choose_file(DialogKind kind);
+// was cancelled, could not be shown, or the path is too long for the commands; the last
+// two say so on the status line and, when `problem` is given, there too.
+std::string choose_file(DialogKind kind, std::string* problem = nullptr);
 
 // Rescales the range end from the old rate to `rate` (24, 25 or 30) and sets the rate.
 void change_rate(int rate);

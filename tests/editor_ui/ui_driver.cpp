@@ -1,0 +1,295 @@
+// The editing screen's test driver (ui_driver.h): the shell's window code, input through
+// the platform's test backend, read-back through the layer's buffers, fixture files.
+#include "tests/editor_ui/ui_driver.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/menus.h"
+#include "editor/shell.h"
+#include "mesh/mesh.h"
+#include "platform/dialog_script.h"
+#include "platform/keys.h"
+#include "platform/test_backend.h"
+#include "platform/window.h"
+#include "render/audio.h"
+#include "render/draw.h"
+#include "render/viewport.h"
+
+std::string to_string(const Rgb& c) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "(%d,%d,%d)", c.r, c.g, c.b);
+    return buf;
+}
+
+namespace ui {
+
+namespace {
+bool g_started = false;
+}
+
+bool start(bool offscreen) {
+    if (g_started) return true;
+    if (offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        test_allow_offscreen(true);
+    }
+    if (!create_main_window()) return false;
+    g_started = true;
+    pump();
+    return true;
+}
+
+int pump() {
+    int n = 0;
+    Message m;
+    while (peek_message(&m)) {
+        loop_pass(m);
+        ++n;
+    }
+    return n;
+}
+
+int pump_for(int ms) {
+    int n = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        n += pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return n + pump();
+}
+
+void reset(int width, int height) {
+    stop_frame_timer();
+    pump();
+    if (g_screen.width != width || g_screen.height != height) {
+        test_post_resize(width, height);
+        pump();
+    }
+    g_app = AppRecord{};
+    g_input = InputState{};
+    g_view = ViewState{};
+    g_status = StatusLine{};
+    g_audio = AudioState{};
+    g_mesh = Mesh{};
+    g_poses = PoseSet{};
+    dialog_script_reset();
+    for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);
+    start_up();
+    select_back_buffer();
+    reset_2d();
+    invalidate_window(g_shell.window);
+    pump();
+}
+
+static int pixel_for_x(int vx) {
+    const int w = g_screen.width;
+    int guess = static_cast<int>(static_cast<double>(vx) * w / 1304.0);
+    for (int px = guess - 2; px <= guess + 2; ++px)
+        if (px >= 0 && px < w && static_cast<int>(1304.0 / w * px) == vx) return px;
+    return -1;
+}
+
+static int pixel_for_y(int vy) {
+    const int h = g_screen.height;
+    int guess = h - static_cast<int>(static_cast<double>(vy) * h / 1020.0);
+    for (int py = guess - 2; py <= guess + 2; ++py)
+        if (py >= 0 && py < h && static_cast<int>(1020.0 / h * (h - py)) == vy) return py;
+    return -1;
+}
+
+void move_to(int vx, int vy) {
+    int px = pixel_for_x(vx), py = pixel_for_y(vy);
+    if (px < 0 || py < 0) {
+        ADD_FAILURE() << "no pixel of a " << g_screen.width << "x" << g_screen.height << " window maps to (" << vx << ", "
+                      << vy << ")";
+        return;
+    }
+    test_post_mouse_move(px, py);
+    pump();
+}
+
+void left(bool down) {
+    test_post_mouse_button(1, down);
+    pump();
+}
+
+void click(int vx, int vy) {
+    move_to(vx, vy);
+    left(true);
+    left(false);
+}
+
+void choose(int menu, int item) {
+    int t = 250 + 28 * menu;
+    move_to(45, t + 13);
+    left(true);
+    move_to(250, t + 14 - 20 * item);
+    left(false);
+}
+
+std::vector<unsigned char> read_rgb(GlBuffer buffer) {
+    std::vector<unsigned char> raw(static_cast<size_t>(g_screen.width * g_screen.height * 3));
+    read_buffer_pixels(buffer, 0, 0, g_screen.width, g_screen.height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    return raw;
+}
+
+Rgb pixel(GlBuffer buffer, int vx, int vy) {
+    unsigned char p[3] = {};
+    read_buffer_pixels(buffer, virtual_to_pixel_x(vx), virtual_to_pixel_y(vy), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+    return Rgb{p[0], p[1], p[2]};
+}
+
+std::vector<unsigned char> read_box(GlBuffer buffer, int x0, int y0, int x1, int y1) {
+    int px0 = virtual_to_pixel_x(x0), py0 = virtual_to_pixel_y(y0);
+    int w = virtual_to_pixel_x(x1) - px0 + 1, h = virtual_to_pixel_y(y1) - py0 + 1;
+    std::vector<unsigned char> raw(static_cast<size_t>(w * h * 3));
+    read_buffer_pixels(buffer, px0, py0, w, h, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    return raw;
+}
+
+int count_colour(GlBuffer buffer, int x0, int y0, int x1, int y1, Rgb colour) {
+    std::vector<unsigned char> raw = read_box(buffer, x0, y0, x1, y1);
+    int n = 0;
+    for (size_t i = 0; i + 2 < raw.size(); i += 3)
+        n += raw[i] == colour.r && raw[i + 1] == colour.g && raw[i + 2] == colour.b;
+    return n;
+}
+
+void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& act, int holdMs, int gapMs) {
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        for (int k : keys) {
+            test_set_key_state(k, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            test_set_key_state(k, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        }
+    });
+    act();
+    typist.join();
+}
+
+}  // namespace ui
+
+// [SECTION] fixture files
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void remove_temp_root();
+
+const fs::path& temp_root() {
+    static const fs::path root = [] {
+        char templ[] = "/tmp/parlimo-ui-XXXXXX";
+        const char* made = mkdtemp(templ);
+        std::atexit(remove_temp_root);
+        return fs::path(made ? made : "/tmp/parlimo-ui");
+    }();
+    return root;
+}
+
+void remove_temp_root() {
+    std::error_code ec;
+    fs::remove_all(temp_root(), ec);
+}
+
+}  // namespace
+
+std::string temp_folder(const char* name) {
+    static int serial = 0;
+    fs::path p = temp_root() / (std::string(name) + "-" + std::to_string(++serial));
+    fs::create_directories(p);
+    return p.string();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+namespace {
+
+struct CubeCorner {
+    float x, y, z;
+};
+
+std::string cube_model_text(float dx, float dy) {
+    // Internal y is up; OBJ files hold x, z, y. Two unit cubes side by side.
+    static const CubeCorner corners[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    static const int quads[6][4] = {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}};
+    std::string t = "# two cubes\n";
+    char line[128];
+    for (int c = 0; c < 2; ++c)
+        for (const CubeCorner& p : corners) {
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", p.x + 2.0f * static_cast<float>(c) + dx, p.z, p.y + dy);
+            t += line;
+        }
+    for (int c = 0; c < 2; ++c) {
+        t += c == 0 ? "usemtl skin\n" : "usemtl eyes\n";
+        for (const auto& q : quads) {
+            std::snprintf(line, sizeof line, "f %d %d %d %d\n", q[0] + 8 * c, q[1] + 8 * c, q[2] + 8 * c, q[3] + 8 * c);
+            t += line;
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+Fixture make_fixture(const char* name) {
+    Fixture f;
+    f.folder = temp_folder(name);
+    f.model = f.folder + "/cube.obj";
+    write_text(f.model, cube_model_text(0, 0));
+    fs::create_directories(f.folder + "/poses");
+    for (int k = 1; k <= 50; ++k) {
+        char file[64];
+        std::snprintf(file, sizeof file, "/poses/cube.%04d.obj", k);
+        write_text(f.folder + file, cube_model_text(static_cast<float>(k) / 100.0f, static_cast<float>(k)));
+    }
+    f.poseFirst = f.folder + "/poses/cube.0001.obj";
+    f.scene = f.folder + "/take.scene";
+    write_text(f.scene,
+               "p 1 33\np 10 35\np 20 47\np 30 33\np2 5 40\n"
+               "chan 2 1 0.250000 -0.500000 9 10 11 12\nchan 2 2 0.500000 0.750000 9 10 11 12\n"
+               "g 2 jaw\nrange 1 40\nspeed film\n");
+    return f;
+}
+
+std::string sample_folder() {
+    std::string data = std::string(PARLIMO_SOURCE_DIR) + "/data/sample";
+    if (fs::exists(data + "/head.obj") && fs::exists(data + "/poses/head.0001.obj")) return data;
+    return PARLIMO_BUILT_SAMPLE;
+}
+
+int run_cli(const std::vector<std::string>& args) {
+    std::string cmd = PARLIMO_CLI;
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " 2> /dev/null";
+    int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
