@@ -1,11 +1,177 @@
-// Call sites of the performance pads (editor/pads.h): filled when the pads land. Until
-// then a try-out ends only by releasing T, and a recording (X) has nothing to end it.
+// Pad try-out and recording. The live face of both shows the performed group at the
+// scene's gain of 1.3 over the neutral; recording adds the phoneme tracks and limits
+// itself to the vertices the viewport drew, so that it keeps pace with the frame timer.
 #include "editor/pads.h"
 
-void begin_performance() {}
+#include <algorithm>
 
-void test_pad_tick() {}
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/phonemes.h"
+#include "editor/pose_panel.h"
+#include "editor/screen.h"
+#include "editor/shell.h"
+#include "editor/timeline.h"
+#include "mesh/mesh.h"
+#include "render/audio.h"
+#include "render/draw.h"
+#include "render/viewport.h"
 
-void record_tick() {}
+PerformanceState g_performance;
 
-void clear_performance() {}
+namespace {
+
+constexpr double kPadGain = 1.3;
+
+// The working shape for the pad weights of the current links, over every vertex or only
+// the drawn ones, with or without the phoneme tracks.
+void show_pad_blend(const PadWeights& w, bool drawnOnly, bool withPhonemes) {
+    const Mesh& m = g_mesh;
+    Vec3* working = g_poses.working();
+    const Vec3* pose[4];
+    for (int k = 0; k < 4; ++k) {
+        const int slot = g_performance.currentLinks[k];
+        pose[k] = g_poses.slot(slot >= 0 && slot < kPoseSlots ? slot : kRestSlot);
+    }
+    for (int v = 0; v < m.vertexCount; ++v) {
+        if (drawnOnly && !m.drawn[v]) continue;
+        const Vec3 n = m.neutral[v];
+        double d[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            d[0] += w.weights[k] * (static_cast<double>(pose[k][v].x) - n.x);
+            d[1] += w.weights[k] * (static_cast<double>(pose[k][v].y) - n.y);
+            d[2] += w.weights[k] * (static_cast<double>(pose[k][v].z) - n.z);
+        }
+        Vec3 out{static_cast<float>(n.x + kPadGain * d[0]), static_cast<float>(n.y + kPadGain * d[1]),
+                 static_cast<float>(n.z + kPadGain * d[2])};
+        if (withPhonemes) {
+            const Vec3 p = phoneme_offset(v);
+            out = {out.x + p.x, out.y + p.y, out.z + p.z};
+        }
+        working[v] = out;
+    }
+}
+
+void redraw_view() {
+    set_main_view();
+    draw_main_view();
+}
+
+void timeline_both_buffers() {
+    draw_timeline();
+    swap_frame();
+    draw_timeline();
+}
+
+}  // namespace
+
+void mouse_to_pad(float& x, float& y) {
+    const float mx = static_cast<float>(input_slot(SlotMouseX));
+    const float my = static_cast<float>(input_slot(SlotMouseY));
+    const float rx = std::clamp(((mx - 100.0f) / 700.0f - 0.5f) * 20.0f, -10.0f, 10.0f);
+    const float ry = std::clamp(((my - 250.0f) / 700.0f - 0.5f) * 20.0f, -10.0f, 10.0f);
+    x = rx * 0.1f;
+    y = ry * 0.1f;
+}
+
+int group_of_pose() {
+    PerformanceState& p = g_performance;
+    int g = 1;
+    if (p.selectedPose >= 1 && p.selectedPose <= 32) g = (p.selectedPose - 1) / 4 + 1;
+    else p.selectedPose = 2;
+    for (int k = 0; k < 4; ++k) p.currentLinks[k] = 4 * g - 3 + k;
+    return g;
+}
+
+void begin_performance() {
+    rebuild_key_lists();
+    const int g = group_of_pose();
+    if (g_app.state != Testing) g_scene.groups[g - 1].enabled = true;
+    draw_group_labels();
+    swap_frame();
+    draw_group_labels();
+    g_scene.currentFrame = g_scene.rangeStart;
+    redraw_view();
+}
+
+void test_pad_tick() {
+    PerformanceState& p = g_performance;
+    const int flag = input_slot(SlotTestFlag);
+    if (flag == 1) mouse_to_pad(p.padX, p.padY);
+    if (flag != 1 && flag != 2) return;
+    show_pad_blend(pad_to_weights(p.padX, p.padY), false, false);
+    if (flag == 1) {
+        redraw_view();
+        return;
+    }
+    for (int slot : {SlotBothButtons, SlotRightButton, SlotLeftButton, SlotTestFlag}) set_input_slot(slot, 0);
+    set_input_slot(SlotTransportPlay, 0);
+    set_input_slot(SlotTransportReverse, 0);
+    set_input_slot(SlotTransportStop, 1);
+    set_input_slot(SlotRecordFlag, 0);
+    g_app.state = Idle;
+    g_view.solid = g_view.preferSolid;
+    g_scene.visibleOnly = true;
+    redraw_view();
+    for (int pass = 0; pass < 2; ++pass) {
+        show_status("      ");
+        layout_timeline();
+        draw_timeline();
+        if (pass == 0) swap_frame();
+    }
+}
+
+void record_tick() {
+    Scene& s = g_scene;
+    PerformanceState& p = g_performance;
+    if (s.currentFrame < s.rangeEnd && input_slot(SlotRecordFlag) == 1) {
+        const int frame = std::clamp(s.currentFrame, 0, kPadFrames - 1);
+        mouse_to_pad(p.padX, p.padY);
+        PerformanceGroup& group = s.groups[p.currentGroup];
+        group.padX[frame] = p.padX;
+        group.padY[frame] = p.padY;
+        const PadWeights w = pad_to_weights(p.padX, p.padY);
+        locate_segments(s.currentFrame);
+        show_pad_blend(w, true, true);
+        draw_timeline();
+        audio_scrub(s.currentFrame);
+        draw_phoneme_strip();
+        s.visibleOnly = true;
+        redraw_view();
+        ++s.currentFrame;
+    }
+    if (s.currentFrame >= s.rangeEnd || input_slot(SlotRecordFlag) == 2) {
+        stop_frame_timer();
+        g_app.state = Idle;
+        s.visibleOnly = false;
+        // The full evaluation of the range start: the timeline shows that frame, so the
+        // face must be that frame too (frame 1 would differ from it for a range after 1).
+        s.currentFrame = s.rangeStart;
+        evaluate_frame(s.rangeStart);
+        redraw_view();
+        set_input_slot(SlotRecordFlag, 0);
+        stop_frame_timer();
+        layout_timeline();
+        timeline_both_buffers();
+        draw_phoneme_strip();
+        swap_frame();
+        draw_phoneme_strip();
+    }
+    if (input_slot(SlotRecordFlag) == 3) {
+        set_input_slot(SlotRecordFlag, 0);
+        g_app.state = Idle;
+        layout_timeline();
+        stop_frame_timer();
+        redraw_screen_partial();
+        s.visibleOnly = false;
+        s.currentFrame = s.rangeStart;
+        timeline_both_buffers();
+    }
+}
+
+void clear_performance() {
+    g_scene.groups[g_performance.currentGroup].enabled = false;
+    draw_group_labels();
+    swap_frame();
+    draw_group_labels();
+}

@@ -1,7 +1,23 @@
-// Performance pads: try-out (Testing) and recording (Recording). The state machine calls
-// these when the modes start, on every pass in them and when they are asked to end;
-// they land with the pads.
+// Performance pads: the mouse over the pad square blends a group's four linked poses.
+// Try-out (Testing) shows the blend live without recording; recording (Recording)
+// stores the pad position of every frame into the group's pad tracks.
+// Depends on the scene and evaluation, the viewport and the input record.
 #pragma once
+
+// Which group a performance goes to; process lifetime, not saved.
+struct PerformanceState {
+    int selectedPose = 1;            // chosen in the pose panel's group boxes
+    int currentGroup = 0;            // 0-7: the group recording writes into
+    int currentLinks[4] = {1, 2, 3, 4};
+    float padX = 0.0f, padY = 0.0f;  // last pad position computed from the mouse
+};
+extern PerformanceState g_performance;
+
+// The mouse position as a pad position, each coordinate clamped to [-1, 1].
+void mouse_to_pad(float& x, float& y);
+// 1-based group of selectedPose, and currentLinks; a pose outside 1-32 gives group 1
+// and selectedPose 2.
+int group_of_pose();
 
 void begin_performance();
 void test_pad_tick();

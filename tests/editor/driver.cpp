@@ -146,9 +146,11 @@ void load_test_model(const std::vector<Vec3>& positions, const std::vector<TestF
     }
     g_mesh.groupCount = groupCount;
     for (int g = 0; g < groupCount; ++g) g_mesh.groupNames[g] = "group" + std::to_string(g);
+    // As a load does: the neutral and every pose slot, the rest shape included, start as
+    // the model.
     for (size_t v = 0; v < positions.size(); ++v) {
-        g_poses.working()[v] = positions[v];
         g_mesh.neutral[v] = positions[v];
+        for (int k = 0; k < kPoseSlots; ++k) g_poses.slot(k)[v] = positions[v];
     }
     build_edge_list();
 }

@@ -1,0 +1,144 @@
+// Performance pads on the real window (Xvfb): the mouse-to-pad mapping, the group of a
+// pose, recording a range (and aborting it), and a try-out that changes no saved data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "anim/scene.h"
+#include "anim/scene_file.h"
+#include "editor/app_state.h"
+#include "editor/pads.h"
+#include "editor/shell.h"
+#include "mesh/mesh.h"
+#include "platform/keys.h"
+#include "platform/test_backend.h"
+#include "tests/editor/driver.h"
+
+namespace {
+
+class PadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver::reset(800, 600);
+        load_unit_quad();
+        for (int k = 1; k <= 50; ++k)
+            for (int v = 0; v < g_mesh.vertexCount; ++v) {
+                const Vec3 n = g_mesh.neutral[v];
+                g_poses.slot(k)[v] = {n.x + 0.01f * static_cast<float>(k), n.y, n.z};
+            }
+        g_performance = PerformanceState{};
+    }
+    void TearDown() override {
+        for (int k : {kScanT, kScanX, kScanEscape}) test_set_key_state(k, false);
+        stop_frame_timer();
+        driver::pump();
+    }
+};
+
+// Pixels of the 800 x 600 window for a virtual-screen point (mouse space 1304 x 1020).
+void move_virtual(int vx, int vy) { driver::move(vx * 800 / 1304 + 1, 600 - vy * 600 / 1020 - 1); }
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST_F(PadTest, MouseMapsToThePadSquare) {
+    struct Case {
+        int mx, my;
+        float x, y;
+    } cases[] = {{450, 600, 0, 0}, {800, 950, 1, 1}, {1200, 1000, 1, 1}, {100, 250, -1, -1}, {800, 600, 1, 0}, {0, 0, -1, -1}};
+    for (const Case& c : cases) {
+        set_input_slot(SlotMouseX, c.mx);
+        set_input_slot(SlotMouseY, c.my);
+        float x = 9, y = 9;
+        mouse_to_pad(x, y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.mx << "," << c.my;
+        EXPECT_FLOAT_EQ(y, c.y) << c.mx << "," << c.my;
+    }
+}
+
+TEST_F(PadTest, GroupOfPose) {
+    g_performance.selectedPose = 24;
+    EXPECT_EQ(group_of_pose(), 6);
+    EXPECT_EQ(g_performance.currentLinks[0], 21);
+    EXPECT_EQ(g_performance.currentLinks[3], 24);
+    g_performance.selectedPose = 40;
+    EXPECT_EQ(group_of_pose(), 1);
+    EXPECT_EQ(g_performance.selectedPose, 2);
+    EXPECT_EQ(g_performance.currentLinks[1], 2);
+}
+
+TEST_F(PadTest, RecordingWritesTheRangeButItsLastFrameThenShowsTheRangeStart) {
+    Scene& s = g_scene;
+    s.rangeStart = 10;
+    s.rangeEnd = 20;
+    s.groups[0].padX[20] = 0.25f;
+    move_virtual(900, 990);  // beyond the upper right corner: pad (1, 1)
+    driver::pump();
+    driver::tap(kScanX);
+    for (int i = 0; i < 30 && g_app.state == Recording; ++i) {
+        move_virtual(900 + i % 2, 990);
+        driver::pump();
+    }
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_TRUE(s.groups[0].enabled);
+    for (int f = 10; f < 20; ++f) EXPECT_EQ(s.groups[0].padX[f], 1.0f) << f;
+    EXPECT_EQ(s.groups[0].padX[9], 0.0f);
+    EXPECT_EQ(s.groups[0].padX[20], 0.25f);  // the range end is not recorded
+    EXPECT_EQ(input_slot(SlotRecordFlag), 0);
+    EXPECT_EQ(s.currentFrame, 10);
+    // The face is the full evaluation of that frame: group 0 at pad (1, 1), link 0 (pose 1).
+    EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.01f, 1e-5);
+}
+
+TEST_F(PadTest, EscapeAbortsARecordingAndKeepsWhatWasRecorded) {
+    Scene& s = g_scene;
+    s.rangeStart = 1;
+    s.rangeEnd = 500;
+    move_virtual(20, 200);  // beyond the lower left corner: pad (-1, -1)
+    driver::pump();
+    driver::tap(kScanX);
+    for (int i = 0; i < 5; ++i) {
+        move_virtual(20 + i % 2, 200);
+        driver::pump();
+    }
+    ASSERT_EQ(g_app.state, Recording);
+    driver::tap(kScanEscape);
+    driver::pump();
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(s.currentFrame, 1);
+    EXPECT_TRUE(s.groups[0].enabled);
+    EXPECT_EQ(s.groups[0].padY[1], -1.0f);
+    EXPECT_EQ(s.groups[0].padY[400], 0.0f);
+}
+
+TEST_F(PadTest, TryOutShowsTheBlendAndChangesNoSavedData) {
+    const std::string before = testing::TempDir() + "pads-before.scene", after = testing::TempDir() + "pads-after.scene";
+    g_scene.rangeEnd = 30;
+    ASSERT_TRUE(write_scene(before.c_str()).ok);
+    g_performance.selectedPose = 5;  // group 2: poses 5-8
+    move_virtual(900, 990);
+    driver::pump();
+    driver::key(kScanT, true);
+    driver::pump();
+    move_virtual(901, 990);
+    driver::pump();
+    ASSERT_EQ(g_app.state, Testing);
+    // Link 0 (pose 5) at the pad's gain: 1.3 x 0.05 over the neutral.
+    EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.05f, 1e-5);
+    driver::key(kScanT, false);
+    driver::pump();
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_FALSE(g_scene.groups[1].enabled);
+    ASSERT_TRUE(write_scene(after.c_str()).ok);
+    EXPECT_EQ(file_text(before), file_text(after));
+    std::remove(before.c_str());
+    std::remove(after.c_str());
+}
