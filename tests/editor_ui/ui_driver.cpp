@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,17 +171,24 @@ int count_colour(GlBuffer buffer, int x0, int y0, int x1, int y1, Rgb colour) {
     return n;
 }
 
-void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& act, int holdMs, int gapMs) {
+void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& act,
+                     const std::function<bool(int)>& taken, int gapMs) {
+    std::atomic<bool> over{false};
     std::thread typist([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-        for (int k : keys) {
-            test_set_key_state(k, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            test_set_key_state(k, false);
+        for (size_t i = 0; i < keys.size(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            test_set_key_state(keys[i], true);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            bool last = i + 1 == keys.size();
+            while (std::chrono::steady_clock::now() < until && !over && !(!last && taken(static_cast<int>(i))))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (last)
+                while (!over) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            test_set_key_state(keys[i], false);
         }
     });
     act();
+    over = true;
     typist.join();
 }
 

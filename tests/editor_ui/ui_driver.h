@@ -41,9 +41,12 @@ std::vector<unsigned char> read_rgb(GlBuffer buffer);  // the whole buffer
 std::vector<unsigned char> read_box(GlBuffer buffer, int x0, int y0, int x1, int y1);
 int count_colour(GlBuffer buffer, int x0, int y0, int x1, int y1, Rgb colour);
 
-// Runs `act` while another thread plays `keys`: each key is held for `holdMs` and then
-// let go for `gapMs`, through the platform's key state (the modal loops poll it).
-void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& act, int holdMs = 40, int gapMs = 40);
+// Runs `act` while another thread types `keys` through the platform's key state, which
+// the modal loops poll: each key but the last is held until `taken(i)` says the editor
+// took it (at most two seconds), then let go for `gapMs`; the last is held until `act`
+// is over, as a person holds Enter until the field closes.
+void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& act,
+                     const std::function<bool(int)>& taken, int gapMs = 150);
 
 }  // namespace ui
 
