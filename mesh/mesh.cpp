@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 
 #include "mesh/core_hooks.h"
 
@@ -14,12 +17,42 @@ PoseSet g_poses;
 namespace {
 
 // Replaces the vector with a fresh zero-filled one, releasing the old storage.
-template <class T>
-void renew(std::vector<T>& v, size_t n) {
-    std::vector<T>(n).swap(v);
+template <class V>
+void renew(V& v, size_t n) {
+    V(n).swap(v);
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainHeap = true;  // keep AddressSanitizer's bounds on every table
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlainHeap = true;
+#else
+constexpr bool kPlainHeap = false;
+#endif
+#else
+constexpr bool kPlainHeap = false;
+#endif
+
+void* fresh_zero_pages(size_t bytes) {
+    if (kPlainHeap || bytes < (size_t{1} << 21)) {
+        void* p = std::calloc(bytes ? bytes : 1, 1);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+void release_pages(void* p, size_t bytes) {
+    if (!p) return;
+    if (kPlainHeap || bytes < (size_t{1} << 21)) std::free(p);
+    else munmap(p, bytes);
+}
 
 void size_mesh(int vertexCount, int faceLines) {
     const size_t n = static_cast<size_t>(std::max(vertexCount, 0));

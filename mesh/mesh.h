@@ -20,20 +20,50 @@ constexpr int kGroupNameMax = 254;   // characters of a group name
 // Display state of a group.
 enum GroupState : int32_t { GroupEditable = 0, GroupLocked = 1, GroupHidden = 2 };
 
+// Storage of fresh zero pages from the system: nothing is written until used, and
+// large blocks ask for huge pages so that first use takes few page faults. Elements are
+// not value-initialised (the pages are zero), so a table is only ever made at its size
+// (size_mesh) or grown by reallocation, never shrunk and grown again in place.
+template <class T>
+struct FreshZeroAllocator {
+    using value_type = T;
+    FreshZeroAllocator() = default;
+    template <class U>
+    FreshZeroAllocator(const FreshZeroAllocator<U>&) {}
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n);
+    // The pages are zero already and a zero T is all zero bytes.
+    template <class U>
+    void construct(U*) {}
+    template <class U, class... A>
+    void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...); }
+    template <class U>
+    bool operator==(const FreshZeroAllocator<U>&) const { return true; }
+};
+void* fresh_zero_pages(size_t bytes);
+void release_pages(void* p, size_t bytes);
+template <class T>
+T* FreshZeroAllocator<T>::allocate(size_t n) { return static_cast<T*>(fresh_zero_pages(n * sizeof(T))); }
+template <class T>
+void FreshZeroAllocator<T>::deallocate(T* p, size_t n) { release_pages(p, n * sizeof(T)); }
+
+template <class T>
+using Table = std::vector<T, FreshZeroAllocator<T>>;
+
 struct Mesh {
     int32_t vertexCount = -1;        // N; -1 before the first model is loaded
 
-    std::vector<Vec3> neutral;       // the unposed shape; evaluation adds offsets to it
-    std::vector<Vec3> backup;        // working shape after the last model load ("undo")
-    std::vector<Vec3> scratch;       // spare copy of the working shape for pose pictures
-    std::vector<Vec3> toolA, toolB;  // per-vertex scratch of the pose tools
-    std::vector<Vec3> normals;       // unit normals of the working shape
-    std::vector<float> selectWeight; // non-zero means selected / reached by a tool
-    std::vector<int32_t> drawn;      // 1 for every vertex the last wire pass drew
-    std::vector<int32_t> vertexGroup;
+    Table<Vec3> neutral;       // the unposed shape; evaluation adds offsets to it
+    Table<Vec3> backup;        // working shape after the last model load ("undo")
+    Table<Vec3> scratch;       // spare copy of the working shape for pose pictures
+    Table<Vec3> toolA, toolB;  // per-vertex scratch of the pose tools
+    Table<Vec3> normals;       // unit normals of the working shape
+    Table<float> selectWeight; // non-zero means selected / reached by a tool
+    Table<int32_t> drawn;      // 1 for every vertex the last wire pass drew
+    Table<int32_t> vertexGroup;
 
     // Faces: half-open corner ranges [faceStart, faceEnd) into `corners`.
-    std::vector<int32_t> faceStart, faceEnd, faceGroup;
+    Table<int32_t> faceStart, faceEnd, faceGroup;
     std::vector<int32_t> corners;    // 0-based vertex indices, face after face
     int32_t faceCount = 0;
     int32_t cornerCount = 0;
@@ -55,7 +85,7 @@ struct Mesh {
 // 52 x N positions; slot k, vertex v at k x N + v.
 struct PoseSet {
     int32_t vertexCount = 0;
-    std::vector<Vec3> positions;
+    std::vector<Vec3, FreshZeroAllocator<Vec3>> positions;
 
     Vec3* slot(int k) { return positions.data() + static_cast<size_t>(k) * vertexCount; }
     const Vec3* slot(int k) const { return positions.data() + static_cast<size_t>(k) * vertexCount; }

@@ -47,23 +47,6 @@ void parse_vertex(std::string_view piece, Vec3& out) {
     out.y = static_cast<float>(c_atof(t));
 }
 
-// Digits of a corner word, the common case, without the general conversion.
-inline bool quick_corner(std::string_view word, int& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (word[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    if (i >= word.size() || i + 9 < std::min(word.size(), word.find('/'))) return false;
-    int v = 0;
-    size_t start = i;
-    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) v = v * 10 + (word[i] - '0');
-    if (i == start || (i < word.size() && word[i] != '/')) return false;
-    value = negative ? -v : v;
-    return true;
-}
-
 struct Counts {
     int vertexLines = 0;
     int faceLines = 0;
@@ -116,11 +99,30 @@ struct ModelReader {
 
     void face(std::string_view piece) {
         const int first = m.cornerCount;
-        TokenCursor words{piece, kBlankDelims};
-        words.next();
-        for (std::string_view w = words.next(); !w.empty(); w = words.next()) {
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        while (p < end && *p != ' ') ++p;  // keyword
+        int count = first;
+        for (;;) {
+            while (p < end && *p == ' ') ++p;
+            if (p == end) break;
+            const char* w = p;
+            // The common forms: an optional minus, up to nine digits, then a blank, a
+            // slash or the end; anything else goes to the general conversion.
+            bool negative = *p == '-';
+            const char* d = p + negative;
+            int v = 0;
+            const char* q = d;
+            while (q < end && q - d < 9 && static_cast<unsigned>(*q - '0') < 10u) v = v * 10 + (*q++ - '0');
             int number;
-            if (!quick_corner(w, number)) number = c_atoi(w);
+            if (q > d && (q == end || *q == ' ' || *q == '/')) {
+                number = negative ? -v : v;
+                p = q;
+            } else {
+                while (p < end && *p != ' ') ++p;
+                number = c_atoi(std::string_view(w, static_cast<size_t>(p - w)));
+            }
+            while (p < end && *p != ' ') ++p;  // texture and normal numbers
             // 1-based forward numbers, negative numbers counting back from the vertices
             // read so far; a corner that names no vertex of the file is dropped.
             long long index = number >= 1 ? number - 1LL : number < 0 ? m.vertexCount + static_cast<long long>(number) : -1;
@@ -129,8 +131,9 @@ struct ModelReader {
                 continue;
             }
             m.corners.push_back(static_cast<int32_t>(index));
-            ++m.cornerCount;
+            ++count;
         }
+        m.cornerCount = count;
         if (m.cornerCount == first || m.faceCount >= static_cast<int>(m.faceStart.size())) {
             m.corners.resize(static_cast<size_t>(first));
             m.cornerCount = first;
@@ -142,7 +145,9 @@ struct ModelReader {
         m.faceStart[f] = first;
         m.faceEnd[f] = m.cornerCount;
         m.faceGroup[f] = currentGroup;
-        for (int c = first; c < m.cornerCount; ++c) m.vertexGroup[m.corners[c]] = currentGroup;
+        const int32_t* c0 = m.corners.data() + first;
+        int32_t* groups = m.vertexGroup.data();
+        for (int c = 0, n = m.cornerCount - first; c < n; ++c) groups[c0[c]] = currentGroup;
         m.groupHasFaces[currentGroup] = 1;
     }
 

@@ -3,6 +3,7 @@
 #include "mesh/obj_write.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "anim/scene.h"
@@ -19,13 +20,19 @@ constexpr std::string_view kSingleGroupLine = "\ng parlm\n";
 constexpr std::string_view kSequenceGroupLine = "g snake\n\n";
 
 // "#model output by Parlimo", the group line and one "v %f %f %f" line per vertex,
-// written as x, z, y.
-void append_vertex_part(std::string& out, const Vec3* shape, int count, bool sequenceHeader) {
-    out.append(kHeader);
-    out.append(sequenceHeader ? kSequenceGroupLine : kSingleGroupLine);
-    size_t at = out.size();
-    out.resize(at + static_cast<size_t>(count) * (3 * kFixedMaxChars + 8));
-    char* p = out.data() + at;
+// written as x, z, y, into a buffer that keeps its pages from frame to frame: sizing a
+// string to the bound for every frame would first write zeros over all of it.
+std::string_view vertex_part(const Vec3* shape, int count, bool sequenceHeader) {
+    static std::vector<char> buffer;
+    const size_t bound = kHeader.size() + kSingleGroupLine.size() + static_cast<size_t>(count) * (3 * kFixedMaxChars + 8);
+    if (buffer.size() < bound) buffer.resize(bound);
+    char* const begin = buffer.data();
+    char* p = begin;
+    std::memcpy(p, kHeader.data(), kHeader.size());
+    p += kHeader.size();
+    const std::string_view group = sequenceHeader ? kSequenceGroupLine : kSingleGroupLine;
+    std::memcpy(p, group.data(), group.size());
+    p += group.size();
     for (int v = 0; v < count; ++v) {
         *p++ = 'v';
         *p++ = ' ';
@@ -36,7 +43,11 @@ void append_vertex_part(std::string& out, const Vec3* shape, int count, bool seq
         p += format_fixed6(shape[v].y, p);
         *p++ = '\n';
     }
-    out.resize(static_cast<size_t>(p - out.data()));
+    return {begin, static_cast<size_t>(p - begin)};
+}
+
+void append_vertex_part(std::string& out, const Vec3* shape, int count, bool sequenceHeader) {
+    out.append(vertex_part(shape, count, sequenceHeader));
 }
 
 // "usemtl default", then per group its usemtl line and its faces in face order, then
@@ -46,6 +57,7 @@ void append_vertex_part(std::string& out, const Vec3* shape, int count, bool seq
 std::string face_block() {
     const Mesh& m = g_mesh;
     std::string out = "usemtl default\n";
+    out.reserve(static_cast<size_t>(m.cornerCount) * 8 + static_cast<size_t>(m.faceCount) * 2 + 64);
     const int groups = std::max(m.groupCount, 1);
     std::vector<int> firstOfGroup(static_cast<size_t>(groups) + 1, 0);
     for (int f = 0; f < m.faceCount; ++f)
@@ -136,9 +148,7 @@ SaveInfo save_model_sequence(const char* path) {
         s.currentFrame = f;
         s.visibleOnly = false;
         evaluate_frame(f);
-        vertices.clear();
-        append_vertex_part(vertices, g_poses.working(), vertex_count(), true);
-        FileStatus status = write_file_atomically(name, {vertices, faces});
+        FileStatus status = write_file_atomically(name, {vertex_part(g_poses.working(), vertex_count(), true), faces});
         record(info, status);
         if (status) {
             s.visibleOnly = true;

@@ -2,6 +2,7 @@
 #include "mesh/text_read.h"
 
 #include <charconv>
+#include <cstdint>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -57,6 +58,34 @@ double c_atof(std::string_view token) {
     if (i >= token.size() || token[i] == '+' || token[i] == '-') return 0.0;
     if (token[i] == '0' && i + 1 < token.size() && (token[i + 1] == 'x' || token[i + 1] == 'X'))
         return slow_atof(token);
+    {
+        // Plain decimals of up to 19 digits (what every modelling tool writes): the
+        // digits as an exact integer divided by an exact power of ten is one correctly
+        // rounded operation, the same double strtod gives.
+        static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        uint64_t mantissa = 0;
+        int digits = 0, decimals = 0;
+        bool dot = false;
+        size_t j = i;
+        for (; j < token.size(); ++j) {
+            const char c = token[j];
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+                ++digits;
+                decimals += dot;
+            } else if (c == '.' && !dot) {
+                dot = true;
+            } else {
+                break;
+            }
+        }
+        const bool plainEnd = j == token.size() || (token[j] != 'e' && token[j] != 'E');
+        if (digits > 0 && digits <= 19 && plainEnd && mantissa <= (uint64_t{1} << 53) && decimals <= 22) {
+            const double v = static_cast<double>(mantissa) / kPow10[decimals];
+            return negative ? -v : v;
+        }
+    }
     double value = 0.0;
     auto [end, ec] = std::from_chars(token.data() + i, token.data() + token.size(), value);
     (void)end;

@@ -141,7 +141,7 @@ TEST(SampleScene, ModelSequenceExportsThroughTheBatchTool) {
     reset_scene();
     read_scene((kDir + "take1.scene").c_str());
     const int n = g_mesh.vertexCount, end = g_scene.rangeEnd;
-    std::vector<Vec3> neutral = g_mesh.neutral;
+    const std::vector<Vec3> neutral(g_mesh.neutral.begin(), g_mesh.neutral.end());
     double biggest = 0;
     for (int f = 1; f <= end; ++f) {
         char name[64];
