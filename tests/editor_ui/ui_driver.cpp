@@ -22,7 +22,6 @@
 #include "editor/menus.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
-#include "platform/dialog_script.h"
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "platform/window.h"
@@ -88,7 +87,6 @@ void reset(int width, int height) {
     g_audio = AudioState{};
     g_mesh = Mesh{};
     g_poses = PoseSet{};
-    dialog_script_reset();
     for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);
     start_up();
     select_back_buffer();

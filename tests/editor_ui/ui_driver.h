@@ -1,7 +1,7 @@
 // In-process driver of the editing screen's tests: the shell's own window (SDL's
 // offscreen driver, or X under xvfb-run), input as the window system delivers it
 // (platform/test_backend.h), the real loop passes, pixel read-back of either buffer, and
-// small fixture files. Dialog answers come from platform/dialog_script.h.
+// small fixture files. Tests with scripted dialogs link parlimo_dialog_script.
 #pragma once
 
 #include <functional>

@@ -15,6 +15,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ui::start(true)) << "the editor window could not be made on SDL's offscreen driver";
         ui::reset();
+        dialog_script_reset();
     }
 };
 
