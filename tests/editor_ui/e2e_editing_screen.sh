@@ -1,0 +1,161 @@
+#!/bin/sh
+# End-to-end run of the editing screen under an X server, as a person uses it: xdotool
+# opens the menus, answers the real GTK dialogs (focus, ctrl+L, type the path, Return),
+# presses D and S; ImageMagick takes the screenshots and compares regions; the saved
+# scene is compared with the batch tool's. Finally EXIT "Really" must end it with 1.
+# usage: e2e_editing_screen.sh PARLIMO PARLIMO_CLI DATA_SAMPLE BUILT_SAMPLE OUTDIR
+#        (run under xvfb-run). The sample head comes from DATA_SAMPLE (data/sample) when
+#        it holds head.obj and its poses, else from BUILT_SAMPLE; the scene is
+#        DATA_SAMPLE/take1.scene when there is one, else a small take written here.
+set -u
+parlimo=$1 cli=$2 data=$3 built=$4 out=$5
+sample=$built scene=
+[ -f "$data/head.obj" ] && [ -f "$data/poses/head.0001.obj" ] && sample=$data
+[ -f "$data/take1.scene" ] && scene=$data/take1.scene
+fail=0
+say() { echo "e2e: $*"; }
+bad() { echo "e2e: FAIL: $*"; fail=1; }
+for tool in xdotool import convert cmp; do
+    command -v $tool > /dev/null || { echo "e2e: FAIL: $tool is needed"; exit 1; }
+done
+rm -rf "$out"
+mkdir -p "$out/work"
+if [ -z "$scene" ]; then
+    scene=$out/take.scene
+    printf 'p 1 33\np 8 35\np 16 47\np 24 36\np 32 33\np 40 45\nrange 1 48\nspeed video\n' > "$scene"
+fi
+
+# The window is 800 x 600 at the screen's top left; a virtual point (vx, vy) of the
+# mouse mapping (1304 x 1020, y up) is the pixel (vx * 800 / 1304, 600 - vy * 600 / 1020).
+px() { echo $(( ($1 * 800 + 1303) / 1304 )); }
+py() { echo $(( 600 - ($1 * 600) / 1020 )); }
+shoot() { import -window root -depth 8 "$out/$1.png"; }
+# Unique colours in a box of a screenshot: an empty view has two or three.
+colours() { convert "$1" -crop "$2" +repage -format %k info:; }
+same_region() { [ "$(convert "$1" -crop "$3" +repage rgb:- | md5sum)" = "$(convert "$2" -crop "$3" +repage rgb:- | md5sum)" ]; }
+view_box=380x380+70+50         # inside the 3D view (pixels)
+timeline_box=770x14+8+579      # the frame strip with its cursor
+
+wait_window() {   # name -> window id
+    for i in $(seq 1 100); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+wait_gone() {
+    for i in $(seq 1 40); do
+        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Waits until the editor has finished what it was doing: two screenshots alike.
+settle() {
+    for i in $(seq 1 40); do
+        import -window root -depth 8 "$out/settle-a.png"
+        sleep 0.3
+        import -window root -depth 8 "$out/settle-b.png"
+        cmp -s "$out/settle-a.png" "$out/settle-b.png" && { rm -f "$out"/settle-*.png; return 0; }
+    done
+    bad "the screen did not settle"
+}
+# Press on menu k's title, move to item i, release.
+choose() {
+    t=$((250 + 28 * $1))
+    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1
+    sleep 0.2
+    xdotool mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))"
+    sleep 0.2
+    xdotool mouseup 1
+}
+# Answer the dialog titled $1 with the path $2, as a person types it. A dialog that has
+# not taken the keys yet (GTK still starting) gets them again, as a person would retry.
+answer() {
+    d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
+    sleep 0.5
+    shoot "$3"
+    for attempt in 1 2 3; do
+        xdotool windowfocus --sync "$d" 2> /dev/null
+        sleep 0.3
+        xdotool key ctrl+l
+        sleep 0.2
+        xdotool key ctrl+a
+        xdotool type --delay 10 "$2"
+        sleep 0.3
+        xdotool key Return
+        if wait_gone "$1"; then
+            [ $attempt -gt 1 ] && say "the dialog \"$1\" took the path at attempt $attempt"
+            settle
+            xdotool windowfocus --sync "$win" 2> /dev/null
+            return 0
+        fi
+    done
+    bad "the dialog \"$1\" did not close"
+}
+
+cd "$out/work"
+"$parlimo" > "$out/parlimo.log" 2>&1 & pid=$!
+win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+xdotool windowfocus --sync "$win"
+sleep 0.5
+shoot 01-start
+[ "$(colours $out/01-start.png $view_box)" -le 3 ] || bad "the view is not empty at start"
+
+# GET "Model": the head appears in the view.
+choose 3 0
+answer "Open Model File" "$sample/head.obj" 02-model-dialog
+shoot 03-head
+n=$(colours $out/03-head.png $view_box)
+say "colours in the view with the head: $n"
+[ "$n" -gt 20 ] || bad "no head in the view after GET Model"
+
+# GET "Poses" and GET "Scene".
+choose 3 1
+answer "Open Pose Files" "$sample/poses/head.0001.obj" 04-poses-dialog
+shoot 05-poses
+choose 3 3
+answer "Open Scene File" "$scene" 06-scene-dialog
+shoot 07-scene
+
+# D plays: the cursor moves and the face changes; S stops.
+xdotool key d
+sleep 0.7
+shoot 08-playing
+sleep 0.6
+shoot 09-playing-later
+same_region $out/08-playing.png $out/09-playing-later.png $timeline_box && bad "the cursor did not move while playing"
+same_region $out/08-playing.png $out/09-playing-later.png $view_box && bad "the face did not change while playing"
+xdotool key s
+sleep 0.5
+shoot 10-stopped
+sleep 0.6
+shoot 11-stopped-later
+same_region $out/10-stopped.png $out/11-stopped-later.png $timeline_box || bad "S did not stop the playback"
+
+# PUT "Scene" through the real save dialog, compared with the batch tool's file.
+choose 2 2
+answer "Save Scene Files" "$out/saved.scene" 12-save-dialog
+shoot 13-final
+[ -f "$out/saved.scene" ] || bad "PUT Scene wrote no file"
+"$cli" scene --scene "$scene" --out "$out/batch.scene" 2> /dev/null || bad "the batch tool failed"
+# The editor also names the pose files it loaded; the batch tool's scene command has none.
+grep -v '^targetname ' "$out/saved.scene" > "$out/saved.rest"
+grep -v '^targetname ' "$out/batch.scene" > "$out/batch.rest"
+cmp -s "$out/saved.rest" "$out/batch.rest" || bad "the saved scene differs from the batch tool's"
+grep -qx "targetname $sample/poses/head.0001.obj" "$out/saved.scene" || bad "the saved scene does not name the pose files"
+[ "$(grep -c '^targetname ' "$out/batch.scene")" = 1 ] || bad "the batch tool's scene has no targetname line"
+
+# EXIT "Really" ends the program at once with exit code 1.
+choose 0 0
+for i in $(seq 1 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+if kill -0 $pid 2> /dev/null; then
+    bad "EXIT Really did not end the program"
+    kill $pid
+fi
+wait $pid; rc=$?
+[ $rc -eq 1 ] || bad "EXIT Really ended with $rc, not 1"
+
+[ $fail -eq 0 ] && say "all checks passed; screenshots in $out"
+exit $fail
