@@ -1,18 +1,36 @@
 // OBJ readers: the neutral model (two passes: count, then read) and pose shapes
-// (vertex lines only), and the numbered pose sequence.
+// (vertex lines only), and the numbered pose sequence. A large file is cut into chunks
+// of whole lines that are counted and read on threads of their own; everything that
+// depends on the order of the file (the group table, status texts, notes, vertex
+// groups) is settled on the calling thread, so every chunk count gives the same model.
 //
 // [SECTION] line classes and small parsers
+// [SECTION] chunks and threads
 // [SECTION] load_model
+// [SECTION] reading whole files
 // [SECTION] pose shapes and the pose sequence
 #include "mesh/obj_read.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "mesh/base_name.h"
 #include "mesh/core_hooks.h"
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
+#include "mesh/parallel.h"
 #include "mesh/text_read.h"
 
 // [SECTION] line classes and small parsers
@@ -47,121 +65,313 @@ void parse_vertex(std::string_view piece, Vec3& out) {
     out.y = static_cast<float>(c_atof(t));
 }
 
-struct Counts {
-    int vertexLines = 0;
-    int faceLines = 0;
-};
-
-Counts count_lines(const char* data, size_t size) {
-    Counts c;
-    for_each_piece(data, size, [&](std::string_view piece, bool) {
-        switch (classify(piece)) {
-        case VertexLine: ++c.vertexLines; break;
-        case FaceLine: ++c.faceLines; break;
-        default: break;
+// Appends the corners of a face line to `out`; returns the corners it dropped.
+// `readSoFar` is the number of vertex lines before this line (negative numbers count
+// back from it), `vertexLines` that of the whole file (the range a corner must name).
+int parse_face(std::string_view piece, int readSoFar, int vertexLines, std::vector<int32_t>& out) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    int dropped = 0;
+    while (p < end && *p != ' ') ++p;  // keyword
+    for (;;) {
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* w = p;
+        // The common forms: an optional minus, up to nine digits, then a blank, a
+        // slash or the end; anything else goes to the general conversion.
+        bool negative = *p == '-';
+        const char* d = p + negative;
+        int v = 0;
+        const char* q = d;
+        while (q < end && q - d < 9 && static_cast<unsigned>(*q - '0') < 10u) v = v * 10 + (*q++ - '0');
+        int number;
+        if (q > d && (q == end || *q == ' ' || *q == '/')) {
+            number = negative ? -v : v;
+            p = q;
+        } else {
+            while (p < end && *p != ' ') ++p;
+            number = c_atoi(std::string_view(w, static_cast<size_t>(p - w)));
         }
-    });
-    return c;
+        while (p < end && *p != ' ') ++p;  // texture and normal numbers
+        // 1-based forward numbers, negative numbers counting back from the vertices
+        // read so far; a corner that names no vertex of the file is dropped.
+        const long long index = number >= 1 ? number - 1LL : number < 0 ? readSoFar + static_cast<long long>(number) : -1;
+        if (index < 0 || index >= vertexLines) {
+            ++dropped;
+            continue;
+        }
+        out.push_back(static_cast<int32_t>(index));
+    }
+    return dropped;
+}
+
+// Takes one material line into the group table: returns the current group after the
+// line (`current` when it names nothing or the table is full) and sets `made` to the
+// group the line added, or -1.
+int take_material(std::string_view piece, int current, int& made) {
+    Mesh& m = g_mesh;
+    made = -1;
+    TokenCursor tokens{piece, kObjDelims};
+    tokens.next();
+    std::string_view name = tokens.next();
+    if (name.empty()) return current;
+    // Every name must fit the "usemtl " line the writers give it: a longer line would
+    // be read back in pieces, the rest of the name taken as a line of its own.
+    constexpr size_t kWritableName = kLinePiece - sizeof("usemtl ") + 1;
+    std::string text(name.substr(0, kWritableName));
+    int g = find_group(text.c_str());
+    if (g < 0) {
+        if (m.groupCount >= kMaxGroups) return current;  // table full: faces stay in the current group
+        g = m.groupCount++;
+        m.groupNames[g] = text;
+        made = g;
+    }
+    return g;
 }
 
 }  // namespace
+
+// [SECTION] chunks and threads
+
+namespace {
+
+constexpr int kMaxChunks = 16;
+// Below this a file is one chunk: starting threads would cost more than they save.
+constexpr size_t kParallelBytes = size_t{1} << 20;
+constexpr size_t kBytesPerChunk = size_t{1} << 18;
+// Pose-set copies below this stay on one thread.
+constexpr size_t kCopyBytesPerThread = size_t{1} << 22;
+
+int g_forcedChunks = 0;  // set_obj_reader_threads; 0: chosen from the size
+
+int chunks_for(size_t bytes, size_t bytesPerChunk, size_t least) {
+    if (g_forcedChunks > 0) return std::min(g_forcedChunks, kMaxChunks);
+    if (bytes < least) return 1;
+    const size_t wanted = bytes / bytesPerChunk;
+    const int limit = std::min(hardware_threads(), kMaxChunks);
+    return wanted >= static_cast<size_t>(limit) ? limit : std::max(1, static_cast<int>(wanted));
+}
+
+int chunks_for_text(size_t bytes) { return chunks_for(bytes, kBytesPerChunk, kParallelBytes); }
+
+// floor(total x i / k) without the product overflowing: where the i-th of k equal shares ends.
+size_t share_end(size_t total, int k, int i) {
+    const size_t kk = static_cast<size_t>(k), ii = static_cast<size_t>(i);
+    return total / kk * ii + total % kk * ii / kk;
+}
+
+// Cuts the text into `k` ranges of whole lines, in order; a range may be empty (a line
+// longer than a range takes the next cut with it). No line, and so no piece, is split.
+std::vector<std::string_view> split_lines(const char* data, size_t size, int k) {
+    std::vector<std::string_view> ranges;
+    ranges.reserve(static_cast<size_t>(k));
+    size_t start = 0;
+    for (int i = 1; i <= k; ++i) {
+        size_t end = size;
+        if (i < k) {
+            const size_t target = std::max(start, share_end(size, k, i));
+            const void* nl = target < size ? std::memchr(data + target, '\n', size - target) : nullptr;
+            end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) + 1 : size;
+        }
+        ranges.emplace_back(data + start, end - start);
+        start = end;
+    }
+    return ranges;
+}
+
+// Calls fn(begin, end) for k equal shares of [0, total), each on a thread of its own.
+template <class Fn>
+void for_each_share(size_t total, int k, Fn&& fn) {
+    run_parallel(k, [&](int i) { fn(share_end(total, k, i), share_end(total, k, i + 1)); });
+}
+
+}  // namespace
+
+void set_obj_reader_threads(int k) { g_forcedChunks = std::max(k, 0); }
 
 // [SECTION] load_model
 
 namespace {
 
-struct ModelReader {
-    Mesh& m = g_mesh;
-    Vec3* working = nullptr;
-    int capacity = 0;       // vertex lines of the file: the valid corner range
-    int currentGroup = 0;
-    ModelLoadInfo info;
+// A material line of a chunk, settled against the group table in file order.
+struct ChunkMaterial {
+    std::string_view piece;
+    int groupAfter = 0;        // current group after the line
+    bool groupsAfter = false;  // the group table is not empty after the line
+    int made = -1;             // group the line added (its status text), or -1
+};
 
-    void material(std::string_view piece) {
-        TokenCursor tokens{piece, kObjDelims};
-        tokens.next();
-        std::string_view name = tokens.next();
-        if (name.empty()) return;
-        // Every name must fit the "usemtl " line the writers give it: a longer line
-        // would be read back in pieces, the rest of the name taken as a line of its own.
-        constexpr size_t kWritableName = kLinePiece - sizeof("usemtl ") + 1;
-        std::string text(name.substr(0, kWritableName));
-        int g = find_group(text.c_str());
-        if (g < 0) {
-            if (m.groupCount >= kMaxGroups) return;  // table full: faces stay in the current group
-            g = m.groupCount++;
-            m.groupNames[g] = text;
-            m.groupHasFaces[g] = 0;
-            core_status("Loading %s. --> new group :", text.c_str());
-        }
-        currentGroup = g;
-    }
+struct ModelChunk {
+    std::string_view text;
 
-    void face(std::string_view piece) {
-        const int first = m.cornerCount;
-        const char* p = piece.data();
-        const char* const end = p + piece.size();
-        while (p < end && *p != ' ') ++p;  // keyword
-        int count = first;
-        for (;;) {
-            while (p < end && *p == ' ') ++p;
-            if (p == end) break;
-            const char* w = p;
-            // The common forms: an optional minus, up to nine digits, then a blank, a
-            // slash or the end; anything else goes to the general conversion.
-            bool negative = *p == '-';
-            const char* d = p + negative;
-            int v = 0;
-            const char* q = d;
-            while (q < end && q - d < 9 && static_cast<unsigned>(*q - '0') < 10u) v = v * 10 + (*q++ - '0');
-            int number;
-            if (q > d && (q == end || *q == ' ' || *q == '/')) {
-                number = negative ? -v : v;
-                p = q;
-            } else {
-                while (p < end && *p != ' ') ++p;
-                number = c_atoi(std::string_view(w, static_cast<size_t>(p - w)));
-            }
-            while (p < end && *p != ' ') ++p;  // texture and normal numbers
-            // 1-based forward numbers, negative numbers counting back from the vertices
-            // read so far; a corner that names no vertex of the file is dropped.
-            long long index = number >= 1 ? number - 1LL : number < 0 ? m.vertexCount + static_cast<long long>(number) : -1;
-            if (index < 0 || index >= capacity) {
-                ++info.droppedCorners;
-                continue;
-            }
-            m.corners.push_back(static_cast<int32_t>(index));
-            ++count;
-        }
-        m.cornerCount = count;
-        if (m.cornerCount == first || m.faceCount >= static_cast<int>(m.faceStart.size())) {
-            m.corners.resize(static_cast<size_t>(first));
-            m.cornerCount = first;
-            ++info.emptyFaces;
-            std::fputs("0 vert face!\n", stdout);
-            return;
-        }
-        const int f = m.faceCount++;
-        m.faceStart[f] = first;
-        m.faceEnd[f] = m.cornerCount;
-        m.faceGroup[f] = currentGroup;
-        const int32_t* c0 = m.corners.data() + first;
-        int32_t* groups = m.vertexGroup.data();
-        for (int c = 0, n = m.cornerCount - first; c < n; ++c) groups[c0[c]] = currentGroup;
-        m.groupHasFaces[currentGroup] = 1;
-    }
+    // Counting pass.
+    int vertexLines = 0;
+    int faceLines = 0;
+    std::vector<ChunkMaterial> materials;
 
-    void line(std::string_view piece) {
+    // Settled in file order before the reading pass.
+    int vertexStart = 0;        // vertex lines before the chunk
+    int startGroup = 0;         // current group where the chunk begins
+    bool groupsAtStart = false; // the group table is not empty where the chunk begins
+
+    // Reading pass: the kept faces with chunk-local corner offsets.
+    std::vector<int32_t> corners;
+    std::vector<int32_t> faceEnds;
+    std::vector<int32_t> faceGroups;
+    // For each face line left without a corner: the chunk's material lines before it,
+    // so that its note falls between the right status texts.
+    std::vector<int32_t> emptyFaces;
+    int droppedCorners = 0;
+    // Groups that got a face while the table was not empty. A face read before the
+    // first material carries group 0 and counts only until group 0 is made.
+    std::array<uint8_t, kMaxGroups> hasFaces{};
+    bool faceBeforeGroups = false;
+
+    // Where the chunk's faces and corners go in the mesh tables.
+    int faceBase = 0;
+    int cornerBase = 0;
+};
+
+void count_chunk(ModelChunk& c) {
+    for_each_piece(c.text.data(), c.text.size(), [&](std::string_view piece, bool) {
         switch (classify(piece)) {
-        case VertexLine:
-            if (m.vertexCount < capacity) parse_vertex(piece, working[m.vertexCount++]);
-            break;
-        case FaceLine: face(piece); break;
-        case MaterialLine: material(piece); break;
+        case VertexLine: ++c.vertexLines; break;
+        case FaceLine: ++c.faceLines; break;
+        case MaterialLine: c.materials.emplace_back().piece = piece; break;
         default: break;
         }
+    });
+}
+
+// The group table is built in file order, as one reader going through the lines would.
+void settle_groups(std::vector<ModelChunk>& chunks) {
+    int current = 0;
+    for (ModelChunk& c : chunks) {
+        c.startGroup = current;
+        c.groupsAtStart = g_mesh.groupCount > 0;
+        for (ChunkMaterial& material : c.materials) {
+            current = take_material(material.piece, current, material.made);
+            material.groupAfter = current;
+            material.groupsAfter = g_mesh.groupCount > 0;
+        }
     }
-};
+}
+
+void read_chunk(ModelChunk& c, Vec3* working, int vertexLines) {
+    int vertices = c.vertexStart;
+    int group = c.startGroup;
+    bool groups = c.groupsAtStart;
+    size_t material = 0;
+    c.corners.reserve(static_cast<size_t>(c.faceLines) * 4);
+    c.faceEnds.reserve(static_cast<size_t>(c.faceLines));
+    c.faceGroups.reserve(static_cast<size_t>(c.faceLines));
+    for_each_piece(c.text.data(), c.text.size(), [&](std::string_view piece, bool) {
+        switch (classify(piece)) {
+        case VertexLine:
+            if (vertices < vertexLines) parse_vertex(piece, working[vertices++]);
+            break;
+        case MaterialLine: {
+            const ChunkMaterial& settled = c.materials[material++];
+            group = settled.groupAfter;
+            groups = settled.groupsAfter;
+            break;
+        }
+        case FaceLine: {
+            const size_t first = c.corners.size();
+            c.droppedCorners += parse_face(piece, vertices, vertexLines, c.corners);
+            if (c.corners.size() == first) {
+                c.emptyFaces.push_back(static_cast<int32_t>(material));
+                break;
+            }
+            c.faceEnds.push_back(static_cast<int32_t>(c.corners.size()));
+            c.faceGroups.push_back(group);
+            if (groups) c.hasFaces[static_cast<size_t>(group)] = 1;
+            else c.faceBeforeGroups = true;
+            break;
+        }
+        default: break;
+        }
+    });
+}
+
+void show_new_group(const ChunkMaterial& material) {
+    if (material.made >= 0) core_status("Loading %s. --> new group :", g_mesh.groupNames[material.made].c_str());
+}
+
+// Moves the chunks' faces into the mesh tables in file order, gives the status texts
+// and notes in the order one reader would, and sets the vertex groups (the last face
+// that uses a vertex wins).
+void place_faces(std::vector<ModelChunk>& chunks, ModelLoadInfo& info) {
+    Mesh& m = g_mesh;
+    int faces = 0;
+    size_t corners = 0;
+    for (ModelChunk& c : chunks) {
+        c.faceBase = faces;
+        c.cornerBase = static_cast<int>(corners);
+        faces += static_cast<int>(c.faceEnds.size());
+        corners += c.corners.size();
+    }
+    std::vector<int32_t>(corners).swap(m.corners);
+    run_parallel(static_cast<int>(chunks.size()), [&](int i) {
+        const ModelChunk& c = chunks[static_cast<size_t>(i)];
+        std::copy(c.corners.begin(), c.corners.end(), m.corners.begin() + c.cornerBase);
+        int32_t start = c.cornerBase;
+        for (size_t f = 0; f < c.faceEnds.size(); ++f) {
+            const size_t slot = static_cast<size_t>(c.faceBase) + f;
+            m.faceStart[slot] = start;
+            m.faceEnd[slot] = start = c.cornerBase + c.faceEnds[f];
+            m.faceGroup[slot] = c.faceGroups[f];
+        }
+    });
+    m.faceCount = faces;
+    m.cornerCount = static_cast<int>(corners);
+
+    bool faceBeforeGroups = false;
+    for (const ModelChunk& c : chunks) {
+        size_t material = 0;
+        for (int32_t before : c.emptyFaces) {
+            for (; material < static_cast<size_t>(before); ++material) show_new_group(c.materials[material]);
+            std::fputs("0 vert face!\n", stdout);
+        }
+        for (; material < c.materials.size(); ++material) show_new_group(c.materials[material]);
+        info.emptyFaces += static_cast<int>(c.emptyFaces.size());
+        info.droppedCorners += c.droppedCorners;
+        for (int g = 0; g < kMaxGroups; ++g) m.groupHasFaces[g] |= c.hasFaces[static_cast<size_t>(g)];
+        faceBeforeGroups |= c.faceBeforeGroups;
+    }
+    if (m.groupCount == 0 && faceBeforeGroups) m.groupHasFaces[0] = 1;
+
+    int32_t* groups = m.vertexGroup.data();
+    for (const ModelChunk& c : chunks) {
+        int32_t start = 0;
+        for (size_t f = 0; f < c.faceEnds.size(); ++f) {
+            const int32_t group = c.faceGroups[f];
+            for (int32_t k = start, end = c.faceEnds[f]; k < end; ++k) groups[c.corners[static_cast<size_t>(k)]] = group;
+            start = c.faceEnds[f];
+        }
+    }
+}
+
+// The working shape becomes the neutral and every pose: 53 copies of it, cut into
+// equal shares, so that each thread also takes the first-touch faults of its share.
+void copy_working_shape(int n) {
+    if (n <= 0) return;
+    const size_t count = static_cast<size_t>(n);
+    const size_t total = count * kPoseSlots;  // the neutral, then slots 1 to 51
+    const int k = chunks_for(total * sizeof(Vec3), kCopyBytesPerThread, 0);
+    const Vec3* working = g_poses.working();
+    Vec3* neutral = g_mesh.neutral.data();
+    Vec3* poses = g_poses.slot(1);
+    for_each_share(total, k, [&](size_t begin, size_t end) {
+        while (begin < end) {
+            const size_t from = begin % count;
+            const size_t length = std::min(end - begin, count - from);
+            Vec3* to = begin < count ? neutral + begin : poses + (begin - count);
+            std::copy_n(working + from, length, to);
+            begin += length;
+        }
+    });
+}
 
 }  // namespace
 
@@ -173,49 +383,122 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
     m.faceCount = 0;
 
     core_status("Loading %s.", name);
-    const Counts counts = data ? count_lines(data, size) : Counts{};
-    if (counts.vertexLines != oldCount) {
-        size_mesh(counts.vertexLines, counts.faceLines);
-    } else if (static_cast<int>(m.faceStart.size()) < counts.faceLines) {
-        const size_t faces = static_cast<size_t>(counts.faceLines);
+    std::vector<ModelChunk> chunks;
+    if (data)
+        for (std::string_view text : split_lines(data, size, chunks_for_text(size))) chunks.emplace_back().text = text;
+    const int threads = static_cast<int>(chunks.size());
+    run_parallel(threads, [&](int i) { count_chunk(chunks[static_cast<size_t>(i)]); });
+    int vertexLines = 0, faceLines = 0;
+    for (ModelChunk& c : chunks) {
+        c.vertexStart = vertexLines;
+        vertexLines += c.vertexLines;
+        faceLines += c.faceLines;
+    }
+
+    if (vertexLines != oldCount) {
+        size_mesh(vertexLines, faceLines);
+    } else if (static_cast<int>(m.faceStart.size()) < faceLines) {
+        const size_t faces = static_cast<size_t>(faceLines);
         m.faceStart.resize(faces);
         m.faceEnd.resize(faces);
         m.faceGroup.resize(faces);
-        m.faceCapacity = counts.faceLines + counts.faceLines / 2;
+        m.faceCapacity = faceLines + faceLines / 2;
     }
     m.vertexCount = 0;  // counts the vertex lines read below
     m.corners.clear();
 
     core_status("Loading %s.", name);
-    ModelReader reader;
-    reader.info.vertexLines = counts.vertexLines;
-    reader.info.faceLines = counts.faceLines;
-    reader.capacity = counts.vertexLines;
-    std::fill_n(m.drawn.begin(), counts.vertexLines, 0);
+    ModelLoadInfo info;
+    info.vertexLines = vertexLines;
+    info.faceLines = faceLines;
+    std::fill_n(m.drawn.begin(), vertexLines, 0);
     if (data) {
         m.groupCount = 0;
         m.groupHasFaces.fill(0);
-        reader.working = g_poses.working();
-        m.corners.reserve(static_cast<size_t>(counts.faceLines) * 4);
-        for_each_piece(data, size, [&](std::string_view piece, bool) { reader.line(piece); });
-        m.corners.shrink_to_fit();
+        settle_groups(chunks);
+        Vec3* working = g_poses.working();
+        run_parallel(threads, [&](int i) { read_chunk(chunks[static_cast<size_t>(i)], working, vertexLines); });
+        m.vertexCount = vertexLines;
+        place_faces(chunks, info);
         core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     }
 
     if (m.vertexCount != oldCount) {
-        const Vec3* working = g_poses.working();
-        std::copy_n(working, m.vertexCount, m.neutral.begin());
-        for (int k = 1; k < kPoseSlots; ++k) std::copy_n(working, m.vertexCount, g_poses.slot(k));
+        copy_working_shape(m.vertexCount);
         if (g_core_hooks.poses_changed) g_core_hooks.poses_changed();
     }
     if (g_core_hooks.fit_view) g_core_hooks.fit_view();
     compute_vertex_normals();
-    return reader.info;
+    return info;
 }
 
+// [SECTION] reading whole files
+
+namespace {
+
+// A file's bytes: a large regular file is read on several threads into `large`; any
+// other file, and one that changes size while it is read, through read_whole_file.
+struct FileBytes {
+    FileStatus status;
+    FileData whole;
+    std::unique_ptr<char[]> large;
+    size_t size = 0;
+    const char* data() const { return large ? large.get() : whole.bytes.data(); }
+};
+
+bool read_at(int fd, char* to, size_t length, off_t offset) {
+    while (length > 0) {
+        const ssize_t n = pread(fd, to, length, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        to += n;
+        length -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool read_in_parallel(int fd, size_t size, int k, std::unique_ptr<char[]>& out) {
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
+    if (!bytes) return false;
+    std::atomic<bool> failed{false};
+    for_each_share(size, k, [&](size_t begin, size_t end) {
+        if (!read_at(fd, bytes.get() + begin, end - begin, static_cast<off_t>(begin))) failed = true;
+    });
+    if (failed) return false;
+    char more;
+    ssize_t n;
+    while ((n = pread(fd, &more, 1, static_cast<off_t>(size))) < 0 && errno == EINTR) {
+    }
+    if (n != 0) return false;  // the file grew (or failed) meanwhile
+    out = std::move(bytes);
+    return true;
+}
+
+FileBytes read_file_bytes(const char* path) {
+    FileBytes file;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            const size_t size = static_cast<size_t>(st.st_size);
+            const int k = chunks_for_text(size);
+            if (k > 1 && read_in_parallel(fd, size, k, file.large)) file.size = size;
+        }
+        close(fd);
+        if (file.large) return file;
+    }
+    file.whole = read_whole_file(path);
+    file.status = file.whole.status;
+    file.size = file.whole.bytes.size();
+    return file;
+}
+
+}  // namespace
+
 ModelLoadInfo load_model(const char* path) {
-    FileData file = read_whole_file(path);
-    ModelLoadInfo info = load_model_text(file.status ? file.bytes.data() : nullptr, file.bytes.size(), path);
+    FileBytes file = read_file_bytes(path);
+    ModelLoadInfo info = load_model_text(file.status ? file.data() : nullptr, file.size, path);
     info.status = file.status;
     return info;
 }
@@ -226,23 +509,38 @@ PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
     PoseLoadInfo info;
     const int n = std::max(g_mesh.vertexCount, 0);
     Vec3* working = g_poses.working();
-    for_each_piece(data, size, [&](std::string_view piece, bool) {
-        if (classify(piece) != VertexLine) return;
-        if (info.vertexLines < n) parse_vertex(piece, working[info.vertexLines]);
-        ++info.vertexLines;
+    const std::vector<std::string_view> chunks = split_lines(data, size, chunks_for_text(size));
+    const int k = static_cast<int>(chunks.size());
+    // Only the chunks before the last need their vertex lines counted in advance.
+    std::vector<int> starts(chunks.size() + 1, 0);
+    run_parallel(k - 1, [&](int i) {
+        for_each_piece(chunks[static_cast<size_t>(i)].data(), chunks[static_cast<size_t>(i)].size(),
+                       [&](std::string_view piece, bool) { starts[static_cast<size_t>(i) + 1] += classify(piece) == VertexLine; });
     });
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<int> read(chunks.size(), 0);
+    run_parallel(k, [&](int i) {
+        int v = starts[static_cast<size_t>(i)];
+        for_each_piece(chunks[static_cast<size_t>(i)].data(), chunks[static_cast<size_t>(i)].size(), [&](std::string_view piece, bool) {
+            if (classify(piece) != VertexLine) return;
+            if (v < n) parse_vertex(piece, working[v]);
+            ++v;
+        });
+        read[static_cast<size_t>(i)] = v - starts[static_cast<size_t>(i)];
+    });
+    for (int r : read) info.vertexLines += r;
     return info;
 }
 
 PoseLoadInfo load_pose_shape(const char* path) {
     core_status("Loading %s.", path);
-    FileData file = read_whole_file(path);
+    FileBytes file = read_file_bytes(path);
     if (!file.status) {
         PoseLoadInfo info;
         info.status = file.status;
         return info;
     }
-    PoseLoadInfo info = load_pose_shape_text(file.bytes.data(), file.bytes.size());
+    PoseLoadInfo info = load_pose_shape_text(file.data(), file.size);
     core_status("totalverts = %d ", info.vertexLines);
     return info;
 }
