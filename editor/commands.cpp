@@ -11,7 +11,7 @@
 #include "editor/app_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
-#include "editor/pending_parts.h"
+#include "editor/pending_features.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
@@ -28,7 +28,7 @@ CommandFlags g_command_flags;
 
 namespace {
 
-struct DialogSpec {
+struct DialogRow {
     const char* title;
     const char* filterText;
     const char* pattern;
@@ -37,7 +37,7 @@ struct DialogSpec {
 };
 
 // Indexed by DialogKind.
-constexpr DialogSpec kDialogs[DialogKindCount] = {
+constexpr DialogRow kDialogs[DialogKindCount] = {
     {"Open Model File", "Wavefront OBJ files *.obj", "*.obj", "obj", true},
     {"Open Pose Files", "Wavefront OBJ files *.obj", "*.obj", "obj", true},
     {"Open Audio File", "Wave WAV files *.wav", "*.wav", "wav", true},
@@ -154,7 +154,7 @@ void change_rate(int rate) {
 // [SECTION] file dialogs
 
 std::string choose_file(DialogKind kind, std::string* problem) {
-    const DialogSpec& d = kDialogs[kind];
+    const DialogRow& d = kDialogs[kind];
     FileDialogRequest request;
     request.title = d.title;
     request.filterText = d.filterText;

@@ -1,13 +1,13 @@
 // Screen layout and widgets (editor/screen.h): hit testing, the group display buttons,
 // the build line, the middle panels and the full and partial compositions. The panels of
-// other parts are drawn through their own operations (menus, timeline, phoneme strip,
+// other modules are drawn through their own operations (menus, timeline, phoneme strip,
 // pose panel, viewport, preview).
 #include <algorithm>
 
 #include "anim/scene.h"
 #include "editor/app_state.h"
 #include "editor/menus.h"
-#include "editor/pending_parts.h"
+#include "editor/pending_features.h"
 #include "editor/phonemes.h"
 #include "editor/screen.h"
 #include "editor/timeline.h"

@@ -1,4 +1,4 @@
-// Screen layout and widgets: the widget record and hit_test every clicking part uses, the
+// Screen layout and widgets: the widget record and hit_test every clicking handler uses, the
 // group display buttons (show, lock or hide each material group), the build line, the
 // five middle panels and the two screen compositions. Draws through render/draw.h and
 // render/widgets.h; reads the mesh's group table (mesh/mesh.h).
@@ -9,7 +9,7 @@
 
 constexpr int kWidgetLabelSize = 260;
 
-// A button, field or timeline part, in virtual units.
+// A button, field or piece of the timeline, in virtual units.
 struct Widget {
     int32_t x = 0;
     int32_t y = 0;                        // bottom edge

@@ -1,8 +1,7 @@
 // The open/save file dialog of the load and save commands: modal, owned by the editor
-// window, one filter, a default extension and "must exist" for loads. Two backends are
-// chosen at link time: gtk_file_dialog.cpp (the program) and script_file_dialog.cpp
-// (in-process tests, answered from platform/dialog_script.h). Rules shared by both are
-// in file_dialog_rules.cpp.
+// window, one filter, a default extension and "must exist" for loads. Backends, chosen at
+// link time: gtk_file_dialog.cpp (the program), script_file_dialog.cpp (in-process tests,
+// answered from platform/dialog_script.h); file_dialog_rules.cpp holds their shared rules.
 #pragma once
 
 #include <string>

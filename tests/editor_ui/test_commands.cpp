@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "anim/scene.h"
 #include "editor/app_state.h"
@@ -217,14 +218,20 @@ TEST_F(UiTest, AFileThatIsNoSceneLeavesTheSceneAsItWas) {
 
 TEST_F(UiTest, PutSceneWritesWhatTheBatchToolWrites) {
     Fixture f = make_fixture("put-scene");
-    get_scene(f.scene);
-    const std::string mine = f.folder + "/mine.scene", theirs = f.folder + "/theirs.scene";
-    dialog_script_type(mine);
-    ui::choose(MenuPut, 2);
-    ASSERT_EQ(run_cli({"scene", "--scene", f.scene, "--out", theirs}), 0);
-    ASSERT_TRUE(fs::exists(mine));
-    EXPECT_EQ(read_bytes(mine), read_bytes(theirs));
-    EXPECT_EQ(status_text(), "saving " + mine + ".");
+    std::vector<std::string> scenes = {f.scene};
+    const std::string take = std::string(PARLIMO_SOURCE_DIR) + "/data/sample/take1.scene";
+    if (fs::exists(take)) scenes.push_back(take);   // the sample's take, once it is there
+    for (const std::string& in : scenes) {
+        ui::reset();
+        get_scene(in);
+        const std::string mine = f.folder + "/mine.scene", theirs = f.folder + "/theirs.scene";
+        dialog_script_type(mine);
+        ui::choose(MenuPut, 2);
+        ASSERT_EQ(run_cli({"scene", "--scene", in, "--out", theirs}), 0) << in;
+        ASSERT_TRUE(fs::exists(mine)) << in;
+        EXPECT_EQ(read_bytes(mine), read_bytes(theirs)) << in;
+        EXPECT_EQ(status_text(), "saving " + mine + ".");
+    }
 }
 
 TEST_F(UiTest, PutSingleModelWritesWhatTheBatchToolWrites) {

@@ -1,7 +1,7 @@
-// Call sites that the screen compositions and the menu commands hold for parts of the
-// editor still to come: the pose panel's drawing, the preview command, the wave player's
-// loader, and the neutral and pose commands. Each part replaces its entry here with its
-// own file; until then each does nothing but what its comment says.
+// Call sites that the screen compositions and the menu commands hold for features of
+// the editor still to come: the pose panel's drawing, the preview command, the wave
+// player's loader, and the neutral and pose commands. Each feature replaces its entry
+// here with its own file; until then each does nothing but what its comment says.
 #pragma once
 
 // The pose panel with its labels and thumbnails (last step of the full composition).

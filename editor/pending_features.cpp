@@ -1,7 +1,8 @@
-// Empty call sites of the parts still to come (editor/pending_parts.h).
+// Call sites of the features still to come (editor/pending_features.h): empty, except
+// the wave loader, which says on the status line that it loaded nothing.
 #include <string>
 
-#include "editor/pending_parts.h"
+#include "editor/pending_features.h"
 #include "render/draw.h"
 
 void draw_pose_panel() {}
