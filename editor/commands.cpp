@@ -310,6 +310,8 @@ void cmd_get_audio(Menu&) {
 void cmd_get_scene(Menu&) {
     std::string path = choose_file(DialogOpenScene);
     if (!path.empty()) {
+        // As the model readers do, so that the status line says which take is in.
+        status("Loading " + path + ".");
         std::string problem = read_scene_keeping_on_failure(path);
         if (!problem.empty()) status(problem);
         sync_rate_flags();

@@ -200,6 +200,7 @@ TEST_F(UiTest, GetSceneReadsTracksRangeRateAndNames) {
     EXPECT_EQ(g_command_flags.film, 1);
     EXPECT_EQ(g_command_flags.video, 0);
     EXPECT_STREQ(g_timeline.widgets[TlRangeEnd].label, "0040") << "the timeline shows the new range";
+    EXPECT_EQ(status_text(), "Loading " + f.scene + ".");
     // The SPEED menu shows the scene's rate, and a rate change starts from it.
     ui::choose(MenuSpeed, 1);
     EXPECT_EQ(g_scene.rangeEnd, 50);
