@@ -44,6 +44,7 @@ struct Watch {
     int ticks = 0;
     int since = 0;
     bool removed = false;
+    bool gaveUp = false;   // the answer never came through: the dialog was closed
 };
 
 // Presses the dialog's accept button, as a click on it does (the chooser then checks
@@ -72,11 +73,14 @@ GtkWidget* shown_chooser() {
 
 gboolean look_and_answer(gpointer data) {
     auto* w = static_cast<Watch*>(data);
-    if (++w->ticks > 400) {   // 20 s: the test then fails on `found`
-        w->removed = true;
-        return G_SOURCE_REMOVE;
-    }
     GtkWidget* dialog = shown_chooser();
+    if (++w->ticks > 400 || w->gaveUp) {
+        // 20 s without an answer taken: close the dialog, so that the test fails
+        // instead of waiting for ever.
+        w->gaveUp = true;
+        if (dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+        return G_SOURCE_CONTINUE;
+    }
     if (!dialog) return G_SOURCE_CONTINUE;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (!w->found) {
@@ -110,6 +114,7 @@ DialogOutcome run_watched(const FileDialogRequest& request, const Answer& answer
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, chosen);
     if (!watch.removed) g_source_remove(source);
     EXPECT_TRUE(watch.found) << "no file chooser appeared";
+    EXPECT_FALSE(watch.gaveUp) << "the dialog did not take its answer and was closed after 20 s";
     *seen = watch.seen;
     return outcome;
 }
