@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,10 +155,17 @@ int chunks_for(size_t bytes, size_t bytesPerChunk, size_t least) {
 
 int chunks_for_text(size_t bytes) { return chunks_for(bytes, kBytesPerChunk, kParallelBytes); }
 
-// floor(total x i / k) without the product overflowing: where the i-th of k equal shares ends.
+// floor(total x i / k) without the product overflowing: where the i-th of k equal
+// shares ends.
 size_t share_end(size_t total, int k, int i) {
     const size_t kk = static_cast<size_t>(k), ii = static_cast<size_t>(i);
     return total / kk * ii + total % kk * ii / kk;
+}
+
+// Calls fn(begin, end) for `shares` equal shares of [0, total) on the team.
+template <class Fn>
+void for_each_share(ThreadTeam& team, size_t total, int shares, Fn&& fn) {
+    team.run(shares, [&](int i) { fn(share_end(total, shares, i), share_end(total, shares, i + 1)); });
 }
 
 // Cuts the text into `k` ranges of whole lines, in order; a range may be empty (a line
@@ -179,11 +187,16 @@ std::vector<std::string_view> split_lines(const char* data, size_t size, int k) 
     return ranges;
 }
 
-// Calls fn(begin, end) for k equal shares of [0, total), each on a thread of its own.
-template <class Fn>
-void for_each_share(size_t total, int k, Fn&& fn) {
-    run_parallel(k, [&](int i) { fn(share_end(total, k, i), share_end(total, k, i + 1)); });
-}
+// Zero pages from the system for a scratch table of one read.
+template <class T>
+struct ScratchTable {
+    T* data;
+    size_t size;
+    explicit ScratchTable(size_t n) : data(static_cast<T*>(fresh_zero_pages(n * sizeof(T)))), size(n) {}
+    ~ScratchTable() { release_pages(data, size * sizeof(T)); }
+    ScratchTable(const ScratchTable&) = delete;
+    ScratchTable& operator=(const ScratchTable&) = delete;
+};
 
 }  // namespace
 
@@ -294,6 +307,32 @@ void read_chunk(ModelChunk& c, Vec3* working, int vertexLines) {
     });
 }
 
+// Keeps the larger of `slot` and `value`; threads of the team may race for the slot.
+void raise_to(int32_t& slot, int32_t value) {
+    std::atomic_ref<int32_t> shared(slot);
+    int32_t seen = shared.load(std::memory_order_relaxed);
+    while (seen < value && !shared.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
+
+// Copies a chunk's faces and corners to their place in the mesh tables, and marks each
+// corner vertex with the last face (1-based, in file order) that uses it.
+void place_chunk(const ModelChunk& c, int32_t* lastFace) {
+    Mesh& m = g_mesh;
+    std::copy(c.corners.begin(), c.corners.end(), m.corners.begin() + c.cornerBase);
+    int32_t start = 0;
+    for (size_t f = 0; f < c.faceEnds.size(); ++f) {
+        const size_t slot = static_cast<size_t>(c.faceBase) + f;
+        const int32_t end = c.faceEnds[f];
+        m.faceStart[slot] = c.cornerBase + start;
+        m.faceEnd[slot] = c.cornerBase + end;
+        m.faceGroup[slot] = c.faceGroups[f];
+        const int32_t face = static_cast<int32_t>(slot) + 1;
+        for (int32_t k = start; k < end; ++k) raise_to(lastFace[c.corners[static_cast<size_t>(k)]], face);
+        start = end;
+    }
+}
+
 void show_new_group(const ChunkMaterial& material) {
     if (material.made >= 0) core_status("Loading %s. --> new group :", g_mesh.groupNames[material.made].c_str());
 }
@@ -301,7 +340,7 @@ void show_new_group(const ChunkMaterial& material) {
 // Moves the chunks' faces into the mesh tables in file order, gives the status texts
 // and notes in the order one reader would, and sets the vertex groups (the last face
 // that uses a vertex wins).
-void place_faces(std::vector<ModelChunk>& chunks, ModelLoadInfo& info) {
+void place_faces(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, ModelLoadInfo& info) {
     Mesh& m = g_mesh;
     int faces = 0;
     size_t corners = 0;
@@ -311,18 +350,11 @@ void place_faces(std::vector<ModelChunk>& chunks, ModelLoadInfo& info) {
         faces += static_cast<int>(c.faceEnds.size());
         corners += c.corners.size();
     }
-    std::vector<int32_t>(corners).swap(m.corners);
-    run_parallel(static_cast<int>(chunks.size()), [&](int i) {
-        const ModelChunk& c = chunks[static_cast<size_t>(i)];
-        std::copy(c.corners.begin(), c.corners.end(), m.corners.begin() + c.cornerBase);
-        int32_t start = c.cornerBase;
-        for (size_t f = 0; f < c.faceEnds.size(); ++f) {
-            const size_t slot = static_cast<size_t>(c.faceBase) + f;
-            m.faceStart[slot] = start;
-            m.faceEnd[slot] = start = c.cornerBase + c.faceEnds[f];
-            m.faceGroup[slot] = c.faceGroups[f];
-        }
-    });
+    // A model read again usually has the corner count it had: its storage is reused.
+    if (m.corners.capacity() == corners) m.corners.resize(corners);
+    else std::vector<int32_t>(corners).swap(m.corners);
+    ScratchTable<int32_t> lastFace(static_cast<size_t>(vertexLines));
+    team.run(static_cast<int>(chunks.size()), [&](int i) { place_chunk(chunks[static_cast<size_t>(i)], lastFace.data); });
     m.faceCount = faces;
     m.cornerCount = static_cast<int>(corners);
 
@@ -341,28 +373,23 @@ void place_faces(std::vector<ModelChunk>& chunks, ModelLoadInfo& info) {
     }
     if (m.groupCount == 0 && faceBeforeGroups) m.groupHasFaces[0] = 1;
 
-    int32_t* groups = m.vertexGroup.data();
-    for (const ModelChunk& c : chunks) {
-        int32_t start = 0;
-        for (size_t f = 0; f < c.faceEnds.size(); ++f) {
-            const int32_t group = c.faceGroups[f];
-            for (int32_t k = start, end = c.faceEnds[f]; k < end; ++k) groups[c.corners[static_cast<size_t>(k)]] = group;
-            start = c.faceEnds[f];
-        }
-    }
+    // A vertex no face uses keeps its group (a load of the same size keeps the table).
+    for_each_share(team, lastFace.size, team.size(), [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v)
+            if (const int32_t f = lastFace.data[v]) m.vertexGroup[v] = m.faceGroup[static_cast<size_t>(f) - 1];
+    });
 }
 
-// The working shape becomes the neutral and every pose: 53 copies of it, cut into
+// The working shape becomes the neutral and every pose: 52 copies of it, cut into
 // equal shares, so that each thread also takes the first-touch faults of its share.
-void copy_working_shape(int n) {
+void copy_working_shape(ThreadTeam& team, int n) {
     if (n <= 0) return;
     const size_t count = static_cast<size_t>(n);
     const size_t total = count * kPoseSlots;  // the neutral, then slots 1 to 51
-    const int k = chunks_for(total * sizeof(Vec3), kCopyBytesPerThread, 0);
     const Vec3* working = g_poses.working();
     Vec3* neutral = g_mesh.neutral.data();
     Vec3* poses = g_poses.slot(1);
-    for_each_share(total, k, [&](size_t begin, size_t end) {
+    auto copy = [&](size_t begin, size_t end) {
         while (begin < end) {
             const size_t from = begin % count;
             const size_t length = std::min(end - begin, count - from);
@@ -370,12 +397,17 @@ void copy_working_shape(int n) {
             std::copy_n(working + from, length, to);
             begin += length;
         }
-    });
+    };
+    const int shares = chunks_for(total * sizeof(Vec3), kCopyBytesPerThread, 0);
+    if (shares <= team.size()) {
+        for_each_share(team, total, shares, copy);
+    } else {
+        ThreadTeam larger(shares);
+        for_each_share(larger, total, shares, copy);
+    }
 }
 
-}  // namespace
-
-ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
+ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const char* name) {
     Mesh& m = g_mesh;
     const int oldCount = m.vertexCount == 0 ? -1 : m.vertexCount;
     m.vertexCount = 0;
@@ -385,9 +417,9 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
     core_status("Loading %s.", name);
     std::vector<ModelChunk> chunks;
     if (data)
-        for (std::string_view text : split_lines(data, size, chunks_for_text(size))) chunks.emplace_back().text = text;
-    const int threads = static_cast<int>(chunks.size());
-    run_parallel(threads, [&](int i) { count_chunk(chunks[static_cast<size_t>(i)]); });
+        for (std::string_view text : split_lines(data, size, team.size())) chunks.emplace_back().text = text;
+    const int k = static_cast<int>(chunks.size());
+    team.run(k, [&](int i) { count_chunk(chunks[static_cast<size_t>(i)]); });
     int vertexLines = 0, faceLines = 0;
     for (ModelChunk& c : chunks) {
         c.vertexStart = vertexLines;
@@ -417,14 +449,14 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
         m.groupHasFaces.fill(0);
         settle_groups(chunks);
         Vec3* working = g_poses.working();
-        run_parallel(threads, [&](int i) { read_chunk(chunks[static_cast<size_t>(i)], working, vertexLines); });
+        team.run(k, [&](int i) { read_chunk(chunks[static_cast<size_t>(i)], working, vertexLines); });
         m.vertexCount = vertexLines;
-        place_faces(chunks, info);
+        place_faces(team, chunks, vertexLines, info);
         core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     }
 
     if (m.vertexCount != oldCount) {
-        copy_working_shape(m.vertexCount);
+        copy_working_shape(team, m.vertexCount);
         if (g_core_hooks.poses_changed) g_core_hooks.poses_changed();
     }
     if (g_core_hooks.fit_view) g_core_hooks.fit_view();
@@ -432,115 +464,120 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
     return info;
 }
 
+}  // namespace
+
+ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
+    ThreadTeam team(chunks_for_text(size));
+    return read_model(team, data, size, name);
+}
+
 // [SECTION] reading whole files
 
 namespace {
 
-// A file's bytes: a large regular file is read on several threads into `large`; any
-// other file, and one that changes size while it is read, through read_whole_file.
-struct FileBytes {
+// A file's bytes: a large regular file is mapped, any other file read through
+// read_whole_file.
+class FileBytes {
+public:
     FileStatus status;
-    FileData whole;
-    std::unique_ptr<char[]> large;
-    size_t size = 0;
-    const char* data() const { return large ? large.get() : whole.bytes.data(); }
-};
 
-bool read_at(int fd, char* to, size_t length, off_t offset) {
-    while (length > 0) {
-        const ssize_t n = pread(fd, to, length, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        to += n;
-        length -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool read_in_parallel(int fd, size_t size, int k, std::unique_ptr<char[]>& out) {
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
-    if (!bytes) return false;
-    std::atomic<bool> failed{false};
-    for_each_share(size, k, [&](size_t begin, size_t end) {
-        if (!read_at(fd, bytes.get() + begin, end - begin, static_cast<off_t>(begin))) failed = true;
-    });
-    if (failed) return false;
-    char more;
-    ssize_t n;
-    while ((n = pread(fd, &more, 1, static_cast<off_t>(size))) < 0 && errno == EINTR) {
-    }
-    if (n != 0) return false;  // the file grew (or failed) meanwhile
-    out = std::move(bytes);
-    return true;
-}
-
-FileBytes read_file_bytes(const char* path) {
-    FileBytes file;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            const size_t size = static_cast<size_t>(st.st_size);
-            const int k = chunks_for_text(size);
-            if (k > 1 && read_in_parallel(fd, size, k, file.large)) file.size = size;
+    explicit FileBytes(const char* path) {
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && chunks_for_text(static_cast<size_t>(st.st_size)) > 1) {
+                void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+                if (p != MAP_FAILED) {
+                    madvise(p, static_cast<size_t>(st.st_size), MADV_WILLNEED);
+                    mapped_ = static_cast<const char*>(p);
+                    size_ = static_cast<size_t>(st.st_size);
+                }
+            }
+            close(fd);
+            if (mapped_) return;
         }
-        close(fd);
-        if (file.large) return file;
+        whole_ = read_whole_file(path);
+        status = whole_.status;
+        size_ = whole_.bytes.size();
     }
-    file.whole = read_whole_file(path);
-    file.status = file.whole.status;
-    file.size = file.whole.bytes.size();
-    return file;
-}
+    ~FileBytes() {
+        if (mapped_) munmap(const_cast<char*>(mapped_), size_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const char* data() const { return mapped_ ? mapped_ : whole_.bytes.data(); }
+    size_t size() const { return size_; }
+
+private:
+    FileData whole_;
+    const char* mapped_ = nullptr;
+    size_t size_ = 0;
+};
 
 }  // namespace
 
 ModelLoadInfo load_model(const char* path) {
-    FileBytes file = read_file_bytes(path);
-    ModelLoadInfo info = load_model_text(file.status ? file.data() : nullptr, file.size, path);
+    FileBytes file(path);
+    ThreadTeam team(chunks_for_text(file.size()));
+    ModelLoadInfo info = read_model(team, file.status ? file.data() : nullptr, file.size(), path);
     info.status = file.status;
     return info;
 }
 
 // [SECTION] pose shapes and the pose sequence
 
-PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
+namespace {
+
+PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size) {
     PoseLoadInfo info;
     const int n = std::max(g_mesh.vertexCount, 0);
     Vec3* working = g_poses.working();
-    const std::vector<std::string_view> chunks = split_lines(data, size, chunks_for_text(size));
-    const int k = static_cast<int>(chunks.size());
+    const std::vector<std::string_view> chunks = split_lines(data, size, team.size());
+    const size_t k = chunks.size();
+    auto each_vertex_line = [&](size_t chunk, auto&& fn) {
+        for_each_piece(chunks[chunk].data(), chunks[chunk].size(), [&](std::string_view piece, bool) {
+            if (classify(piece) == VertexLine) fn(piece);
+        });
+    };
     // Only the chunks before the last need their vertex lines counted in advance.
-    std::vector<int> starts(chunks.size() + 1, 0);
-    run_parallel(k - 1, [&](int i) {
-        for_each_piece(chunks[static_cast<size_t>(i)].data(), chunks[static_cast<size_t>(i)].size(),
-                       [&](std::string_view piece, bool) { starts[static_cast<size_t>(i) + 1] += classify(piece) == VertexLine; });
+    std::vector<int> starts(k + 1, 0);
+    team.run(static_cast<int>(k) - 1, [&](int i) {
+        int lines = 0;
+        each_vertex_line(static_cast<size_t>(i), [&](std::string_view) { ++lines; });
+        starts[static_cast<size_t>(i) + 1] = lines;
     });
-    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    std::vector<int> read(chunks.size(), 0);
-    run_parallel(k, [&](int i) {
+    for (size_t i = 1; i <= k; ++i) starts[i] += starts[i - 1];
+    std::vector<int> lines(k, 0);
+    team.run(static_cast<int>(k), [&](int i) {
         int v = starts[static_cast<size_t>(i)];
-        for_each_piece(chunks[static_cast<size_t>(i)].data(), chunks[static_cast<size_t>(i)].size(), [&](std::string_view piece, bool) {
-            if (classify(piece) != VertexLine) return;
+        each_vertex_line(static_cast<size_t>(i), [&](std::string_view piece) {
             if (v < n) parse_vertex(piece, working[v]);
             ++v;
         });
-        read[static_cast<size_t>(i)] = v - starts[static_cast<size_t>(i)];
+        lines[static_cast<size_t>(i)] = v - starts[static_cast<size_t>(i)];
     });
-    for (int r : read) info.vertexLines += r;
+    for (int l : lines) info.vertexLines += l;
     return info;
+}
+
+}  // namespace
+
+PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
+    ThreadTeam team(chunks_for_text(size));
+    return read_pose_shape(team, data, size);
 }
 
 PoseLoadInfo load_pose_shape(const char* path) {
     core_status("Loading %s.", path);
-    FileBytes file = read_file_bytes(path);
+    FileBytes file(path);
     if (!file.status) {
         PoseLoadInfo info;
         info.status = file.status;
         return info;
     }
-    PoseLoadInfo info = load_pose_shape_text(file.data(), file.size);
+    ThreadTeam team(chunks_for_text(file.size()));
+    PoseLoadInfo info = read_pose_shape(team, file.data(), file.size());
     core_status("totalverts = %d ", info.vertexLines);
     return info;
 }

@@ -1,13 +1,46 @@
-// A small fork-join helper over std::thread for the readers: no pool and no queue, so
-// nothing outlives a call (the host plug-in may be unloaded between two of them).
+// A small team of threads for the readers, over std::thread: started for one read and
+// joined when the read ends, so that nothing outlives a call (the host plug-in may be
+// unloaded between two of them).
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // Threads the hardware runs at once, at least 1.
 int hardware_threads();
 
-// Calls task(i) for every i in [0, n), each on a thread of its own (i = 0 on the calling
-// thread), and returns when all have returned. The first exception by index is thrown
-// again here once every task has finished.
-void run_parallel(int n, const std::function<void(int)>& task);
+class ThreadTeam {
+public:
+    // `size` members, the calling thread being the first. The others start in a tree
+    // (each starts two more), so that starting the team takes a few thread starts.
+    explicit ThreadTeam(int size);
+    ~ThreadTeam();
+    ThreadTeam(const ThreadTeam&) = delete;
+    ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+    int size() const { return size_; }
+
+    // Calls task(i) for every i in [0, n) on whichever members are free, the caller
+    // among them, and returns when all calls have returned. The first exception by
+    // index is thrown again here once every call has ended.
+    void run(int n, const std::function<void(int)>& task);
+
+private:
+    struct Job;
+    void member(int index);
+    void start_children(int index);
+    void join_children(int index);
+
+    int size_;
+    std::vector<std::thread> threads_;  // [i] started and joined by member (i - 1) / 2
+    std::mutex mutex_;
+    std::condition_variable wake_;      // a job was posted, or the team is ending
+    std::condition_variable idle_;      // a member left a job
+    Job* job_ = nullptr;                // the job being run, under mutex_
+    unsigned long generation_ = 0;      // jobs posted so far, under mutex_
+    int busy_ = 0;                      // members inside a job, under mutex_
+    bool ending_ = false;
+};

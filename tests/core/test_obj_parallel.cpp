@@ -10,6 +10,7 @@
 // [SECTION] tricky inputs
 // [SECTION] seeded random files
 // [SECTION] files and pose shapes
+// [SECTION] the thread team
 #include "core_fixture.h"
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 
+#include "mesh/parallel.h"
 #include "mesh/text_read.h"
 
 namespace {
@@ -521,7 +524,17 @@ TEST_F(ObjParallel, FilesReadAsTheirText) {
         const State got = capture_state(info, testing::internal::GetCapturedStdout());
         EXPECT_EQ(first_difference(expected, got), "") << k << " chunks";
     }
-    // A file that does not open and a folder fail the same way for every chunk count.
+    // An empty file, a file that does not open and a folder: the same for every chunk count.
+    write_file(path("empty.obj"), "");
+    for (int k : kChunkCounts) {
+        set_obj_reader_threads(k);
+        start_up_core();
+        const ModelLoadInfo info = load_model(path("empty.obj").c_str());
+        EXPECT_TRUE(info.status.ok) << k << " chunks";
+        EXPECT_EQ(g_mesh.vertexCount, 0) << k << " chunks";
+        EXPECT_EQ(g_mesh.groupCount, 0) << k << " chunks";
+    }
+
     fs::create_directories(dir / "folder.obj");
     for (const std::string& bad : {path("absent.obj"), path("folder.obj")}) {
         std::string reason;
@@ -559,6 +572,37 @@ TEST_F(ObjParallel, PoseShapesReadAsOneReaderReadsThem) {
             EXPECT_EQ(info.vertexLines, expectedInfo.vertexLines) << "text " << i << ", " << k << " chunks";
             EXPECT_TRUE(bytes_of(g_poses.positions) == expected) << "text " << i << ", " << k << " chunks";
         }
+    }
+}
+
+// [SECTION] the thread team
+
+TEST(ThreadTeam, RunsEveryIndexOnceAndPassesTheFirstErrorOn) {
+    struct Case {
+        int members;
+        int tasks;
+    } cases[] = {{1, 5}, {2, 1}, {3, 7}, {16, 3}, {16, 200}, {5, 0}};
+    for (const Case& c : cases) {
+        ThreadTeam team(c.members);
+        EXPECT_EQ(team.size(), c.members);
+        for (int round = 0; round < 3; ++round) {  // one team runs job after job
+            std::vector<int> calls(static_cast<size_t>(c.tasks), 0);
+            team.run(c.tasks, [&](int i) { ++calls[static_cast<size_t>(i)]; });
+            EXPECT_EQ(calls, std::vector<int>(static_cast<size_t>(c.tasks), 1)) << c.members << " members, round " << round;
+        }
+        if (c.tasks < 3) continue;
+        std::vector<int> calls(static_cast<size_t>(c.tasks), 0);
+        try {
+            team.run(c.tasks, [&](int i) {
+                ++calls[static_cast<size_t>(i)];
+                if (i == 1 || i == c.tasks - 1) throw std::runtime_error("task " + std::to_string(i));
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "task 1") << c.members << " members";
+        }
+        // An exception stops no other call.
+        EXPECT_EQ(calls, std::vector<int>(static_cast<size_t>(c.tasks), 1)) << c.members << " members";
     }
 }
 
