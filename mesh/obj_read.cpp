@@ -14,12 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 #include <fcntl.h>
@@ -188,12 +185,14 @@ std::vector<std::string_view> split_lines(const char* data, size_t size, int k) 
 }
 
 // Zero pages from the system for a scratch table of one read.
+// At least one huge page, so that first use takes a fault per 2 MB, not per 4 KB.
 template <class T>
 struct ScratchTable {
     T* data;
     size_t size;
-    explicit ScratchTable(size_t n) : data(static_cast<T*>(fresh_zero_pages(n * sizeof(T)))), size(n) {}
-    ~ScratchTable() { release_pages(data, size * sizeof(T)); }
+    explicit ScratchTable(size_t n) : data(static_cast<T*>(fresh_zero_pages(bytes(n)))), size(n) {}
+    ~ScratchTable() { release_pages(data, bytes(size)); }
+    static size_t bytes(size_t n) { return std::max(n * sizeof(T), size_t{2} << 20); }
     ScratchTable(const ScratchTable&) = delete;
     ScratchTable& operator=(const ScratchTable&) = delete;
 };
@@ -270,7 +269,18 @@ void settle_groups(std::vector<ModelChunk>& chunks) {
     }
 }
 
-void read_chunk(ModelChunk& c, Vec3* working, int vertexLines) {
+// The last face that uses a vertex, as (chunk << 32) + 1-based face of the chunk: later
+// in the file is larger. Chunks race for the entries of shared vertices.
+using FaceMark = uint64_t;
+
+void mark_last_face(FaceMark& slot, FaceMark face) {
+    std::atomic_ref<FaceMark> shared(slot);
+    FaceMark seen = shared.load(std::memory_order_relaxed);
+    while (seen < face && !shared.compare_exchange_weak(seen, face, std::memory_order_relaxed)) {
+    }
+}
+
+void read_chunk(ModelChunk& c, size_t index, Vec3* working, int vertexLines, FaceMark* lastFace) {
     int vertices = c.vertexStart;
     int group = c.startGroup;
     bool groups = c.groupsAtStart;
@@ -278,6 +288,7 @@ void read_chunk(ModelChunk& c, Vec3* working, int vertexLines) {
     c.corners.reserve(static_cast<size_t>(c.faceLines) * 4);
     c.faceEnds.reserve(static_cast<size_t>(c.faceLines));
     c.faceGroups.reserve(static_cast<size_t>(c.faceLines));
+    const FaceMark chunkMark = static_cast<FaceMark>(index) << 32;
     for_each_piece(c.text.data(), c.text.size(), [&](std::string_view piece, bool) {
         switch (classify(piece)) {
         case VertexLine:
@@ -292,12 +303,15 @@ void read_chunk(ModelChunk& c, Vec3* working, int vertexLines) {
         case FaceLine: {
             const size_t first = c.corners.size();
             c.droppedCorners += parse_face(piece, vertices, vertexLines, c.corners);
-            if (c.corners.size() == first) {
+            const size_t end = c.corners.size();
+            if (end == first) {
                 c.emptyFaces.push_back(static_cast<int32_t>(material));
                 break;
             }
-            c.faceEnds.push_back(static_cast<int32_t>(c.corners.size()));
+            c.faceEnds.push_back(static_cast<int32_t>(end));
             c.faceGroups.push_back(group);
+            const FaceMark mark = chunkMark + c.faceEnds.size();
+            for (size_t k = first; k < end; ++k) mark_last_face(lastFace[c.corners[k]], mark);
             if (groups) c.hasFaces[static_cast<size_t>(group)] = 1;
             else c.faceBeforeGroups = true;
             break;
@@ -307,29 +321,16 @@ void read_chunk(ModelChunk& c, Vec3* working, int vertexLines) {
     });
 }
 
-// Keeps the larger of `slot` and `value`; threads of the team may race for the slot.
-void raise_to(int32_t& slot, int32_t value) {
-    std::atomic_ref<int32_t> shared(slot);
-    int32_t seen = shared.load(std::memory_order_relaxed);
-    while (seen < value && !shared.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
-}
-
-// Copies a chunk's faces and corners to their place in the mesh tables, and marks each
-// corner vertex with the last face (1-based, in file order) that uses it.
-void place_chunk(const ModelChunk& c, int32_t* lastFace) {
+// Copies a chunk's faces and corners to their place in the mesh tables.
+void place_chunk(const ModelChunk& c) {
     Mesh& m = g_mesh;
     std::copy(c.corners.begin(), c.corners.end(), m.corners.begin() + c.cornerBase);
-    int32_t start = 0;
+    int32_t start = c.cornerBase;
     for (size_t f = 0; f < c.faceEnds.size(); ++f) {
         const size_t slot = static_cast<size_t>(c.faceBase) + f;
-        const int32_t end = c.faceEnds[f];
-        m.faceStart[slot] = c.cornerBase + start;
-        m.faceEnd[slot] = c.cornerBase + end;
+        m.faceStart[slot] = start;
+        m.faceEnd[slot] = start = c.cornerBase + c.faceEnds[f];
         m.faceGroup[slot] = c.faceGroups[f];
-        const int32_t face = static_cast<int32_t>(slot) + 1;
-        for (int32_t k = start; k < end; ++k) raise_to(lastFace[c.corners[static_cast<size_t>(k)]], face);
-        start = end;
     }
 }
 
@@ -337,26 +338,32 @@ void show_new_group(const ChunkMaterial& material) {
     if (material.made >= 0) core_status("Loading %s. --> new group :", g_mesh.groupNames[material.made].c_str());
 }
 
-// Moves the chunks' faces into the mesh tables in file order, gives the status texts
-// and notes in the order one reader would, and sets the vertex groups (the last face
-// that uses a vertex wins).
-void place_faces(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, ModelLoadInfo& info) {
+// The reading pass and what follows it: the chunks' faces go into the mesh tables in
+// file order, the status texts and notes come in the order one reader gives them, and
+// every vertex takes the group of the last face that uses it.
+void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, ModelLoadInfo& info) {
     Mesh& m = g_mesh;
-    int faces = 0;
-    size_t corners = 0;
+    ScratchTable<FaceMark> lastFace(static_cast<size_t>(vertexLines));
+    Vec3* working = g_poses.working();
+    team.run(static_cast<int>(chunks.size()), [&](int i) {
+        read_chunk(chunks[static_cast<size_t>(i)], static_cast<size_t>(i), working, vertexLines, lastFace.data);
+    });
+    m.vertexCount = vertexLines;
+
+    int faceCount = 0;
+    size_t cornerCount = 0;
     for (ModelChunk& c : chunks) {
-        c.faceBase = faces;
-        c.cornerBase = static_cast<int>(corners);
-        faces += static_cast<int>(c.faceEnds.size());
-        corners += c.corners.size();
+        c.faceBase = faceCount;
+        c.cornerBase = static_cast<int>(cornerCount);
+        faceCount += static_cast<int>(c.faceEnds.size());
+        cornerCount += c.corners.size();
     }
     // A model read again usually has the corner count it had: its storage is reused.
-    if (m.corners.capacity() == corners) m.corners.resize(corners);
-    else std::vector<int32_t>(corners).swap(m.corners);
-    ScratchTable<int32_t> lastFace(static_cast<size_t>(vertexLines));
-    team.run(static_cast<int>(chunks.size()), [&](int i) { place_chunk(chunks[static_cast<size_t>(i)], lastFace.data); });
-    m.faceCount = faces;
-    m.cornerCount = static_cast<int>(corners);
+    if (m.corners.capacity() == cornerCount) m.corners.resize(cornerCount);
+    else std::vector<int32_t>(cornerCount).swap(m.corners);
+    team.run(static_cast<int>(chunks.size()), [&](int i) { place_chunk(chunks[static_cast<size_t>(i)]); });
+    m.faceCount = faceCount;
+    m.cornerCount = static_cast<int>(cornerCount);
 
     bool faceBeforeGroups = false;
     for (const ModelChunk& c : chunks) {
@@ -375,8 +382,13 @@ void place_faces(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLi
 
     // A vertex no face uses keeps its group (a load of the same size keeps the table).
     for_each_share(team, lastFace.size, team.size(), [&](size_t begin, size_t end) {
-        for (size_t v = begin; v < end; ++v)
-            if (const int32_t f = lastFace.data[v]) m.vertexGroup[v] = m.faceGroup[static_cast<size_t>(f) - 1];
+        std::fill(m.drawn.begin() + static_cast<ptrdiff_t>(begin), m.drawn.begin() + static_cast<ptrdiff_t>(end), 0);
+        for (size_t v = begin; v < end; ++v) {
+            const FaceMark mark = lastFace.data[v];
+            if (mark == 0) continue;
+            const ModelChunk& c = chunks[static_cast<size_t>(mark >> 32)];
+            m.vertexGroup[v] = c.faceGroups[(mark & 0xffffffffu) - 1];
+        }
     });
 }
 
@@ -443,15 +455,11 @@ ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const 
     ModelLoadInfo info;
     info.vertexLines = vertexLines;
     info.faceLines = faceLines;
-    std::fill_n(m.drawn.begin(), vertexLines, 0);
     if (data) {
         m.groupCount = 0;
         m.groupHasFaces.fill(0);
         settle_groups(chunks);
-        Vec3* working = g_poses.working();
-        team.run(k, [&](int i) { read_chunk(chunks[static_cast<size_t>(i)], working, vertexLines); });
-        m.vertexCount = vertexLines;
-        place_faces(team, chunks, vertexLines, info);
+        read_and_place(team, chunks, vertexLines, info);  // also clears the drawn flags
         core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     }
 
