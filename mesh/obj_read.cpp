@@ -463,10 +463,9 @@ ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const 
         core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     }
 
-    if (m.vertexCount != oldCount) {
-        copy_working_shape(team, m.vertexCount);
-        if (g_core_hooks.poses_changed) g_core_hooks.poses_changed();
-    }
+    if (m.vertexCount != oldCount) copy_working_shape(team, m.vertexCount);
+    team.finish();  // its threads end while the rest runs
+    if (m.vertexCount != oldCount && g_core_hooks.poses_changed) g_core_hooks.poses_changed();
     if (g_core_hooks.fit_view) g_core_hooks.fit_view();
     compute_vertex_normals();
     return info;

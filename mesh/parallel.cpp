@@ -1,11 +1,30 @@
 // std::thread implementation of the reader's thread team. Work is handed out by index
 // from one counter, so a member that starts late or not at all (no thread to be had)
-// only leaves more for the others.
+// only leaves more for the others. Between jobs a member, and the caller waiting for
+// the members, first wait actively for a short while: on a virtual machine a thread
+// that went to sleep can take milliseconds to run again, longer than a whole job.
 #include "mesh/parallel.h"
 
-#include <atomic>
+#include <chrono>
 #include <exception>
 #include <system_error>
+
+namespace {
+
+constexpr std::chrono::microseconds kActiveWait{2000};
+
+// Waits actively until done() or the time is up; true when done.
+template <class Done>
+bool wait_actively(Done&& done) {
+    const auto until = std::chrono::steady_clock::now() + kActiveWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+}  // namespace
 
 int hardware_threads() {
     const unsigned n = std::thread::hardware_concurrency();
@@ -36,12 +55,16 @@ ThreadTeam::ThreadTeam(int size) : size_(size < 1 ? 1 : size), threads_(static_c
 }
 
 ThreadTeam::~ThreadTeam() {
+    finish();
+    join_children(0);
+}
+
+void ThreadTeam::finish() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
     }
     wake_.notify_all();
-    join_children(0);
 }
 
 void ThreadTeam::start_children(int index) {
@@ -65,6 +88,7 @@ void ThreadTeam::member(int index) {
     start_children(index);
     unsigned long seen = 0;
     for (;;) {
+        wait_actively([&] { return ending_ || generation_ != seen; });
         Job* job = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -102,8 +126,10 @@ void ThreadTeam::run(int n, const std::function<void(int)>& task) {
     }
     job.work();
     if (shared) {
+        auto done = [&] { return busy_ == 0 && job.finished.load(std::memory_order_acquire) == n; };
+        wait_actively(done);
         std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [&] { return busy_ == 0 && job.finished.load(std::memory_order_acquire) == n; });
+        idle_.wait(lock, done);
         job_ = nullptr;
     }
     for (const std::exception_ptr& e : job.errors)

@@ -3,6 +3,7 @@
 // unloaded between two of them).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
     // index is thrown again here once every call has ended.
     void run(int n, const std::function<void(int)>& task);
 
+    // No more jobs: the members leave now, and the destructor only waits for them.
+    void finish();
+
 private:
     struct Job;
     void member(int index);
@@ -40,7 +44,8 @@ private:
     std::condition_variable wake_;      // a job was posted, or the team is ending
     std::condition_variable idle_;      // a member left a job
     Job* job_ = nullptr;                // the job being run, under mutex_
-    unsigned long generation_ = 0;      // jobs posted so far, under mutex_
-    int busy_ = 0;                      // members inside a job, under mutex_
-    bool ending_ = false;
+    // Changed under mutex_, read without it while waiting actively.
+    std::atomic<unsigned long> generation_{0};  // jobs posted so far
+    std::atomic<int> busy_{0};                  // members inside a job
+    std::atomic<bool> ending_{false};
 };
