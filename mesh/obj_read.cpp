@@ -133,36 +133,39 @@ int take_material(std::string_view piece, int current, int& made) {
 
 namespace {
 
-constexpr int kMaxChunks = 16;
+constexpr int kMaxThreads = 16;
 // Below this a file is one chunk: starting threads would cost more than they save.
 constexpr size_t kParallelBytes = size_t{1} << 20;
-constexpr size_t kBytesPerChunk = size_t{1} << 18;
+constexpr size_t kBytesPerThread = size_t{1} << 18;
+// Chunks per thread: the counting and reading time of a chunk varies with its lines
+// (vertex lines take longer than face lines) and threads start late, so smaller
+// chunks handed out as threads come free keep them all busy to the end.
+constexpr int kChunksPerThread = 4;
 // Pose-set copies below this stay on one thread.
 constexpr size_t kCopyBytesPerThread = size_t{1} << 22;
 
 int g_forcedChunks = 0;  // set_obj_reader_threads; 0: chosen from the size
 
-int chunks_for(size_t bytes, size_t bytesPerChunk, size_t least) {
-    if (g_forcedChunks > 0) return std::min(g_forcedChunks, kMaxChunks);
+int threads_for(size_t bytes, size_t bytesPerThread, size_t least) {
+    if (g_forcedChunks > 0) return std::min(g_forcedChunks, kMaxThreads);
     if (bytes < least) return 1;
-    const size_t wanted = bytes / bytesPerChunk;
-    const int limit = std::min(hardware_threads(), kMaxChunks);
+    const size_t wanted = bytes / bytesPerThread;
+    const int limit = std::min(hardware_threads(), kMaxThreads);
     return wanted >= static_cast<size_t>(limit) ? limit : std::max(1, static_cast<int>(wanted));
 }
 
-int chunks_for_text(size_t bytes) { return chunks_for(bytes, kBytesPerChunk, kParallelBytes); }
+int threads_for_text(size_t bytes) { return threads_for(bytes, kBytesPerThread, kParallelBytes); }
+
+int chunks_for(const ThreadTeam& team) {
+    if (g_forcedChunks > 0) return g_forcedChunks;
+    return team.size() == 1 ? 1 : team.size() * kChunksPerThread;
+}
 
 // floor(total x i / k) without the product overflowing: where the i-th of k equal
 // shares ends.
 size_t share_end(size_t total, int k, int i) {
     const size_t kk = static_cast<size_t>(k), ii = static_cast<size_t>(i);
     return total / kk * ii + total % kk * ii / kk;
-}
-
-// Calls fn(begin, end) for `shares` equal shares of [0, total) on the team.
-template <class Fn>
-void for_each_share(ThreadTeam& team, size_t total, int shares, Fn&& fn) {
-    team.run(shares, [&](int i) { fn(share_end(total, shares, i), share_end(total, shares, i + 1)); });
 }
 
 // Cuts the text into `k` ranges of whole lines, in order; a range may be empty (a line
@@ -338,16 +341,42 @@ void show_new_group(const ChunkMaterial& material) {
     if (material.made >= 0) core_status("Loading %s. --> new group :", g_mesh.groupNames[material.made].c_str());
 }
 
+// The working shape becomes the neutral and every pose: 52 copies of it, cut into
+// equal shares, so that each thread also takes the first-touch faults of its share.
+struct PoseCopy {
+    size_t count;   // vertices
+    size_t total;   // positions to write: the neutral, then slots 1 to 51
+    int shares;
+
+    explicit PoseCopy(int n)
+        : count(static_cast<size_t>(std::max(n, 0))),
+          total(count * kPoseSlots),
+          shares(count ? threads_for(total * sizeof(Vec3), kCopyBytesPerThread, 0) : 0) {}
+
+    void copy_share(int i) const {
+        const Vec3* working = g_poses.working();
+        Vec3* neutral = g_mesh.neutral.data();
+        Vec3* poses = g_poses.slot(1);
+        for (size_t at = share_end(total, shares, i), end = share_end(total, shares, i + 1); at < end;) {
+            const size_t from = at % count;
+            const size_t length = std::min(end - at, count - from);
+            Vec3* to = at < count ? neutral + at : poses + (at - count);
+            std::copy_n(working + from, length, to);
+            at += length;
+        }
+    }
+};
+
 // The reading pass and what follows it: the chunks' faces go into the mesh tables in
-// file order, the status texts and notes come in the order one reader gives them, and
-// every vertex takes the group of the last face that uses it.
-void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, ModelLoadInfo& info) {
+// file order, the status texts and notes come in the order one reader gives them,
+// every vertex takes the group of the last face that uses it, and with `newCount` the
+// working shape is copied into the neutral and the poses.
+void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, bool newCount, ModelLoadInfo& info) {
     Mesh& m = g_mesh;
     ScratchTable<FaceMark> lastFace(static_cast<size_t>(vertexLines));
     Vec3* working = g_poses.working();
-    team.run(static_cast<int>(chunks.size()), [&](int i) {
-        read_chunk(chunks[static_cast<size_t>(i)], static_cast<size_t>(i), working, vertexLines, lastFace.data);
-    });
+    const int k = static_cast<int>(chunks.size());
+    team.run(k, [&](int i) { read_chunk(chunks[static_cast<size_t>(i)], static_cast<size_t>(i), working, vertexLines, lastFace.data); });
     m.vertexCount = vertexLines;
 
     int faceCount = 0;
@@ -361,7 +390,37 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
     // A model read again usually has the corner count it had: its storage is reused.
     if (m.corners.capacity() == cornerCount) m.corners.resize(cornerCount);
     else std::vector<int32_t>(cornerCount).swap(m.corners);
-    team.run(static_cast<int>(chunks.size()), [&](int i) { place_chunk(chunks[static_cast<size_t>(i)]); });
+
+    // One job for what is left, the big pose copies first: the faces to their place,
+    // the vertex groups and drawn flags in shares of the vertices, the pose copies.
+    const PoseCopy poses(newCount ? vertexLines : 0);
+    const int copies = poses.shares <= team.size() ? poses.shares : 0;
+    const int groupShares = team.size();
+    team.run(copies + k + groupShares, [&](int i) {
+        if (i < copies) {
+            poses.copy_share(i);
+            return;
+        }
+        if ((i -= copies) < k) {
+            place_chunk(chunks[static_cast<size_t>(i)]);
+            return;
+        }
+        // A vertex no face uses keeps its group (a load of the same size keeps the table).
+        i -= k;
+        const size_t end = share_end(lastFace.size, groupShares, i + 1);
+        for (size_t v = share_end(lastFace.size, groupShares, i); v < end; ++v) {
+            m.drawn[v] = 0;
+            const FaceMark mark = lastFace.data[v];
+            if (mark == 0) continue;
+            const ModelChunk& c = chunks[static_cast<size_t>(mark >> 32)];
+            m.vertexGroup[v] = c.faceGroups[(mark & 0xffffffffu) - 1];
+        }
+    });
+    if (poses.shares > copies) {
+        // A small file of many vertices: more threads for the copies than for the text.
+        ThreadTeam larger(poses.shares);
+        larger.run(poses.shares, [&](int i) { poses.copy_share(i); });
+    }
     m.faceCount = faceCount;
     m.cornerCount = static_cast<int>(cornerCount);
 
@@ -379,44 +438,6 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
         faceBeforeGroups |= c.faceBeforeGroups;
     }
     if (m.groupCount == 0 && faceBeforeGroups) m.groupHasFaces[0] = 1;
-
-    // A vertex no face uses keeps its group (a load of the same size keeps the table).
-    for_each_share(team, lastFace.size, team.size(), [&](size_t begin, size_t end) {
-        std::fill(m.drawn.begin() + static_cast<ptrdiff_t>(begin), m.drawn.begin() + static_cast<ptrdiff_t>(end), 0);
-        for (size_t v = begin; v < end; ++v) {
-            const FaceMark mark = lastFace.data[v];
-            if (mark == 0) continue;
-            const ModelChunk& c = chunks[static_cast<size_t>(mark >> 32)];
-            m.vertexGroup[v] = c.faceGroups[(mark & 0xffffffffu) - 1];
-        }
-    });
-}
-
-// The working shape becomes the neutral and every pose: 52 copies of it, cut into
-// equal shares, so that each thread also takes the first-touch faults of its share.
-void copy_working_shape(ThreadTeam& team, int n) {
-    if (n <= 0) return;
-    const size_t count = static_cast<size_t>(n);
-    const size_t total = count * kPoseSlots;  // the neutral, then slots 1 to 51
-    const Vec3* working = g_poses.working();
-    Vec3* neutral = g_mesh.neutral.data();
-    Vec3* poses = g_poses.slot(1);
-    auto copy = [&](size_t begin, size_t end) {
-        while (begin < end) {
-            const size_t from = begin % count;
-            const size_t length = std::min(end - begin, count - from);
-            Vec3* to = begin < count ? neutral + begin : poses + (begin - count);
-            std::copy_n(working + from, length, to);
-            begin += length;
-        }
-    };
-    const int shares = chunks_for(total * sizeof(Vec3), kCopyBytesPerThread, 0);
-    if (shares <= team.size()) {
-        for_each_share(team, total, shares, copy);
-    } else {
-        ThreadTeam larger(shares);
-        for_each_share(larger, total, shares, copy);
-    }
 }
 
 ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const char* name) {
@@ -429,7 +450,7 @@ ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const 
     core_status("Loading %s.", name);
     std::vector<ModelChunk> chunks;
     if (data)
-        for (std::string_view text : split_lines(data, size, team.size())) chunks.emplace_back().text = text;
+        for (std::string_view text : split_lines(data, size, chunks_for(team))) chunks.emplace_back().text = text;
     const int k = static_cast<int>(chunks.size());
     team.run(k, [&](int i) { count_chunk(chunks[static_cast<size_t>(i)]); });
     int vertexLines = 0, faceLines = 0;
@@ -459,11 +480,10 @@ ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const 
         m.groupCount = 0;
         m.groupHasFaces.fill(0);
         settle_groups(chunks);
-        read_and_place(team, chunks, vertexLines, info);  // also clears the drawn flags
+        // Also clears the drawn flags, and copies the shape into the poses for a new count.
+        read_and_place(team, chunks, vertexLines, vertexLines != oldCount, info);
         core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     }
-
-    if (m.vertexCount != oldCount) copy_working_shape(team, m.vertexCount);
     team.finish();  // its threads end while the rest runs
     if (m.vertexCount != oldCount && g_core_hooks.poses_changed) g_core_hooks.poses_changed();
     if (g_core_hooks.fit_view) g_core_hooks.fit_view();
@@ -474,7 +494,7 @@ ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const 
 }  // namespace
 
 ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
-    ThreadTeam team(chunks_for_text(size));
+    ThreadTeam team(threads_for_text(size));
     return read_model(team, data, size, name);
 }
 
@@ -492,7 +512,7 @@ public:
         const int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st {};
-            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && chunks_for_text(static_cast<size_t>(st.st_size)) > 1) {
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && threads_for_text(static_cast<size_t>(st.st_size)) > 1) {
                 void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
                 if (p != MAP_FAILED) {
                     madvise(p, static_cast<size_t>(st.st_size), MADV_WILLNEED);
@@ -526,7 +546,7 @@ private:
 
 ModelLoadInfo load_model(const char* path) {
     FileBytes file(path);
-    ThreadTeam team(chunks_for_text(file.size()));
+    ThreadTeam team(threads_for_text(file.size()));
     ModelLoadInfo info = read_model(team, file.status ? file.data() : nullptr, file.size(), path);
     info.status = file.status;
     return info;
@@ -540,7 +560,7 @@ PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size) {
     PoseLoadInfo info;
     const int n = std::max(g_mesh.vertexCount, 0);
     Vec3* working = g_poses.working();
-    const std::vector<std::string_view> chunks = split_lines(data, size, team.size());
+    const std::vector<std::string_view> chunks = split_lines(data, size, chunks_for(team));
     const size_t k = chunks.size();
     auto each_vertex_line = [&](size_t chunk, auto&& fn) {
         for_each_piece(chunks[chunk].data(), chunks[chunk].size(), [&](std::string_view piece, bool) {
@@ -571,7 +591,7 @@ PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size) {
 }  // namespace
 
 PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
-    ThreadTeam team(chunks_for_text(size));
+    ThreadTeam team(threads_for_text(size));
     return read_pose_shape(team, data, size);
 }
 
@@ -583,7 +603,7 @@ PoseLoadInfo load_pose_shape(const char* path) {
         info.status = file.status;
         return info;
     }
-    ThreadTeam team(chunks_for_text(file.size()));
+    ThreadTeam team(threads_for_text(file.size()));
     PoseLoadInfo info = read_pose_shape(team, file.data(), file.size());
     core_status("totalverts = %d ", info.vertexLines);
     return info;

@@ -41,6 +41,6 @@ struct PoseSequenceInfo {
 // Loads poses 1-50 from "<base>.%04d.obj", base cut from any one file of the sequence.
 PoseSequenceInfo load_pose_sequence(const char* path);
 
-// Tests only: read every text in k chunks on k threads (at most 16); 0 goes back to the
-// choice from the file size.
+// Tests only: read every text in k chunks on k threads (at most 16 threads); 0 goes
+// back to the choice from the file size.
 void set_obj_reader_threads(int k);
