@@ -200,6 +200,29 @@ struct ScratchTable {
     ScratchTable& operator=(const ScratchTable&) = delete;
 };
 
+// Makes the pages of fresh memory ahead of its first use, on the team, each member
+// taking whole 2 MB extents (one page table each, so that they do not wait for one
+// another). Pages that exist are left as they are; a system that cannot do this
+// leaves the faults to the first use.
+void populate(ThreadTeam& team, void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kPage = 4096, kExtent = size_t{2} << 20;
+    if (bytes < kExtent || team.size() == 1) return;
+    const size_t begin = reinterpret_cast<uintptr_t>(p) / kPage * kPage;
+    const size_t end = reinterpret_cast<uintptr_t>(p) + bytes;
+    const size_t first = begin / kExtent * kExtent;
+    const size_t extents = (end - first + kExtent - 1) / kExtent;
+    const int shares = static_cast<int>(std::min<size_t>(extents, static_cast<size_t>(team.size())));
+    team.run(shares, [&](int i) {
+        const size_t from = std::max(begin, first + share_end(extents, shares, i) * kExtent);
+        const size_t to = std::min(end, first + share_end(extents, shares, i + 1) * kExtent);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)team, (void)p, (void)bytes;
+#endif
+}
+
 }  // namespace
 
 void set_obj_reader_threads(int k) { g_forcedChunks = std::max(k, 0); }
@@ -388,8 +411,15 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
         cornerCount += c.corners.size();
     }
     // A model read again usually has the corner count it had: its storage is reused.
-    if (m.corners.capacity() == cornerCount) m.corners.resize(cornerCount);
-    else std::vector<int32_t>(cornerCount).swap(m.corners);
+    // New storage has its pages made by the team before it is filled, rather than one
+    // fault per 4 KB on this thread.
+    if (m.corners.capacity() != cornerCount) {
+        std::vector<int32_t> fresh;
+        fresh.reserve(cornerCount);
+        populate(team, fresh.data(), cornerCount * sizeof(int32_t));
+        m.corners.swap(fresh);
+    }
+    m.corners.resize(cornerCount);
 
     // One job for what is left, the big pose copies first: the faces to their place,
     // the vertex groups and drawn flags in shares of the vertices, the pose copies.
