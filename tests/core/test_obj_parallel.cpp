@@ -21,6 +21,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "mesh/base_name.h"
 #include "mesh/parallel.h"
 #include "mesh/text_read.h"
 
@@ -287,6 +288,11 @@ State load_and_capture(Loader loader, const std::string& text, Before before) {
         oracle::load_model_text(first.data(), first.size(), "first.obj");
         testing::internal::GetCapturedStdout();
         g_posesChanged = g_fits = 0;
+        // What the editor does with a model between loads: the load clears the drawn
+        // flags and leaves the other tables alone.
+        std::fill(g_mesh.drawn.begin(), g_mesh.drawn.end(), 1);
+        std::fill(g_mesh.selectWeight.begin(), g_mesh.selectWeight.end(), 0.5f);
+        std::fill(g_mesh.backup.begin(), g_mesh.backup.end(), Vec3{1, 2, 3});
     }
     testing::internal::CaptureStdout();
     const ModelLoadInfo info = loader(text.data(), text.size(), "model.obj");
@@ -507,6 +513,7 @@ TEST_F(ObjParallel, SeededRandomFilesReadAsOneReaderReadsThem) {
 TEST_F(ObjParallel, FilesReadAsTheirText) {
     std::string text = "usemtl a\n";
     for (int i = 0; i < 3000; ++i) text += "v " + std::to_string(i) + " 1 2\nf -1 1 " + std::to_string(i % 7 + 1) + "\n";
+    text += "f 1 2 3";  // the last byte counts
     write_file(path("model.obj"), text);
     const std::string file = path("model.obj");
     for (int k : kChunkCounts) {
@@ -572,6 +579,37 @@ TEST_F(ObjParallel, PoseShapesReadAsOneReaderReadsThem) {
             EXPECT_EQ(info.vertexLines, expectedInfo.vertexLines) << "text " << i << ", " << k << " chunks";
             EXPECT_TRUE(bytes_of(g_poses.positions) == expected) << "text " << i << ", " << k << " chunks";
         }
+    }
+}
+
+TEST_F(ObjParallel, PoseSequenceFilesReadAsOneReaderReadsThem) {
+    const std::string model = same_size_model(50, 20);
+    for (int k = 1; k <= 12; ++k) {
+        std::string pose;
+        for (int v = 0; v < 40 + 3 * k; ++v) pose += "v " + std::to_string(k) + " " + std::to_string(v) + " .5\r\nf 1 2\n";
+        if (k % 4 == 0) pose += "# " + std::string(300, 'c') + "v 7 7 7\n";
+        pose += "v 9 9 9";  // the last byte counts
+        write_file(numbered_file_name(path("head"), k), pose);
+    }
+    std::string expected;
+    PoseSequenceInfo expectedInfo;
+    for (int k : kChunkCounts) {
+        set_obj_reader_threads(k == 0 ? 1 : k);
+        start_up_core();
+        oracle::load_model_text(model.data(), model.size(), "model.obj");
+        const PoseSequenceInfo info = load_pose_sequence(numbered_file_name(path("head"), 3).c_str());
+        if (k == kChunkCounts[0]) {
+            expected = bytes_of(g_poses.positions);
+            expectedInfo = info;
+            EXPECT_EQ(info.loaded, 12);
+            EXPECT_EQ(info.mismatched, 11);  // only pose 3 has the model's 50 vertex lines
+            continue;
+        }
+        EXPECT_TRUE(bytes_of(g_poses.positions) == expected) << k << " chunks";
+        EXPECT_EQ(info.loaded, expectedInfo.loaded) << k << " chunks";
+        EXPECT_EQ(info.missing, expectedInfo.missing) << k << " chunks";
+        EXPECT_EQ(info.mismatched, expectedInfo.mismatched) << k << " chunks";
+        EXPECT_EQ(info.firstMismatched, expectedInfo.firstMismatched) << k << " chunks";
     }
 }
 
