@@ -187,15 +187,27 @@ std::vector<std::string_view> split_lines(const char* data, size_t size, int k) 
     return ranges;
 }
 
-// Zero pages from the system for a scratch table of one read.
-// At least one huge page, so that first use takes a fault per 2 MB, not per 4 KB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kExactScratch = true;  // AddressSanitizer keeps the bounds of the table
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kExactScratch = true;
+#else
+constexpr bool kExactScratch = false;
+#endif
+#else
+constexpr bool kExactScratch = false;
+#endif
+
+// Zero pages from the system for a scratch table of one read: at least one huge page,
+// so that first use takes one fault for 2 MB rather than one per 4 KB.
 template <class T>
 struct ScratchTable {
     T* data;
     size_t size;
     explicit ScratchTable(size_t n) : data(static_cast<T*>(fresh_zero_pages(bytes(n)))), size(n) {}
     ~ScratchTable() { release_pages(data, bytes(size)); }
-    static size_t bytes(size_t n) { return std::max(n * sizeof(T), size_t{2} << 20); }
+    static size_t bytes(size_t n) { return kExactScratch ? n * sizeof(T) : std::max(n * sizeof(T), size_t{2} << 20); }
     ScratchTable(const ScratchTable&) = delete;
     ScratchTable& operator=(const ScratchTable&) = delete;
 };
@@ -532,8 +544,11 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
 
 namespace {
 
-// A file's bytes: a large regular file is mapped, any other file read through
-// read_whole_file.
+// A file's bytes: a large regular file is mapped (the threads then read it from the
+// page cache in place; copying it first cost more than reading it), any other file is
+// read through read_whole_file. A mapped file that another program cuts short while
+// it is read ends the process (SIGBUS) where a copy would have seen a shorter file;
+// this program's own writers replace files by renaming, which never does that.
 class FileBytes {
 public:
     FileStatus status;
