@@ -5,8 +5,6 @@
 #include "editor/pending_features.h"
 #include "render/draw.h"
 
-void draw_pose_panel() {}
-
 void preview_command() {}
 
 void audio_load(const char* path) {

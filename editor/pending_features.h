@@ -1,11 +1,9 @@
 // Call sites that the screen compositions and the menu commands hold for features of
-// the editor still to come: the pose panel's drawing, the preview command, the wave
-// player's loader, and the neutral and pose commands. Each feature replaces its entry
-// here with its own file; until then each does nothing but what its comment says.
+// the editor still to come: the preview command, the wave player's loader, and the
+// neutral and pose commands. Each feature replaces its entry here with its own file;
+// until then each does nothing but what its comment says.
 #pragma once
 
-// The pose panel with its labels and thumbnails (last step of the full composition).
-void draw_pose_panel();
 // VIEW "create preview": capture every frame of the range, then preview mode.
 void preview_command();
 // Opens a wave file for playback in step with the frames and sets the range from it.

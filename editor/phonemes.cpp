@@ -1,8 +1,111 @@
-// Call sites of the phoneme tracks (editor/phonemes.h): filled when the tracks land.
+// The phoneme strip and the key edits of the two phoneme tracks (editor/phonemes.h).
+// Keys are stored in the scene's tracks; the key lists of the evaluation are rebuilt
+// after every change here, because the spline reads only those.
 #include "editor/phonemes.h"
 
-void clear_phoneme_key() {}
+#include "anim/scene.h"
+#include "editor/app_state.h"
+#include "editor/pose_panel.h"
+#include "editor/screen.h"
+#include "render/draw.h"
+#include "render/widgets.h"
 
-void select_track() {}
+PhonemeEditState g_phonemes;
 
-void draw_phoneme_strip() {}
+namespace {
+
+// The scene's track behind activeTrack; anything but 2 counts as track 1, so that a
+// stray value can never index past the two tracks.
+PhonemeTrack& active_track() {
+    return g_scene.tracks[g_phonemes.activeTrack == 2 ? 1 : 0];
+}
+
+bool frame_in_track(int f) {
+    return f >= 1 && f <= kLastKeyFrame;
+}
+
+void draw_key_mark(int x, int y, int pose) {
+    set_color(80, 80, 100);
+    move_to(x, y - 2);
+    line_to(x, y + 2);
+    set_color(55, 55, 50);
+    move_to(x - 3, y - 3);
+    line_to(x + 3, y - 3);
+    line_to(x + 3, y + 3);
+    line_to(x - 3, y + 3);
+    line_to(x - 3, y - 3);
+    set_color(0, 0, 0);
+    set_text_pos(x - 7, y + 10);
+    draw_text(pose_table_name(pose));
+}
+
+void draw_track_tab(int track, int y0, int y1, int labelY) {
+    Point3 p0 = make_point(3, y0, 0), p1 = make_point(43, y1, 0);
+    if (g_phonemes.activeTrack == track) draw_box_sunken(p0, p1);
+    else draw_box_raised(p0, p1);
+    set_color(0, 128, 0);
+    set_text_pos(18, labelY);
+    draw_text(track == 1 ? "1" : "2");
+}
+
+void draw_strip_both_buffers() {
+    draw_phoneme_strip();
+    swap_frame();
+    draw_phoneme_strip();
+}
+
+}  // namespace
+
+void set_phoneme_key(int k) {
+    const int f = g_scene.currentFrame;
+    // The editor keeps currentFrame inside the range, but a track has no room past its
+    // last index, so a frame outside it is left alone rather than written past the end.
+    if (f < 0 || f >= kTrackFrames) return;
+    active_track()[static_cast<size_t>(f)] = k;
+    rebuild_key_lists();
+    draw_strip_both_buffers();
+}
+
+void clear_phoneme_key() {
+    const int f = g_scene.currentFrame;
+    if (f < 0 || f >= kTrackFrames) return;
+    active_track()[static_cast<size_t>(f)] = kNoKey;
+}
+
+void select_track() {
+    if (!hit_test(3, 123, 40, 243)) return;
+    g_phonemes.activeTrack = 1;
+    draw_strip_both_buffers();
+    if (hit_test(3, 183, 40, 243)) {
+        g_phonemes.activeTrack = 2;
+        draw_strip_both_buffers();
+    }
+    set_input_slot(SlotLeftButton, Up);
+}
+
+void draw_phoneme_strip() {
+    reset_2d();
+    set_color(240, 240, 241);
+    fill_rect(kStripLeft, kStripBottom, kStripRight, kStripTop);
+    set_color(50, 50, 52);
+    for (int x : {485, 486, 559, 560}) {
+        move_to(x, kStripBottom);
+        line_to(x, kStripTop);
+    }
+    set_color(80, 80, 100);
+    for (int y : kTrackLineY) {
+        move_to(0, y);
+        line_to(kStripRight, y);
+    }
+    for (int t = 0; t < 2; ++t) {
+        const PhonemeTrack& track = g_scene.tracks[static_cast<size_t>(t)];
+        for (int c = 0; c < kStripSlots; ++c) {
+            const int f = g_scene.currentFrame - 7 + c;
+            if (!frame_in_track(f)) continue;
+            const int pose = track[static_cast<size_t>(f)];
+            if (pose >= 0) draw_key_mark(strip_slot_x(c), kTrackLineY[t], pose);
+        }
+    }
+    draw_track_tab(1, 123, 183, 138);
+    draw_track_tab(2, 184, 243, 199);
+}

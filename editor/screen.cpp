@@ -9,6 +9,7 @@
 #include "editor/menus.h"
 #include "editor/pending_features.h"
 #include "editor/phonemes.h"
+#include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"

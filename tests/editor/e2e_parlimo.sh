@@ -18,6 +18,18 @@ count() {
     convert "$1" -crop "$3x$4+$5+$6" +repage -depth 8 txt:- | grep -c ": *($2)"
 }
 shoot() { import -window root -depth 8 "$out/$1.png"; }
+# Shoots until two shots in a row are the same (at most about 6 s): a full redraw renders
+# all fifty pose pictures and may take a while on a loaded machine.
+shoot_settled() {
+    shoot "$1"
+    for i in $(seq 1 30); do
+        sleep 0.2
+        mv "$out/$1.png" "$out/$1.prev.png"
+        shoot "$1"
+        cmp -s "$out/$1.png" "$out/$1.prev.png" && break
+    done
+    rm -f "$out/$1.prev.png"
+}
 window_of() {
     for i in $(seq 1 100); do
         w=$(xdotool search --onlyvisible --name "PARLIMO 1.206" 2>/dev/null | head -1)
@@ -35,7 +47,7 @@ echo "$geom" | grep -q "Geometry: 800x600" || bad "window is not 800x600: $geom"
 echo "$geom" | grep -q "Position: 0,0" || bad "window is not at 0,0: $geom"
 xdotool windowfocus --sync "$win"
 sleep 0.3
-shoot start
+shoot_settled start
 # The whole screen is composed at the first paint: the empty view box sits at pixels
 # x 58..461, y 41..452 from the top, in its own grey.
 [ "$(pixel $out/start.png 260 250)" = "100,100,102" ] || bad "no view box after the first paint: $(pixel $out/start.png 260 250)"
@@ -57,23 +69,29 @@ win=$(window_of) || { bad "no window for the model run"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 sleep 0.5
 # The open-model command shows the model plain (the grey used for full redraws).
-shoot model-plain
+shoot_settled model-plain
 plain=$(pixel $out/model-plain.png 260 246)
 say "plain centre $plain"
 [ "$plain" != "100,100,102" ] || bad "no model in the view after loading"
+# A full redraw leaves the view shaded (the pose panel's pictures are), so M first
+# switches to the wireframe, then back to shaded, then to the wireframe for the drag.
 xdotool key m
 sleep 0.5
-shoot model-shaded
+shoot_settled model-wire
+wire=$(count $out/model-wire.png 220,220,220 404 412 58 41)
+wirecentre=$(pixel $out/model-wire.png 260 246)
+say "wireframe pixels: $wire"
+[ "$wire" -gt 2000 ] || bad "no wireframe of the model: $wire line pixels"
+xdotool key m
+sleep 0.5
+shoot_settled model-shaded
 centre=$(pixel $out/model-shaded.png 260 246)
 say "shaded centre $centre"
 [ "$centre" != "100,100,102" ] || bad "nothing shaded at the view's centre"
-[ "$centre" != "$plain" ] || bad "M did not switch to the shaded main view"
+[ "$centre" != "$wirecentre" ] || bad "M did not switch to the shaded main view"
 xdotool key m
 sleep 0.5
-shoot model-wire
-wire=$(count $out/model-wire.png 220,220,220 404 412 58 41)
-say "wireframe pixels: $wire"
-[ "$wire" -gt 2000 ] || bad "no wireframe of the model: $wire line pixels"
+shoot_settled model-wire
 [ "$(pixel $out/model-wire.png 260 246)" != "$centre" ] || bad "M did not switch back to wireframe"
 xdotool mousemove 200 250 mousedown 1 mousemove 240 250 mousemove 280 250 mousemove 320 250
 sleep 0.3

@@ -382,7 +382,7 @@ TEST_F(ShellTest, ClickTransitions) {
     // Rotation and held clicks consume the release; scrubbing leaves it to the next handler.
     const Case cases[] = {
         {"view area", 300, 250, RotatingView, Up},
-        {"pose panel", 600, 250, ClickHeld, Up},
+        {"pose panel", 572, 250, ClickHeld, Up},   // between two group columns, on no label
         {"timeline strip", 300, 590, Scrubbing, Released},
         {"menu title", 20, 400, MenuOpen, -1},
     };

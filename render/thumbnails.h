@@ -1,0 +1,30 @@
+// The pose panel's picture cache: one small RGB picture per pose slot, grabbed from the
+// back buffer once after a resize or when a pose changes, and afterwards copied into both
+// buffers at every panel draw, because rendering fifty poses at each draw is too slow
+// on dense models. Draws through the drawing layer and the platform's buffers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr int kThumbnailSlots = 51;   // indexed by pose slot 0-50
+
+struct Thumbnail {
+    std::vector<uint8_t> pixels;   // red, green, blue per pixel, rows bottom to top, no padding
+    int x = 0, y = 0;              // window pixel of the lower-left corner at grab time
+    int width = 0, height = 0;     // picture size in pixels; 0 x 0: nothing cached
+};
+
+// Process lifetime; emptied at start-up, refilled slot by slot.
+struct ThumbnailCache {
+    Thumbnail slots[kThumbnailSlots];
+};
+extern ThumbnailCache g_thumbnails;
+
+// Every slot back to "nothing cached".
+void clear_thumbnail_cache();
+// Fills slot s from the back buffer over the rectangle (x0, y0)-(x1, y1) in virtual units.
+void grab_thumbnail(int s, float x0, float y0, float x1, float y1);
+// Draws slot s's picture where it was grabbed, into the front and then the back buffer;
+// leaves the back buffer selected. An empty slot draws nothing.
+void blit_thumbnail(int s);
