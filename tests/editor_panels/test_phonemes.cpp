@@ -201,4 +201,28 @@ TEST_F(Phonemes, BackspaceRemovesTheActiveTracksKeyAndEvaluatesTheFace) {
     expect_near_shape(working_shape(), pose_slot(12), "face evaluated at frame 30 next to the key at 31");
 }
 
+TEST_F(Phonemes, KeyEditsStayInsideTheTwoTracks) {
+    // A stray active track counts as track 1; a frame past the tracks' last index is
+    // left alone instead of being written past the end.
+    const struct {
+        int activeTrack, frame, track;   // track -1: nothing may change
+    } cases[] = {{1, 12, 0}, {2, 12, 1}, {0, 12, 0}, {3, 12, 0}, {-7, 9999, 0}, {1, 10001, -1}, {2, 20000, -1}, {1, -3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("active track " + std::to_string(c.activeTrack) + ", frame " + std::to_string(c.frame));
+        clear_phoneme_tracks();
+        const auto before = g_scene.tracks;
+        g_phonemes.activeTrack = c.activeTrack;
+        g_scene.currentFrame = c.frame;
+        set_phoneme_key(44);
+        if (c.track < 0) {
+            EXPECT_EQ(g_scene.tracks, before);
+            continue;
+        }
+        EXPECT_EQ(g_scene.tracks[static_cast<size_t>(c.track)][static_cast<size_t>(c.frame)], 44);
+        EXPECT_EQ(g_scene.tracks[static_cast<size_t>(1 - c.track)], before[static_cast<size_t>(1 - c.track)]);
+        clear_phoneme_key();
+        EXPECT_EQ(g_scene.tracks, before);
+    }
+}
+
 }  // namespace
