@@ -120,15 +120,23 @@ answer "Open Scene File" "$scene" 06-scene-dialog
 shoot 07-scene
 
 # D plays: the cursor moves and the face changes; S stops.
+# A loaded machine draws fewer frames a second: wait (up to 10 s) for both to change.
 xdotool key d
 sleep 0.7
 shoot 08-playing
-sleep 0.6
-shoot 09-playing-later
-same_region $out/08-playing.png $out/09-playing-later.png $timeline_box && bad "the cursor did not move while playing"
-same_region $out/08-playing.png $out/09-playing-later.png $view_box && bad "the face did not change while playing"
+moved=0
+for i in $(seq 1 20); do
+    sleep 0.5
+    shoot 09-playing-later
+    if ! same_region $out/08-playing.png $out/09-playing-later.png $timeline_box &&
+       ! same_region $out/08-playing.png $out/09-playing-later.png $view_box; then
+        moved=1
+        break
+    fi
+done
+[ $moved -eq 1 ] || bad "the cursor and the face did not both change while playing"
 xdotool key s
-sleep 0.5
+settle
 shoot 10-stopped
 sleep 0.6
 shoot 11-stopped-later
