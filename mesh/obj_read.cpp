@@ -479,7 +479,9 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
         for (int g = 0; g < kMaxGroups; ++g) m.groupHasFaces[g] |= c.hasFaces[static_cast<size_t>(g)];
         faceBeforeGroups |= c.faceBeforeGroups;
     }
-    if (m.groupCount == 0 && faceBeforeGroups) m.groupHasFaces[0] = 1;
+    // Faces before the first material line carry group 0: it has faces, whether or not
+    // a material later names it.
+    if (faceBeforeGroups) m.groupHasFaces[0] = 1;
 }
 
 ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const char* name) {

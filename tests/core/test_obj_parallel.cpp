@@ -75,7 +75,6 @@ struct Reader {
             if (m.groupCount >= kMaxGroups) return;
             g = m.groupCount++;
             m.groupNames[g] = text;
-            m.groupHasFaces[g] = 0;
             core_status("Loading %s. --> new group :", text.c_str());
         }
         currentGroup = g;

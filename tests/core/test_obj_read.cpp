@@ -77,6 +77,14 @@ TEST_F(ObjRead, MaterialsAreGroupsAndRepeatedNamesShareOne) {
     EXPECT_EQ(g_mesh.groupHasFaces[1], 1);
 }
 
+TEST_F(ObjRead, FacesBeforeTheFirstMaterialGiveGroupZeroFaces) {
+    // Group 0 is named only after its faces; the faces still count for it.
+    load_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nusemtl a\nusemtl b\nf 2 3 4\n");
+    ASSERT_EQ(g_mesh.groupCount, 2);
+    EXPECT_EQ(g_mesh.groupHasFaces[0], 1);
+    EXPECT_EQ(g_mesh.groupHasFaces[1], 1);
+}
+
 TEST_F(ObjRead, MoreMaterialsThanTheTableHoldsStayInTheCurrentGroup) {
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     for (int g = 0; g < kMaxGroups + 5; ++g) text += "usemtl m" + std::to_string(g) + "\nf 1 2 3\n";
