@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const char* data = reinterpret_cast<const char*>(bytes);
     start_up_state();
+    // The reader splits files into chunks read on several threads: let the input pick
+    // how many, so that chunk boundaries fall everywhere.
+    set_obj_reader_threads(size > 0 ? 1 + bytes[size - 1] % 16 : 1);
 
     load_model_text(data, size, "fuzz.obj");
     check_mesh_tables();
