@@ -15,6 +15,10 @@ SdlPlatform g_sdl;
 
 bool sdl_init_video() {
     if (g_sdl.videoReady) return true;
+    // SDL's X11 driver drops a click that arrives within 10 ms of the window getting the
+    // focus; the window system the editor was made for delivers it. A click made while
+    // the editor was busy (a load, the first paint) would otherwise be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SDL traps SIGINT/SIGTERM into a quit event; the editor then closes its window.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "parlimo: no display found: %s\n", SDL_GetError());

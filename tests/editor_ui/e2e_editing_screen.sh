@@ -36,8 +36,8 @@ same_region() { [ "$(convert "$1" -crop "$3" +repage rgb:- | md5sum)" = "$(conve
 view_box=380x380+70+50         # inside the 3D view (pixels)
 timeline_box=770x14+8+579      # the frame strip with its cursor
 
-wait_window() {   # name -> window id
-    for i in $(seq 1 100); do
+wait_window() {   # name -> window id (a sanitizer build may take a while)
+    for i in $(seq 1 300); do
         w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
@@ -99,7 +99,7 @@ cd "$out/work"
 "$parlimo" > "$out/parlimo.log" 2>&1 & pid=$!
 win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
-sleep 0.5
+settle
 shoot 01-start
 [ "$(colours $out/01-start.png $view_box)" -le 3 ] || bad "the view is not empty at start"
 
