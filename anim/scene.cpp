@@ -62,6 +62,15 @@ void reset_scene() {
     clear_phoneme_tracks();
 }
 
+void start_up_core() {
+    size_mesh(1000, 1000);
+    g_mesh.vertexCount = 0;
+    g_mesh.faceCount = 0;
+    g_mesh.groupCount = 0;
+    g_mesh.groupState.fill(GroupEditable);
+    reset_scene();
+}
+
 void clear_phoneme_tracks() {
     for (PhonemeTrack& track : g_scene.tracks) {
         track.fill(kNoKey);

@@ -78,6 +78,11 @@ extern Scene g_scene;
 // Start-up state of the scene: defaults, groups "group0".."group7", cleared tracks.
 void reset_scene();
 
+// The editor's start-up state of the whole core: storage for 1000 vertices and 1000 face
+// lines, an empty model (no faces, no groups, every group editable) and reset_scene.
+// The batch tool, the host plug-in and the tests start from the same state.
+void start_up_core();
+
 PadWeights pad_to_weights(float x, float y);
 void compute_group_blends(int frame);
 Vec3 group_offset(int frame, int vertex);

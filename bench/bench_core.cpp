@@ -35,7 +35,7 @@ std::string g_modelPath;  // the generated model file
 // after GET "Model", GET "Poses" and GET "Scene". The files of earlier benchmarks are
 // flushed first, so that their write-back does not run during the measurement.
 void load_everything() {
-    start_up_core();
+    start_up_quiet();
     load_model(g_modelPath.c_str());
     build_edge_list();
     make_poses();
@@ -50,7 +50,7 @@ void load_everything() {
 void BM_ReadParlimoFresh(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        start_up_core();
+        start_up_quiet();
         state.ResumeTiming();
         ModelLoadInfo info = load_model(g_modelPath.c_str());
         benchmark::DoNotOptimize(info);
@@ -61,7 +61,7 @@ void BM_ReadParlimoFresh(benchmark::State& state) {
 
 // A model of the same vertex count is loaded again: the poses are kept, no sizing.
 void BM_ReadParlimoSameCount(benchmark::State& state) {
-    start_up_core();
+    start_up_quiet();
     load_model(g_modelPath.c_str());
     for (auto _ : state) {
         ModelLoadInfo info = load_model(g_modelPath.c_str());

@@ -31,7 +31,7 @@ constexpr double kGoalBytes = 200e6;  // decimal megabytes, the stricter reading
 void write_files(const std::string& folder) {
     const std::string model = folder + "/head.obj";
     write_head_obj(model);
-    start_up_core();
+    start_up_quiet();
     load_model(model.c_str());
     make_poses();
     if (save_pose_models((folder + "/pose.obj").c_str()).written != kPoseCount) fail("cannot write the pose files");
@@ -62,7 +62,7 @@ int main() {
         fail("writing the files failed");
 
     const long before = peak_rss_kib();
-    start_up_core();
+    start_up_quiet();
     const ModelLoadInfo model = load_model((folder + "/head.obj").c_str());
     build_edge_list();
     const PoseSequenceInfo poses = load_pose_sequence((folder + "/pose.0001.obj").c_str());

@@ -70,14 +70,9 @@ void write_head_obj(const std::string& path) {
     }
 }
 
-void start_up_core() {
+void start_up_quiet() {
     g_core_hooks = CoreHooks{};
-    size_mesh(1000, 1000);
-    g_mesh.vertexCount = 0;
-    g_mesh.faceCount = 0;
-    g_mesh.groupCount = 0;
-    g_mesh.groupState.fill(0);
-    reset_scene();
+    ::start_up_core();
 }
 
 void make_poses() {

@@ -26,7 +26,7 @@ void remove_folder(const std::string& folder);
 void write_head_obj(const std::string& path);
 
 // The editor's state right after start-up.
-void start_up_core();
+void start_up_quiet();
 
 // Slots 1-50 become the neutral moved by a different smooth-and-noisy field each, the
 // way sculpted poses differ from the neutral everywhere a little and somewhere a lot.

@@ -75,10 +75,7 @@ void status_to_stderr(const char* text) {
 
 // The editor's state at start-up.
 void start_up() {
-    size_mesh(1000, 1000);
-    g_mesh.vertexCount = 0;
-    g_mesh.faceCount = 0;
-    reset_scene();
+    start_up_core();
     g_core_hooks.show_status = status_to_stderr;
 }
 

@@ -112,11 +112,8 @@ static void install_core_hooks() {
 
 void start_up() {
     install_core_hooks();
-    size_mesh(1000, 1000);
-    reset_scene();   // the groups "group0".."group7", the scene's start values
+    start_up_core();  // storage for 1000 vertices, an empty model, the scene's start values
     g_timeline_area = TimelineArea{0, 0, 1280};
-    g_mesh.faceCount = 0;
-    g_mesh.vertexCount = 0;
     g_view.rotY = 180;
     clear_picture_caches();
     init_view();

@@ -27,12 +27,7 @@ inline void silence_standard_output() {
 
 inline void start_up_state() {
     g_core_hooks = CoreHooks{};
-    size_mesh(1000, 1000);
-    g_mesh.vertexCount = 0;
-    g_mesh.faceCount = 0;
-    g_mesh.groupCount = 0;
-    g_mesh.groupState.fill(0);
-    reset_scene();
+    start_up_core();
 }
 
 // Every face range, corner, group index and the pose set size agree with the counts.

@@ -18,15 +18,10 @@
 
 namespace fs = std::filesystem;
 
-// The state the editor has right after start-up.
-inline void start_up_core() {
+// The state the editor has right after start-up, with no hook filled.
+inline void start_up_quiet() {
     g_core_hooks = CoreHooks{};
-    size_mesh(1000, 1000);
-    g_mesh.vertexCount = 0;
-    g_mesh.faceCount = 0;
-    g_mesh.groupCount = 0;
-    g_mesh.groupState.fill(0);
-    reset_scene();
+    ::start_up_core();
 }
 
 inline ModelLoadInfo load_text(const std::string& text, const char* name = "test.obj") {
@@ -50,7 +45,7 @@ class CoreTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        start_up_core();
+        start_up_quiet();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() / (std::string("parlimo-") + info->test_suite_name() + "-" + info->name() + "-" +
                                            std::to_string(::getpid()));

@@ -131,14 +131,14 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
     // Frame 4 is keyed with pose 40, whose third vertex is raised by 0.4 in the file's z.
     EXPECT_NE(read_file(dir / "cli" / "take.0004.obj").find("v 1.000000 1.000000 0.4"), std::string::npos);
 
-    start_up_core();
+    start_up_quiet();
     testing::internal::CaptureStdout();
     read_scene(path("take.scene").c_str());
     testing::internal::GetCapturedStdout();
     write_scene(path("core/again.scene").c_str());
     EXPECT_EQ(read_file(dir / "cli" / "again.scene"), read_file(dir / "core" / "again.scene"));
 
-    start_up_core();
+    start_up_quiet();
     load_model(path("head.obj").c_str());
     save_single_model(path("core/single.obj").c_str());
     EXPECT_EQ(read_file(dir / "cli" / "single.obj"), read_file(dir / "core" / "single.obj"));

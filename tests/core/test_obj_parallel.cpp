@@ -278,7 +278,7 @@ enum class Before { StartUp, SameSizeFewerFaces, SameSizeMoreFaces };
 using Loader = ModelLoadInfo (*)(const char*, size_t, const char*);
 
 State load_and_capture(Loader loader, const std::string& text, Before before) {
-    start_up_core();
+    start_up_quiet();
     install_logging_hooks();
     if (before != Before::StartUp) {
         const int n = vertex_lines_of(text);
@@ -516,14 +516,14 @@ TEST_F(ObjParallel, FilesReadAsTheirText) {
     write_file(path("model.obj"), text);
     const std::string file = path("model.obj");
     for (int k : kChunkCounts) {
-        start_up_core();
+        start_up_quiet();
         install_logging_hooks();
         testing::internal::CaptureStdout();
         const ModelLoadInfo expectedInfo = oracle::load_model_text(text.data(), text.size(), file.c_str());
         const State expected = capture_state(expectedInfo, testing::internal::GetCapturedStdout());
 
         set_obj_reader_threads(k);
-        start_up_core();
+        start_up_quiet();
         install_logging_hooks();
         testing::internal::CaptureStdout();
         const ModelLoadInfo info = load_model(file.c_str());
@@ -534,7 +534,7 @@ TEST_F(ObjParallel, FilesReadAsTheirText) {
     write_file(path("empty.obj"), "");
     for (int k : kChunkCounts) {
         set_obj_reader_threads(k);
-        start_up_core();
+        start_up_quiet();
         const ModelLoadInfo info = load_model(path("empty.obj").c_str());
         EXPECT_TRUE(info.status.ok) << k << " chunks";
         EXPECT_EQ(g_mesh.vertexCount, 0) << k << " chunks";
@@ -546,7 +546,7 @@ TEST_F(ObjParallel, FilesReadAsTheirText) {
         std::string reason;
         for (int k : kChunkCounts) {
             set_obj_reader_threads(k);
-            start_up_core();
+            start_up_quiet();
             const ModelLoadInfo info = load_model(bad.c_str());
             EXPECT_FALSE(info.status.ok) << bad;
             EXPECT_EQ(g_mesh.vertexCount, 0) << bad;
@@ -566,13 +566,13 @@ TEST_F(ObjParallel, PoseShapesReadAsOneReaderReadsThem) {
         const std::string& text = texts[i];
         // A model of about the size, so that some pose files have fewer and some more vertex lines.
         const std::string model = same_size_model(std::max(1, vertex_lines_of(text) + static_cast<int>(i % 3) - 1), 4);
-        start_up_core();
+        start_up_quiet();
         oracle::load_model_text(model.data(), model.size(), "model.obj");
         const PoseLoadInfo expectedInfo = oracle::load_pose_shape_text(text.data(), text.size());
         const std::string expected = bytes_of(g_poses.positions);
         for (int k : kChunkCounts) {
             set_obj_reader_threads(k);
-            start_up_core();
+            start_up_quiet();
             oracle::load_model_text(model.data(), model.size(), "model.obj");
             const PoseLoadInfo info = load_pose_shape_text(text.data(), text.size());
             EXPECT_EQ(info.vertexLines, expectedInfo.vertexLines) << "text " << i << ", " << k << " chunks";
@@ -594,7 +594,7 @@ TEST_F(ObjParallel, PoseSequenceFilesReadAsOneReaderReadsThem) {
     PoseSequenceInfo expectedInfo;
     for (int k : kChunkCounts) {
         set_obj_reader_threads(k == 0 ? 1 : k);
-        start_up_core();
+        start_up_quiet();
         oracle::load_model_text(model.data(), model.size(), "model.obj");
         const PoseSequenceInfo info = load_pose_sequence(numbered_file_name(path("head"), 3).c_str());
         if (k == kChunkCounts[0]) {

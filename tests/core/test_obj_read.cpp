@@ -39,7 +39,7 @@ TEST_F(ObjRead, FaceCornersInEveryForm) {
         {"f\t1 2 3", {1, 2}},          // tabs do not separate: the keyword swallows a corner
     };
     for (const Case& c : cases) {
-        start_up_core();
+        start_up_quiet();
         load_text(std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nusemtl a\n") + c.face + "\nv 1 1 1\n");
         ASSERT_EQ(g_mesh.vertexCount, 5) << c.face;
         ASSERT_EQ(g_mesh.faceCount, 1) << c.face;

@@ -71,7 +71,7 @@ TEST_F(SceneFile, RoundTripRestoresTracksGroupsRangeAndRate) {
     g_scene.modelName = "head";
     ASSERT_TRUE(write_scene(path("b.scene").c_str()).ok);
 
-    start_up_core();
+    start_up_quiet();
     ASSERT_TRUE(read_scene(path("b.scene").c_str()).status.ok);
     EXPECT_EQ(g_scene.rangeStart, 4);
     EXPECT_EQ(g_scene.rangeEnd, 60);
@@ -95,7 +95,7 @@ TEST_F(SceneFile, TrackTwoSurvivesAReadAndAnImmediateSave) {
     g_scene.tracks[1][3] = 40;
     ASSERT_TRUE(write_scene(path("c.scene").c_str()).ok);
     EXPECT_NE(read_file(path("c.scene")).find("p2 3 40\t\t SS\n"), std::string::npos);
-    start_up_core();
+    start_up_quiet();
     read_scene(path("c.scene").c_str());  // no key-list rebuild in between
     ASSERT_TRUE(write_scene(path("d.scene").c_str()).ok);
     EXPECT_EQ(read_file(path("c.scene")), read_file(path("d.scene")));
@@ -114,7 +114,7 @@ TEST_F(SceneFile, WithAudioLoadedTheWholeSceneLengthIsWritten) {
     EXPECT_EQ(g_scene.sceneLength, 10000);
     EXPECT_NE(text.find("\np 10000 51\t\t \n"), std::string::npos);
     // Reading caps the range at the audio's length and ignores the line of frame 10000.
-    start_up_core();
+    start_up_quiet();
     g_core_hooks.audio_frames = audio_frames;
     read_text(text + "range 1 500\n");
     EXPECT_EQ(g_scene.rangeEnd, 120);
@@ -139,7 +139,7 @@ TEST_F(SceneFile, LineRulesOfTheReader) {
         {"  p 7 33", -1, 7, 0},
     };
     for (const Case& c : cases) {
-        start_up_core();
+        start_up_quiet();
         read_text(std::string(c.line) + "\n");
         int keys = 0;
         for (int t = 0; t < 2; ++t)
@@ -184,7 +184,7 @@ TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {
     g_scene.rangeEnd = 40;
     g_scene.targetName = "/" + std::string(232, 'd') + "/rigs/v2/p 5 7/chan 1/head.0001.obj";
     ASSERT_TRUE(write_scene(path("long.scene").c_str()).ok);
-    start_up_core();
+    start_up_quiet();
     read_text(read_file(path("long.scene")));
     EXPECT_EQ(g_scene.rangeStart, 3);
     EXPECT_EQ(g_scene.rangeEnd, 40);

@@ -41,14 +41,9 @@ const fs::path kAssimpObjFolder = "/usr/share/assimp/models/OBJ";
 
 // [SECTION] loading with both readers
 
-void start_up_core() {
+void start_up_quiet() {
     g_core_hooks = CoreHooks{};
-    size_mesh(1000, 1000);
-    g_mesh.vertexCount = 0;
-    g_mesh.faceCount = 0;
-    g_mesh.groupCount = 0;
-    g_mesh.groupState.fill(0);
-    reset_scene();
+    ::start_up_core();
 }
 
 std::string file_text(const fs::path& p) {
@@ -135,7 +130,7 @@ FileReport compare_file(const fs::path& file) {
         return report;
     }
 
-    start_up_core();
+    start_up_quiet();
     const ModelLoadInfo info = load_model(file.c_str());
     EXPECT_TRUE(info.status) << info.status.message;
     const Mesh& m = g_mesh;
