@@ -62,3 +62,15 @@ extern InputState g_input;
 int input_slot(int slot);
 // Plain write of a slot (the record is written directly by its owners).
 inline void set_input_slot(int slot, int32_t value) { g_input.slot[slot] = value; }
+
+// The three transport lamps (A, S, D) at once.
+inline void set_transport(int reverse, int stop, int play) {
+    set_input_slot(SlotTransportReverse, reverse);
+    set_input_slot(SlotTransportStop, stop);
+    set_input_slot(SlotTransportPlay, play);
+}
+
+// PreviewPaused, PreviewPlaying or PreviewPlayingReverse.
+inline bool in_preview(int state) {
+    return state == PreviewPaused || state == PreviewPlaying || state == PreviewPlayingReverse;
+}

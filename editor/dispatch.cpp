@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kPreviewStatus = "PREVIEW MODE hit <esc> to exit";
 
-bool in_preview(int s) {
-    return s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse;
-}
-
 int left() {
     return input_slot(SlotLeftButton);
 }

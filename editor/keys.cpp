@@ -21,16 +21,6 @@ namespace {
 constexpr unsigned kSpaceReleased = 49209;   // 57 with the previous-state and transition bits
 constexpr unsigned kTReleased = 49172;       // 20 likewise
 
-bool in_preview(int s) {
-    return s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse;
-}
-
-void set_transport(int reverse, int stop, int play) {
-    set_input_slot(SlotTransportReverse, reverse);
-    set_input_slot(SlotTransportStop, stop);
-    set_input_slot(SlotTransportPlay, play);
-}
-
 // The strip and the timeline into the front buffer, then into the back buffer.
 void draw_strip_and_timeline_both() {
     select_front_buffer();
@@ -86,14 +76,7 @@ void zoom_to_selection() {
 void key_t_down() {
     set_input_slot(SlotTestFlag, 1);
     if (g_app.state != Idle) return;
-    set_transport(0, 0, 0);
-    set_input_slot(SlotTestFlag, 1);
-    set_input_slot(SlotRecordFlag, 0);
-    g_view.preferSolid = g_view.solid;
-    refresh_timeline();
-    g_app.state = Testing;
-    begin_performance();
-    dispatch_input();
+    start_try_out();
 }
 
 void key_d_down() {
@@ -147,14 +130,7 @@ void key_s_down() {
 }
 
 void key_x_down() {
-    set_transport(0, 0, 0);
-    set_input_slot(SlotTestFlag, 0);
-    set_input_slot(SlotRecordFlag, 0);
-    start_frame_timer();
-    set_input_slot(SlotRecordFlag, 1);
-    refresh_timeline();
-    g_app.state = Recording;
-    begin_performance();
+    start_recording();
 }
 
 void key_escape_preview() {

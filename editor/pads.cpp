@@ -94,6 +94,28 @@ void begin_performance() {
     redraw_view();
 }
 
+void start_try_out() {
+    set_transport(0, 0, 0);
+    set_input_slot(SlotTestFlag, 1);
+    set_input_slot(SlotRecordFlag, 0);
+    g_view.preferSolid = g_view.solid;
+    refresh_timeline();
+    g_app.state = Testing;
+    begin_performance();
+    dispatch_input();
+}
+
+void start_recording() {
+    set_transport(0, 0, 0);
+    set_input_slot(SlotTestFlag, 0);
+    set_input_slot(SlotRecordFlag, 0);
+    start_frame_timer();
+    set_input_slot(SlotRecordFlag, 1);
+    refresh_timeline();
+    g_app.state = Recording;
+    begin_performance();
+}
+
 void test_pad_tick() {
     PerformanceState& p = g_performance;
     const int flag = input_slot(SlotTestFlag);

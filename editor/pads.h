@@ -20,6 +20,10 @@ void mouse_to_pad(float& x, float& y);
 int group_of_pose();
 
 void begin_performance();
+// The T key in Idle and the TEST button: transport cleared, Testing, the try-out begun.
+void start_try_out();
+// The X key and button in Idle: transport cleared, frame timer on, Recording begun.
+void start_recording();
 void test_pad_tick();
 void record_tick();
 // Disables the current performance group and redraws the group labels in both buffers.

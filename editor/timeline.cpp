@@ -45,18 +45,8 @@ Point3 corner(int x, int y) {
     return make_point(x, y, 0);
 }
 
-bool in_preview(int s) {
-    return s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse;
-}
-
 bool hit(const Widget& w) {
     return hit_test(w.x, w.y, w.x + w.width, w.y + w.height);
-}
-
-void set_transport(int reverse, int stop, int play) {
-    set_input_slot(SlotTransportReverse, reverse);
-    set_input_slot(SlotTransportStop, stop);
-    set_input_slot(SlotTransportPlay, play);
 }
 
 // The timeline into the current buffer, swapped, and again into the other one.
@@ -315,26 +305,10 @@ void transport_buttons_click() {
     bool allowed = s == Idle || s == Playing || s == PlayingReverse || in_preview(s);
     if (!allowed || input_slot(SlotLeftButton) != Pressed) return;
 
-    if (g_app.state == Idle && hit(widget(TlRecord))) {
-        set_transport(0, 0, 0);
-        set_input_slot(SlotTestFlag, 0);
-        set_input_slot(SlotRecordFlag, 0);
-        start_frame_timer();
-        set_input_slot(SlotRecordFlag, 1);
-        refresh_timeline();
-        g_app.state = Recording;
-        begin_performance();
-    }
+    if (g_app.state == Idle && hit(widget(TlRecord))) start_recording();
     if (g_app.state != Recording && !in_preview(g_app.state) && hit(widget(TlTest))) {
         show_status(kTestStatus);
-        set_transport(0, 0, 0);
-        set_input_slot(SlotTestFlag, 1);
-        set_input_slot(SlotRecordFlag, 0);
-        g_view.preferSolid = g_view.solid;
-        refresh_timeline();
-        g_app.state = Testing;
-        begin_performance();
-        dispatch_input();
+        start_try_out();
     }
     if (g_app.state != Recording && hit(widget(TlStop))) {
         stop_frame_timer();
