@@ -24,6 +24,7 @@
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
 
 namespace {

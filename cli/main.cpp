@@ -18,6 +18,7 @@
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
 
 namespace {

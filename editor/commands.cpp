@@ -17,6 +17,7 @@
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"

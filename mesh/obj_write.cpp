@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/scene.h"
 #include "mesh/base_name.h"
 #include "mesh/core_hooks.h"
 #include "mesh/file_io.h"
@@ -22,7 +21,9 @@ constexpr std::string_view kSequenceGroupLine = "g snake\n\n";
 // "#model output by Parlimo", the group line and one "v %f %f %f" line per vertex,
 // written as x, z, y, into a buffer that keeps its pages from frame to frame: sizing a
 // string to the bound for every frame would first write zeros over all of it.
-std::string_view vertex_part(const Vec3* shape, int count, bool sequenceHeader) {
+}  // namespace
+
+std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHeader) {
     static std::vector<char> buffer;
     const size_t bound = kHeader.size() + kSingleGroupLine.size() + static_cast<size_t>(count) * (3 * kFixedMaxChars + 8);
     if (buffer.size() < bound) buffer.resize(bound);
@@ -46,15 +47,19 @@ std::string_view vertex_part(const Vec3* shape, int count, bool sequenceHeader) 
     return {begin, static_cast<size_t>(p - begin)};
 }
 
+namespace {
+
 void append_vertex_part(std::string& out, const Vec3* shape, int count, bool sequenceHeader) {
-    out.append(vertex_part(shape, count, sequenceHeader));
+    out.append(model_vertex_text(shape, count, sequenceHeader));
 }
+
+}  // namespace
 
 // "usemtl default", then per group its usemtl line and its faces in face order, then
 // the two closing blank lines. A model read without any material line has no group
 // table; its faces (all of group 0) are written under "usemtl default" instead of
 // being lost.
-std::string face_block() {
+std::string model_face_block() {
     const Mesh& m = g_mesh;
     std::string out = "usemtl default\n";
     out.reserve(static_cast<size_t>(m.cornerCount) * 8 + static_cast<size_t>(m.faceCount) * 2 + 64);
@@ -91,9 +96,13 @@ std::string face_block() {
     return out;
 }
 
+namespace {
+
 int vertex_count() { return std::max(g_mesh.vertexCount, 0); }
 
-void record(SaveInfo& info, const FileStatus& status) {
+}  // namespace
+
+void record_save(SaveInfo& info, const FileStatus& status) {
     if (status) {
         ++info.written;
         return;
@@ -102,12 +111,10 @@ void record(SaveInfo& info, const FileStatus& status) {
     core_status("%s", status.message.c_str());
 }
 
-}  // namespace
-
 std::string model_file_text(const Vec3* shape, bool sequenceHeader) {
     std::string text;
     append_vertex_part(text, shape, vertex_count(), sequenceHeader);
-    text.append(face_block());
+    text.append(model_face_block());
     return text;
 }
 
@@ -117,48 +124,21 @@ SaveInfo save_single_model(const char* path) {
     core_status("saving %s.", name.c_str());
     std::string vertices;
     append_vertex_part(vertices, g_poses.working(), vertex_count(), false);
-    record(info, write_file_atomically(name, {vertices, face_block()}));
+    record_save(info, write_file_atomically(name, {vertices, model_face_block()}));
     return info;
 }
 
 SaveInfo save_pose_models(const char* path) {
     SaveInfo info;
     const std::string base = base_name(path, kNumberedSeparators);
-    const std::string faces = face_block();
+    const std::string faces = model_face_block();
     std::string vertices;
     for (int k = 1; k <= kPoseCount; ++k) {
         const std::string name = numbered_file_name(base, k);
         core_status("saving %s.", name.c_str());
         vertices.clear();
         append_vertex_part(vertices, g_poses.slot(k), vertex_count(), false);
-        record(info, write_file_atomically(name, {vertices, faces}));
-    }
-    return info;
-}
-
-SaveInfo save_model_sequence(const char* path) {
-    SaveInfo info;
-    Scene& s = g_scene;
-    const std::string base = base_name(path, kNumberedSeparators);
-    const std::string faces = face_block();
-    std::string vertices;
-    for (int f = s.rangeStart; f <= s.rangeEnd; ++f) {
-        const std::string name = numbered_file_name(base, f);
-        core_status("saving %s.", name.c_str());
-        s.currentFrame = f;
-        s.visibleOnly = false;
-        evaluate_frame(f);
-        FileStatus status = write_file_atomically(name, {vertex_part(g_poses.working(), vertex_count(), true), faces});
-        record(info, status);
-        if (status) {
-            s.visibleOnly = true;
-            if (g_core_hooks.draw_view) g_core_hooks.draw_view(0);
-        }
-    }
-    s.visibleOnly = false;
-    if (g_core_hooks.draw_view) {
-        g_core_hooks.draw_view(1);
-        g_core_hooks.draw_view(1);
+        record_save(info, write_file_atomically(name, {vertices, faces}));
     }
     return info;
 }

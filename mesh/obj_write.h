@@ -1,9 +1,10 @@
-// Wavefront OBJ writers: the working shape as one model, the fifty poses as a numbered
-// set, and the animation as one file per frame. Each file is written to a temporary
+// Wavefront OBJ writers: the working shape as one model and the fifty poses as a
+// numbered set, and the pieces the model-sequence writer (anim/) builds on. Each file is written to a temporary
 // name beside the target and renamed into place, so a failed save keeps the old file.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "mesh/file_status.h"
 
@@ -15,8 +16,16 @@ struct SaveInfo {
 
 SaveInfo save_single_model(const char* path);    // "<base>.obj", base cut at ". \n\t"
 SaveInfo save_pose_models(const char* path);     // "<base>.%04d.obj" for poses 1-50
-SaveInfo save_model_sequence(const char* path);  // "<base>.%04d.obj" for every frame of the range
 
 // The text of one model file for the positions `shape` (vertexCount entries).
 // `sequenceHeader` picks the "g snake" header of the sequence files.
 std::string model_file_text(const struct Vec3* shape, bool sequenceHeader);
+
+// "#model output by Parlimo", the group line and one "v" line per vertex (x, z, y) of
+// `count` positions. The text lives in a buffer that keeps its pages until the next
+// call, so a sequence does not clear megabytes for every frame.
+std::string_view model_vertex_text(const struct Vec3* shape, int count, bool sequenceHeader);
+// Every usemtl and f line of the model: depends on the topology only.
+std::string model_face_block();
+// Counts one file's outcome into `info`; a failure is shown as a status text.
+void record_save(SaveInfo& info, const FileStatus& status);

@@ -7,6 +7,7 @@
 
 #include "anim/scene_file.h"
 #include "mesh/base_name.h"
+#include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
 
 #ifndef PARLIMO_CLI

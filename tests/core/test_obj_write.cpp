@@ -9,6 +9,7 @@
 
 #include "mesh/base_name.h"
 #include "mesh/fixed_format.h"
+#include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
 
 namespace {
