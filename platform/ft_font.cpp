@@ -17,26 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "platform/font.h"
 
 // [SECTION] finding and opening a face
 
 namespace {
-
-// Unicode of the Windows-1252 codes 128-159; 0 where the code page defines nothing.
-constexpr unsigned kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// 0 for controls and undefined codes: their lists stay empty.
-unsigned unicode_of_cp1252(int code) {
-    if (code < 32 || code == 127 || code > 255) return 0;
-    if (code >= 128 && code < 160) return kCp1252High[code - 128];
-    return static_cast<unsigned>(code);
-}
 
 struct FacePath {
     std::string file;
