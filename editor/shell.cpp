@@ -1,6 +1,8 @@
 // Program entry, the message loop, the window procedure, window creation and start-up
 // (editor/shell.h). Runs on the one thread; every GL call happens with the window's
 // context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
+#include <cstdio>
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -108,6 +110,7 @@ static void install_core_hooks() {
         draw_main_view();
         swap_frame();
     };
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
 }
 
 void start_up() {
