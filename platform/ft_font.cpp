@@ -108,7 +108,7 @@ const char* resolved_font_file(const char* face) {
 
 // [SECTION] bitmap glyphs
 
-bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase) {
+bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase, int* advances) {
     OpenFace font;
     if (!open_face(request.face, request.weight, &font)) return false;
     FT_Face face = font.face;
@@ -137,12 +137,14 @@ bool build_bitmap_font_lists(const FontRequest& request, int first, int count, u
     std::vector<GLubyte> bits;
     for (int i = 0; i < count; ++i) {
         int code = first + i;
+        if (advances) advances[i] = 0;
         glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
         unsigned cp = unicode_of_cp1252(code);
         if (cp && FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
             FT_GlyphSlot g = face->glyph;
             const FT_Bitmap& bm = g->bitmap;
             auto advance = static_cast<GLfloat>((g->advance.x + 32) >> 6);
+            if (advances) advances[i] = static_cast<int>((g->advance.x + 32) >> 6);
             // Rows above the ascent or below the descent are cut: glyphs stay in the cell.
             int top = g->bitmap_top;                       // pixel rows above the baseline
             int keptTop = std::min(top, ascent);
