@@ -115,6 +115,9 @@ MainViewMode view_mode(bool swap) {
     mode.playing = s == Playing || s == PlayingReverse;
     mode.showCircle = s == CircleSelect && input_slot(SlotBothButtons) == 1;
     mode.swap = swap;
+    mode.showPad = s == Recording || s == Testing;
+    mode.padX = g_performance.padX;
+    mode.padY = g_performance.padY;
     return mode;
 }
 
