@@ -3,6 +3,7 @@
 // other modules are drawn through their own operations (menus, timeline, phoneme strip,
 // pose panel, viewport, preview).
 #include <algorithm>
+#include <string>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
@@ -140,6 +141,35 @@ int group_button_rows() {
     return std::clamp(g_mesh.groupCount, 0, kGroupButtonRows);
 }
 
+namespace {
+
+// Rows of groups that hold no face (such as the "default" group the writers add) are
+// flat: nothing of them can be seen, so their state cannot matter.
+constexpr int kGreyedButton = 190;
+constexpr int kGreyedButtonChosen = 160;
+
+bool group_has_faces(int group) { return g_mesh.groupHasFaces[static_cast<size_t>(group)] != 0; }
+
+const char* group_state_name(int state) {
+    switch (state) {
+    case GroupLocked: return "locked";
+    case GroupHidden: return "hidden";
+    default: return "editable";
+    }
+}
+
+// The row whose three buttons the mouse is over, or -1.
+int group_row_under_mouse() {
+    const int rows = group_button_rows();
+    for (int r = 0; r < rows; ++r) {
+        const int y = 930 - 20 * r;
+        if (hit_test(10, y, 68, y + 18)) return r;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void draw_group_buttons() {
     int rows = group_button_rows();
     for (int r = 0; r < rows; ++r)
@@ -152,7 +182,27 @@ void draw_group_buttons() {
             b.state = g_mesh.groupState[static_cast<size_t>(r)] == c ? 1 : 0;
             b.label[0] = '\0';
         }
-    for (int i = 0; i < 3 * rows; ++i) draw_widget_box(g_screen_ui.groupButtons[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3 * rows; ++i) {
+        const Widget& b = g_screen_ui.groupButtons[static_cast<size_t>(i)];
+        if (group_has_faces(i / 3)) {
+            draw_widget_box(b);
+            continue;
+        }
+        const int grey = b.state == 1 ? kGreyedButtonChosen : kGreyedButton;
+        set_color(grey, grey, grey);
+        fill_rect(b.x, b.y, b.x + b.width, b.y + b.height);
+    }
+}
+
+void group_buttons_hover() {
+    const int row = group_row_under_mouse();
+    if (row == g_screen_ui.hoverRow) return;
+    g_screen_ui.hoverRow = row;
+    if (row < 0) return;
+    const std::string& name = g_mesh.groupNames[static_cast<size_t>(row)];
+    const std::string text = group_has_faces(row) ? name + ": " + group_state_name(g_mesh.groupState[static_cast<size_t>(row)])
+                                                  : name + ": no faces";
+    show_status(text.c_str());
 }
 
 void group_buttons_click() {
@@ -172,6 +222,9 @@ void group_buttons_click() {
             draw_group_buttons();
             assign_vertex_groups();
             count_visible_edges();
+            // The status line names the row's new state.
+            g_screen_ui.hoverRow = -1;
+            group_buttons_hover();
         }
 }
 
