@@ -7,7 +7,6 @@
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/menus.h"
-#include "editor/pending_features.h"
 #include "editor/phonemes.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"

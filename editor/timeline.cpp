@@ -74,7 +74,7 @@ void draw_label(const Widget& w) {
     draw_text(w.label);
 }
 
-// Steps after an edit of either field: the new range shown in both buffers.
+// After an edit of either field: the new range shown in both buffers.
 void show_edited_range(int field) {
     layout_timeline();
     draw_phoneme_strip();

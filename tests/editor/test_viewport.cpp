@@ -68,7 +68,7 @@ TEST_F(ViewTest, EmptyModelClearsOnlyTheViewBoxAndSwaps) {
     EXPECT_EQ(driver::pixel(BufferFront, 400, 960), (Rgb{10, 20, 30}));
 }
 
-TEST_F(ViewTest, NoSwapFlagLeavesThePictureInTheBackBuffer) {
+TEST_F(ViewTest, AViewDrawWithoutSwapLeavesThePictureInTheBackBuffer) {
     load_unit_quad();
     draw(Idle, 1);
     EXPECT_TRUE(greyish_lit(at(0, 0))) << to_string(at(0, 0));
