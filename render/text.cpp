@@ -41,7 +41,6 @@ static void draw_codes(const char* text) {
     glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
     glPopAttrib();
     flush_drawing();
-    reset_2d();
 }
 
 void draw_text(const char* text) { draw_codes(screen_text_of_utf8(text ? text : "").c_str()); }
@@ -57,10 +56,10 @@ static void remember_status(const char* message) {
     g_status.lastMessage[kStatusMessageMax - 1] = '\0';
 }
 
-static void paint_status_box(const char* message, int r, int g, int b) {
-    set_color(80, 80, 128);
+static void paint_status_box(const char* message, Colour text) {
+    set_color(kStatusBox);
     fill_rect(g_status.left, g_status.bottom, kStatusBoxRight, g_status.bottom + g_status.height);
-    set_color(r, g, b);
+    set_color(text);
     const int textLeft = g_status.left + 10;
     set_text_pos(textLeft, g_status.bottom + 14);
     // The box ends at 1275 units; the text keeps its pixel size, so the room is counted
@@ -73,8 +72,7 @@ static void paint_status_box(const char* message, int r, int g, int b) {
 
 void draw_status(const char* message) {
     reset_2d();
-    set_dither(1);
-    paint_status_box(message, 255, 255, 0);
+    paint_status_box(message, kStatusText);
     remember_status(message);
 }
 
@@ -83,10 +81,9 @@ void show_status(const char* message) {
     // that the drawing below could outlive.
     std::string text = message ? message : "";
     reset_2d();
-    set_dither(1);
-    paint_status_box(text.c_str(), 0, 0, 0);
+    paint_status_box(text.c_str(), kBlack);
     swap_frame();
-    paint_status_box(text.c_str(), 0, 0, 0);
+    paint_status_box(text.c_str(), kBlack);
     remember_status(text.c_str());
     swap_frame();
 }

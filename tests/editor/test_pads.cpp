@@ -145,7 +145,7 @@ TEST_F(PadTest, TryOutShowsTheBlendAndChangesNoSavedData) {
 }
 
 TEST_F(PadTest, ThePadSquareAndItsCrossShowOnlyWhileTryingOut) {
-    const Rgb guide{240, 200, 80};
+    const Rgb guide = kPadGuide;
     // The centre of the pad, (450, 600) virtual, is pixel (277, 353) from the bottom.
     auto guide_pixels = [&](int x, int y, int w, int h) { return driver::count(BufferFront, x, y, w, h, guide); };
     move_virtual(450, 600);
