@@ -749,7 +749,6 @@ PoseSequenceInfo load_pose_sequence(const char* path) {
     // every pose the working shape: nothing is loaded then.
     if (std::string problem = pose_file_problem(path); !problem.empty()) {
         info.status = FileStatus::failure(problem);
-        core_status("%s", problem.c_str());
         return info;
     }
     const std::string base = base_name(path, ".");
