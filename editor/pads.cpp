@@ -91,6 +91,13 @@ void begin_performance() {
     draw_group_labels();
     g_scene.currentFrame = g_scene.rangeStart;
     redraw_view();
+    // A recording blends the chosen group's four default poses, so the group's links
+    // become those: playback and the saved scene then show the face that was performed.
+    // A try-out changes nothing that is saved, links included.
+    if (g_app.state != Testing) {
+        PerformanceGroup& group = g_scene.groups[static_cast<size_t>(g_performance.currentGroup)];
+        for (int k = 0; k < 4; ++k) group.links[static_cast<size_t>(k)] = g_performance.currentLinks[k];
+    }
 }
 
 void start_try_out() {

@@ -2,6 +2,7 @@
 // pose, recording a range (and aborting it), and a try-out that changes no saved data.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -141,4 +142,29 @@ TEST_F(PadTest, TryOutShowsTheBlendAndChangesNoSavedData) {
     EXPECT_EQ(file_text(before), file_text(after));
     std::remove(before.c_str());
     std::remove(after.c_str());
+}
+
+TEST_F(PadTest, RecordingGivesTheGroupItsDefaultPosesAndATryOutLeavesItsLinks) {
+    // Group 2 (index 1) with links a scene file set: poses 9-12 instead of 5-8.
+    Scene& s = g_scene;
+    s.rangeStart = 1;
+    s.rangeEnd = 4;
+    s.groups[1].links = {9, 10, 11, 12};
+    g_performance.selectedPose = 5;
+    g_performance.currentGroup = 1;
+    move_virtual(900, 990);  // pad (1, 1): link 0 only
+    driver::pump();
+    driver::key(kScanT, true);
+    driver::key(kScanT, false);
+    EXPECT_EQ(s.groups[1].links, (std::array<int, 4>{9, 10, 11, 12})) << "a try-out changes no saved data";
+    driver::tap(kScanX);
+    for (int i = 0; i < 10 && g_app.state == Recording; ++i) {
+        move_virtual(900 + i % 2, 990);
+        driver::pump();
+    }
+    ASSERT_EQ(g_app.state, Idle);
+    EXPECT_EQ(s.groups[1].links, (std::array<int, 4>{5, 6, 7, 8}));
+    // Playback shows what was performed: link 0 is pose 5, 0.05 along x at the pad's gain.
+    evaluate_frame(2);
+    EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.05f, 1e-5);
 }
