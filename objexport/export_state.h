@@ -1,0 +1,18 @@
+// meshout: the exporter's process-wide state, both parts emptied at the start of
+// every export.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int kSubMaterialNameMax = 31;  // characters of an entry (32 bytes with the NUL)
+
+struct SubMaterialTable {
+    // Lives for one export: the cleaned names of the last top-level material with
+    // sub-materials, indexed by material ID.
+    std::vector<std::string> names;
+    // Lives for one export: material ID of the last face line written, -1 before the first.
+    int previousId = -1;
+};
+
+extern SubMaterialTable g_subMaterials;
