@@ -170,7 +170,7 @@ int open_and_choose(ModifierSession& s, const Args& args) {
         std::fprintf(stderr, "minihost: %s\n", error.c_str());
         return kExitBadInput;
     }
-    s.open_panel_and_redraw();
+    s.begin_editing();
     const bool each = args.has("--redraw-each-choice");
     s.choose(kSceneButton, args.get("--scene"), each);
     s.choose(kModelButton, args.get("--model"), each);

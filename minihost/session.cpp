@@ -46,7 +46,7 @@ std::string chunk_bytes(ILoad& r, size_t limit) {
 }  // namespace
 
 ModifierSession::~ModifierSession() {
-    close_panel();
+    end_editing();
     // The node deletes its modifier with itself.
     ip.root.children.clear();
 }
@@ -86,14 +86,14 @@ bool ModifierSession::open(const ModifierSetup& setup, std::string* error) {
     return true;
 }
 
-void ModifierSession::open_panel_and_redraw() {
+void ModifierSession::begin_editing(bool redraw) {
     if (!node || !node->modifier || panelOpen_) return;
     node->modifier->BeginEditParams(&ip, 0, nullptr);
     panelOpen_ = true;
-    node->EvalWorldState(ip.GetTime());
+    if (redraw) node->EvalWorldState(ip.GetTime());
 }
 
-void ModifierSession::close_panel() {
+void ModifierSession::end_editing() {
     if (!panelOpen_ || !node || !node->modifier) return;
     node->modifier->EndEditParams(&ip, 0, nullptr);
     panelOpen_ = false;
@@ -249,7 +249,7 @@ bool ModifierSession::load(const std::string& path, const std::string& pluginPat
         return false;
     }
     if (!node && !load_object(objectFile, kind == 1, error)) return false;
-    close_panel();
+    end_editing();
     auto* m = static_cast<Modifier*>(desc->Create(1));
     node->apply_modifier(m);
     if (auto* block = static_cast<IParamBlock*>(m->GetReference(0))) block->SetValue(0, 0, offset);

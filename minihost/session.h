@@ -22,9 +22,9 @@ public:
     ~ModifierSession();
     // Loads the plug-in and the object, applies a new modifier to the node.
     bool open(const ModifierSetup& setup, std::string* error);
-    // Opens the modifier's panel (the host redraws once it is open).
-    void open_panel_and_redraw();
-    void close_panel();
+    // Opens the modifier's panel; the host redraws once it is open unless told not to.
+    void begin_editing(bool redraw = true);
+    void end_editing();
     // Presses one of the panel's buttons with the dialog answering `path` ("" cancels);
     // with redraw the host evaluates again at once, as after a user's click.
     void choose(int button, const std::string& path, bool redraw);
