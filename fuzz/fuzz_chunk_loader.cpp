@@ -2,13 +2,15 @@
 // host scene file (chunks 1000-1005 and whatever else), read through the host's chunk
 // stream. Lengths may be hostile and chunks cut short; the loaded paths must stay
 // NUL-terminated inside their buffers, and a good load must save and load again to
-// the same bytes. The paths name small files in a scratch folder the seeds use.
+// the same bytes. The seeds name a small set in a fixed folder, written at start-up
+// (the same bytes by every process) and left for the next run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
@@ -18,27 +20,20 @@
 
 namespace {
 
-std::string g_folder;  // this process's scratch folder, removed at exit
-
+constexpr char kFolder[] = "/tmp/parlimo-fuzz-chunk-set";
 const char* const kFiles[] = {"s.scene", "m.obj", "m.0001.obj"};
 
-void remove_scratch() {
-    for (const char* f : kFiles) std::remove((g_folder + "/" + f).c_str());
-    rmdir(g_folder.c_str());
-}
-
-void make_scratch() {
-    char folder[] = "/tmp/parlimo-fuzz-chunks-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    g_folder = folder;
-    std::atexit(remove_scratch);
+void make_set() {
+    mkdir(kFolder, 0777);
     const char* texts[] = {"p 2 33\nchan 1 2 0.5 0.5 5 6 7 8\nrange 1 5\n",
                            "v 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl skin\nf 1 2 3\n", "v 0 0 1\nv 1 0 1\nv 1 1 1\n"};
     for (int k = 0; k < 3; ++k) {
-        FILE* f = std::fopen(kFiles[k], "w");
+        const std::string file = std::string(kFolder) + "/" + kFiles[k];
+        const std::string temp = file + "." + std::to_string(getpid());
+        FILE* f = std::fopen(temp.c_str(), "w");
         if (!f) std::abort();
         std::fputs(texts[k], f);
-        std::fclose(f);
+        if (std::fclose(f) != 0 || std::rename(temp.c_str(), file.c_str()) != 0) std::abort();
     }
 }
 
@@ -55,7 +50,7 @@ std::string saved_chunks(Modifier* m) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silence_standard_output();
-    make_scratch();
+    make_set();
     return 0;
 }
 
