@@ -118,7 +118,11 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, R
     const std::vector<ReferenceMaker*> told = dependents_;
     for (ReferenceMaker* d : told) {
         PartID part = partID;
-        d->NotifyRefChanged(changeInt, this, part, message);
+        const RefResult r = d->NotifyRefChanged(changeInt, this, part, message);
+        // A change travels on up to whatever depends on the dependent (a block's change
+        // reaches the node through its modifier), unless the dependent stops it.
+        if (message == REFMSG_CHANGE && r == REF_SUCCEED)
+            if (auto* target = dynamic_cast<ReferenceTarget*>(d)) target->NotifyDependents(changeInt, part, message);
     }
     return REF_SUCCEED;
 }

@@ -58,7 +58,10 @@ TEST_F(ModifierTest, HostFramesFollowTheBatchToolsFrames) {
     for (const TimeCase& c : cases) {
         set_host_frame_rate(c.hostRate);
         s.set_offset(c.offset);
-        const Points got = points_of(s.evaluate_frame(c.hostFrame));
+        const ObjectState os = s.evaluate_frame(c.hostFrame);
+        const TimeValue t = c.hostFrame * (TIME_TICKSPERSEC / c.hostRate);
+        EXPECT_EQ(os.obj->ChannelValidity(GEOM_CHAN_NUM), Interval(t, t));
+        const Points got = points_of(os);
         Points want = take.frame(c.laterFrame);
         if (c.laterWeight < 1.0) {
             const Points& earlier = take.frame(c.laterFrame - 1);
@@ -166,8 +169,12 @@ TEST_F(ModifierTest, PanelAsksForTheFilesAndShowsTheirNames) {
         EXPECT_EQ(g_host.dialogs.asked[k].filterIndex, 1);
         EXPECT_EQ(g_host.dialogs.asked[k].flags, OFN_FILEMUSTEXIST);
     }
-    // The spinner keeps to its limits; the evaluation shows the offset it used.
+    // The spinner keeps to its limits, its change reaches the node through the
+    // modifier, and the evaluation shows the offset it used.
+    s.evaluate_frame(3);
+    ASSERT_FALSE(s.node->changed);
     panel->set_spinner(kSpinner, 25000);
+    EXPECT_TRUE(s.node->changed);
     EXPECT_EQ(panel->text(1490), "10000");
     s.evaluate_frame(3);
     EXPECT_EQ(status(), "File not found\n8741 vertices\nFrame: 3.0\nOffset: 10000");
@@ -311,4 +318,28 @@ TEST_F(ModifierTest, ChunkLoaderKeepsHostileDataInsideItsBuffers) {
         EXPECT_EQ(std::string(path, strnlen(path, 500)), c.scenePath);
         m->DeleteMe();
     }
+}
+
+TEST_F(ModifierTest, CloneHoldsACopyOfTheOffset) {
+    std::string error;
+    LoadedPlugin plugin;
+    ASSERT_TRUE(load_plugin(fresh_copy(PARLIMOD_SO), &plugin, &error)) << error;
+    auto* original = static_cast<::Modifier*>(plugin.classDesc(0)->Create(0));
+    auto* block = static_cast<IParamBlock*>(original->GetReference(0));
+    ASSERT_NE(block, nullptr);
+    block->SetValue(0, 0, 12);
+    RemapDir remap;
+    auto* copy = static_cast<::Modifier*>(original->Clone(remap));
+    auto* copied = static_cast<IParamBlock*>(copy->GetReference(0));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, block);
+    block->SetValue(0, 0, 4);
+    int value = 0;
+    Interval valid = FOREVER;
+    copied->GetValue(0, 0, value, valid);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(copy->NumSubs(), 1);
+    EXPECT_STREQ(copy->SubAnimName(0).data(), "Parameters");
+    original->DeleteMe();
+    copy->DeleteMe();
 }
