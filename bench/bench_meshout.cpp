@@ -84,8 +84,9 @@ BENCHMARK(BM_MeshoutQuadSearchSampleHead200k)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("goal: meshout exports the sample head at about 200,000 vertices in under 2 s "
-                "(BM_MeshoutExportSampleHead200k)\n");
+    std::printf(
+        "goal: meshout exports the sample head at about 200,000 vertices in under 2 s "
+        "(BM_MeshoutExportSampleHead200k)\n");
     remove_folder(prepared().folder);
     return 0;
 }

@@ -10,8 +10,12 @@ constexpr unsigned long kLibVersion = 0x07D00500;
 
 // Chunk ids of the modifier's data in the host's scene file.
 enum : unsigned short {
-    kSceneLengthChunk = 1000, kModelLengthChunk = 1001, kPoseLengthChunk = 1002,
-    kScenePathChunk = 1003, kModelPathChunk = 1004, kPosePathChunk = 1005,
+    kSceneLengthChunk = 1000,
+    kModelLengthChunk = 1001,
+    kPoseLengthChunk = 1002,
+    kScenePathChunk = 1003,
+    kModelPathChunk = 1004,
+    kPosePathChunk = 1005,
 };
 
 class ParlimodModifier final : public Modifier {
@@ -35,8 +39,7 @@ public:
     int NumSubs() override { return 1; }
     Animatable* SubAnim(int i) override { return i == 0 ? pblock : nullptr; }
     CStr SubAnimName(int i) override;
-    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID& partID,
-                               RefMessage message) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle target, PartID& partID, RefMessage message) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
 
     IOResult Save(ISave* isave) override;

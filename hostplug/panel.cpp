@@ -38,8 +38,7 @@ const FileButton* find_button(int id) {
          kSceneStatic},
         {kModelButton, "Parlimo Object File *.obj\0*.obj\0", "Load A Neutral Object", "obj", g_plug.modelPath,
          kModelStatic},
-        {kPoseButton, "Parlimo Position File *.obj\0*.obj\0", "Load A Pose File", "pos", g_plug.posePath,
-         kPoseStatic},
+        {kPoseButton, "Parlimo Position File *.obj\0*.obj\0", "Load A Pose File", "pos", g_plug.posePath, kPoseStatic},
     };
     for (const FileButton& b : kButtons)
         if (b.button == id) return &b;
@@ -86,8 +85,7 @@ void show_evaluation_status(IParamBlock* block, int vertexCount, float hostFrame
     if (!g_panel.map || !block || g_panel.map->GetParamBlock() != block) return;
     char text[160];
     std::snprintf(text, sizeof text, "%s\n%d vertices\nFrame: %.1f\nOffset: %d",
-                  g_plug.loaded ? "Read is OK" : "File not found", vertexCount, static_cast<double>(hostFrame),
-                  offset);
+                  g_plug.loaded ? "Read is OK" : "File not found", vertexCount, static_cast<double>(hostFrame), offset);
     SetDlgItemText(g_panel.map->GetHWnd(), kStatusStatic, text);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hostsdk/core/params.h"
+#include "hostsdk/core/window.h"
 
 constexpr int kPathBytes = 500;  // size of a path buffer, in memory and in the host's file
 
@@ -13,9 +14,10 @@ struct PlugState {
     char scenePath[kPathBytes] = {};
     char modelPath[kPathBytes] = {};
     char posePath[kPathBytes] = {};
-    int loaded = 0;            // lives as long as the library: 1 once a set was loaded
-    float sceneRate = 30.0f;   // lives as long as the library: frame rate of the last loaded scene
-    int frameOffset = 0;       // lives as long as the library: offset at the last evaluation
+    int loaded = 0;              // lives as long as the library: 1 once a set was loaded
+    float sceneRate = 30.0f;     // lives as long as the library: frame rate of the last loaded scene
+    int frameOffset = 0;         // lives as long as the library: offset at the last evaluation
+    HINSTANCE module = nullptr;  // lives as long as the library: set by its entry procedure
 };
 
 struct PanelState {

@@ -2,6 +2,8 @@
 // which registers the host's controls once. Depends on the host SDK only.
 #include "hostplug/resources.h"
 
+#include "hostplug/plugin_state.h"
+
 namespace {
 
 const StringResource kStrings[] = {
@@ -34,21 +36,19 @@ const DialogResource kDialogs[] = {
 
 const ModuleResources kResources = {kStrings, static_cast<int>(sizeof kStrings / sizeof kStrings[0]), kDialogs, 1};
 
-HINSTANCE g_module = nullptr;  // lives as long as the library: set by the entry procedure
-
 // Runs when the host loads the library; only the first load registers the controls.
 __attribute__((constructor)) void library_entry() {
     static bool controlsReady = false;
-    g_module = &kResources;
+    g_plug.module = &kResources;
     if (controlsReady) return;
     controlsReady = true;
-    InitCustomControls(g_module);
+    InitCustomControls(g_plug.module);
     InitCommonControls();
 }
 
 }  // namespace
 
-HINSTANCE plugin_module() { return g_module ? g_module : &kResources; }
+HINSTANCE plugin_module() { return g_plug.module ? g_plug.module : &kResources; }
 
 const char* load_string(int id) {
     static char buffers[8][256];

@@ -26,8 +26,10 @@ RefResult HostNode::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMess
 }
 
 void HostNode::apply_modifier(Modifier* m) {
-    if (modifier) ReplaceReference(0, m, 1);
-    else MakeRefByID(FOREVER, 0, m);
+    if (modifier)
+        ReplaceReference(0, m, 1);
+    else
+        MakeRefByID(FOREVER, 0, m);
     changed = true;
 }
 

@@ -63,8 +63,8 @@ public:
     std::unique_ptr<Object> base;
     std::vector<std::unique_ptr<HostNode>> children;
     Modifier* modifier = nullptr;
-    int evaluations = 0;        // modifier runs so far
-    bool changed = true;        // a notification came in since the last evaluation
+    int evaluations = 0;  // modifier runs so far
+    bool changed = true;  // a notification came in since the last evaluation
 
 private:
     std::unique_ptr<Object> result_;
@@ -77,6 +77,6 @@ public:
     TimeValue GetTime() override;
     int GetCancel() override { return cancelAfter >= 0 && ++cancelQueries > cancelAfter; }
     HostNode root{"Scene Root"};
-    int cancelAfter = -1;       // the user cancels after this many queries (-1: never)
+    int cancelAfter = -1;  // the user cancels after this many queries (-1: never)
     int cancelQueries = 0;
 };

@@ -8,10 +8,12 @@
 
 #include "hostsdk/core/types.h"
 
+class HostPanel;
+
 struct HostClock {
-    int frameRate = 30;        // lives for the process: host frames per second
-    int ticksPerFrame = 160;   // lives for the process: 4800 / frameRate
-    TimeValue now = 0;         // lives for the process: the host's current time
+    int frameRate = 30;       // lives for the process: host frames per second
+    int ticksPerFrame = 160;  // lives for the process: 4800 / frameRate
+    TimeValue now = 0;        // lives for the process: the host's current time
 };
 
 struct DialogRequest {
@@ -24,7 +26,7 @@ struct HostDialogs {
     // Lives for the process: what the open-file dialogs answer, in order; an empty
     // answer, or none left, is a cancelled dialog.
     std::deque<std::string> answers;
-    std::vector<DialogRequest> asked;   // lives for the process: every dialog opened
+    std::vector<DialogRequest> asked;  // lives for the process: every dialog opened
 };
 
 struct HostState {
@@ -32,6 +34,7 @@ struct HostState {
     HostDialogs dialogs;
     std::vector<std::string> assertions;  // lives for the process: "FILE line N" per report
     bool quiet = false;                   // lives for the process: no reports on standard error
+    HostPanel* openPanel = nullptr;       // lives while a panel is open (one at a time)
 };
 
 extern HostState g_host;

@@ -104,10 +104,11 @@ int cmd_info(const Args& args) {
             continue;
         }
         const Class_ID id = d->ClassID();
-        std::printf("LibClassDesc(%d): class name %s, category %s, super-class 0x%04X, class id (0x%08X, 0x%08X), "
-                    "public %d, ok to create %d, class parameters %d\n",
-                    i, or_none(d->ClassName()), or_none(d->Category()), d->SuperClassID(), id.PartA(), id.PartB(),
-                    d->IsPublic(), d->OkToCreate(), d->HasClassParams());
+        std::printf(
+            "LibClassDesc(%d): class name %s, category %s, super-class 0x%04X, class id (0x%08X, 0x%08X), "
+            "public %d, ok to create %d, class parameters %d\n",
+            i, or_none(d->ClassName()), or_none(d->Category()), d->SuperClassID(), id.PartA(), id.PartB(),
+            d->IsPublic(), d->OkToCreate(), d->HasClassParams());
         if (d->SuperClassID() == SCENE_EXPORT_CLASS_ID) {
             auto* e = static_cast<SceneExport*>(d->Create(0));
             std::printf("  extensions %d: %s; long \"%s\", short \"%s\", version %u\n", e->ExtCount(), e->Ext(0),
@@ -224,7 +225,8 @@ int cmd_save(const Args& args) {
 }
 
 int cmd_load(const Args& args) {
-    if (args.positional.size() != 1 || !args.has("--plugin")) return usage_error("load takes one host scene file and --plugin");
+    if (args.positional.size() != 1 || !args.has("--plugin"))
+        return usage_error("load takes one host scene file and --plugin");
     if (args.has("--frames") != args.has("--out")) return usage_error("--frames and --out go together");
     ModifierSession s;
     std::string error;

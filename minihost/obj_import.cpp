@@ -89,7 +89,8 @@ ImportedObject import_obj(const std::string& path) {
             out.material = std::make_unique<HostMaterial>(stem);
         } else {
             out.material = std::make_unique<HostMaterial>(stem + " multi");
-            for (const std::string& name : materials) out.material->subs.push_back(std::make_unique<HostMaterial>(name));
+            for (const std::string& name : materials)
+                out.material->subs.push_back(std::make_unique<HostMaterial>(name));
         }
     }
     out.mesh = std::move(tri);

@@ -12,7 +12,7 @@
 // A polygon p0 p1 ... then becomes, for a quad, (p0 p1 p2) and (p2 p3 p0), edge 2 of both
 // hidden; a larger one is fanned from p0 with its inner edges hidden.
 struct ImportedObject {
-    std::string error;             // empty when read; else names the file and the reason
+    std::string error;  // empty when read; else names the file and the reason
     std::unique_ptr<TriObject> mesh;
     std::unique_ptr<HostMaterial> material;  // null for a file without faces
 };

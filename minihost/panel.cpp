@@ -2,31 +2,29 @@
 // plug-in's procedure as a window system would send them. Depends on the host SDK.
 #include "minihost/panel.h"
 
+#include "minihost/host_state.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "hostsdk/core/scene.h"
 
-namespace {
-HostPanel* g_openPanel = nullptr;  // lives while a panel is open
-}
+HostPanel* open_panel() { return g_host.openPanel; }
 
-HostPanel* open_panel() { return g_openPanel; }
-
-HostPanel::HostPanel(const DialogResource& dialog, std::vector<ParamUIDesc> params, IParamBlock* block,
-                     Interface* ip, std::string title)
+HostPanel::HostPanel(const DialogResource& dialog, std::vector<ParamUIDesc> params, IParamBlock* block, Interface* ip,
+                     std::string title)
     : dialog_(dialog), params_(std::move(params)), block_(block), ip_(ip), title_(std::move(title)) {
     for (int i = 0; i < dialog_.controlCount; ++i) {
         const DialogControl& c = dialog_.controls[i];
         if (c.id >= 0) texts_[c.id] = c.text ? c.text : "";
     }
-    g_openPanel = this;
+    g_host.openPanel = this;
     Invalidate();
 }
 
 HostPanel::~HostPanel() {
     if (proc_) proc_->DeleteThis();
-    if (g_openPanel == this) g_openPanel = nullptr;
+    if (g_host.openPanel == this) g_host.openPanel = nullptr;
 }
 
 HWND HostPanel::GetHWnd() { return &window_; }

@@ -72,8 +72,8 @@ void report_assertion(int line, const char* file) {
     if (!g_host.quiet) std::fprintf(stderr, "minihost: assertion report: %s line %d\n", file ? file : "?", line);
 }
 
-const HostServices kServices = {ticks_per_frame, frame_rate, create_param_map, destroy_param_map,
-                                set_dlg_item_text, get_open_file_name, nullptr, nullptr};
+const HostServices kServices = {ticks_per_frame,   frame_rate,         create_param_map, destroy_param_map,
+                                set_dlg_item_text, get_open_file_name, nullptr,          nullptr};
 
 }  // namespace
 

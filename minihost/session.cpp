@@ -18,15 +18,15 @@ namespace {
 
 constexpr char kMagic[] = "MINIHOST";  // 8 bytes at the start of a host scene file
 enum : unsigned short {
-    kHostChunk = 0x0001,     // int32 host frame rate
-    kNodeChunk = 0x0010,     // a node: the chunks below
+    kHostChunk = 0x0001,  // int32 host frame rate
+    kNodeChunk = 0x0010,  // a node: the chunks below
     kNodeName = 0x0011,
-    kNodeObject = 0x0012,    // path of the base object's OBJ
-    kNodeKind = 0x0013,      // int32: 0 mesh, 1 point cloud
-    kModifierChunk = 0x0020, // the node's modifier: the chunks below
-    kModifierClass = 0x0021, // two uint32
-    kModifierOffset = 0x0022,// int32 value of parameter 0
-    kModifierData = 0x0023,  // the modifier's own chunks
+    kNodeObject = 0x0012,      // path of the base object's OBJ
+    kNodeKind = 0x0013,        // int32: 0 mesh, 1 point cloud
+    kModifierChunk = 0x0020,   // the node's modifier: the chunks below
+    kModifierClass = 0x0021,   // two uint32
+    kModifierOffset = 0x0022,  // int32 value of parameter 0
+    kModifierData = 0x0023,    // the modifier's own chunks
 };
 
 void put(ChunkWriter& w, unsigned short id, const void* bytes, size_t n) {
@@ -217,16 +217,25 @@ bool ModifierSession::load(const std::string& path, const std::string& pluginPat
                     continue;  // read the chunks inside
                 }
                 break;
-            case kNodeObject: objectFile = chunk_bytes(r, 4096); break;
-            case kNodeKind: read = r.Read(&kind, sizeof kind, &got); break;
-            case kModifierClass: read = r.Read(classId, sizeof classId, &got); break;
-            case kModifierOffset: read = r.Read(&offset, sizeof offset, &got); break;
+            case kNodeObject:
+                objectFile = chunk_bytes(r, 4096);
+                break;
+            case kNodeKind:
+                read = r.Read(&kind, sizeof kind, &got);
+                break;
+            case kModifierClass:
+                read = r.Read(classId, sizeof classId, &got);
+                break;
+            case kModifierOffset:
+                read = r.Read(&offset, sizeof offset, &got);
+                break;
             case kModifierData:
                 dataAt = r.position();
                 dataSize = r.chunk_end() - r.position();
                 haveModifier = true;
                 break;
-            default: break;
+            default:
+                break;
         }
         r.CloseChunk();
         if (read != IO_OK) {
@@ -275,16 +284,15 @@ bool parse_export_node(const std::string& spec, ExportNode* node, std::string* e
         float v[9];
         char tail = 0;
         const std::string t = rest.substr(at + 1);
-        const int got = std::sscanf(t.c_str(), "%f,%f,%f/%f,%f,%f/%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &v[4],
-                                    &v[5], &v[6], &v[7], &v[8], &tail);
+        const int got = std::sscanf(t.c_str(), "%f,%f,%f/%f,%f,%f/%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                                    &v[6], &v[7], &v[8], &tail);
         if (got != 9) {
             *error = spec + ": the transform is @sx,sy,sz/rx,ry,rz/tx,ty,tz";
             return false;
         }
         const float toRad = static_cast<float>(std::numbers::pi / 180.0);
-        node->transform = ScaleMatrix({v[0], v[1], v[2]}) * RotateXMatrix(v[3] * toRad) *
-                          RotateYMatrix(v[4] * toRad) * RotateZMatrix(v[5] * toRad) *
-                          TransMatrix({v[6], v[7], v[8]});
+        node->transform = ScaleMatrix({v[0], v[1], v[2]}) * RotateXMatrix(v[3] * toRad) * RotateYMatrix(v[4] * toRad) *
+                          RotateZMatrix(v[5] * toRad) * TransMatrix({v[6], v[7], v[8]});
         rest = rest.substr(0, at);
     }
     node->path = rest;

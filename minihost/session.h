@@ -13,8 +13,8 @@
 
 struct ModifierSetup {
     std::string plugin;
-    std::string object;          // OBJ of the node's base object
-    bool asPointCloud = false;   // the object as the host's point cloud instead of a mesh
+    std::string object;         // OBJ of the node's base object
+    bool asPointCloud = false;  // the object as the host's point cloud instead of a mesh
 };
 
 class ModifierSession {

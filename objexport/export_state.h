@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsdk/core/window.h"
+
 constexpr int kSubMaterialNameMax = 31;  // characters of an entry (32 bytes with the NUL)
 
 struct SubMaterialTable {
@@ -15,4 +17,9 @@ struct SubMaterialTable {
     int previousId = -1;
 };
 
+struct ExporterLibrary {
+    HINSTANCE module = nullptr;  // lives as long as the library: set by its entry procedure
+};
+
 extern SubMaterialTable g_subMaterials;
+extern ExporterLibrary g_exporterLibrary;

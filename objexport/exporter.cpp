@@ -18,6 +18,7 @@
 #include "objexport/quad_pairs.h"
 
 SubMaterialTable g_subMaterials;
+ExporterLibrary g_exporterLibrary;
 
 namespace {
 
@@ -189,8 +190,7 @@ void ObjExporter::write_faces(const TriMesh& mesh, bool mirrored) {
 
 void ObjExporter::write_material_line(const Face& face) {
     const int id = face.getMatID();
-    if (id != g_subMaterials.previousId && materials_.Count() > 0 &&
-        id < static_cast<int>(g_subMaterials.names.size()))
+    if (id != g_subMaterials.previousId && materials_.Count() > 0 && id < static_cast<int>(g_subMaterials.names.size()))
         std::fprintf(out_, "usemtl %s\n", g_subMaterials.names[static_cast<size_t>(id)].c_str());
     g_subMaterials.previousId = id;
 }
@@ -205,14 +205,13 @@ const StringResource kStrings[] = {
     {3, "WaveObj"},
 };
 const ModuleResources kResources = {kStrings, 3, nullptr, 0};
-HINSTANCE g_module = nullptr;  // lives as long as the library: set by the entry procedure
-
-__attribute__((constructor)) void library_entry() { g_module = &kResources; }
+__attribute__((constructor)) void library_entry() { g_exporterLibrary.module = &kResources; }
 
 const char* load_string(int id) {
     static char buffers[4][256];
     if (id < 0 || id >= 4) return nullptr;
-    return LoadStringA(g_module ? g_module : &kResources, static_cast<unsigned>(id), buffers[id], 256) > 0
+    return LoadStringA(g_exporterLibrary.module ? g_exporterLibrary.module : &kResources, static_cast<unsigned>(id),
+                       buffers[id], 256) > 0
                ? buffers[id]
                : nullptr;
 }

@@ -27,8 +27,8 @@ std::vector<int> find_quad_pairs(const Face* faces, int count, int a, int c) {
     std::vector<int> groupSize;
     for (int j = 0; j < count; ++j) {
         if (!diagonal_hidden(faces[j])) continue;
-        auto [it, fresh] = groupOf.try_emplace(diagonal_key(faces[j].v[a], faces[j].v[c]),
-                                               static_cast<int>(groupSize.size()));
+        auto [it, fresh] =
+            groupOf.try_emplace(diagonal_key(faces[j].v[a], faces[j].v[c]), static_cast<int>(groupSize.size()));
         if (fresh) groupSize.push_back(0);
         faceGroup[j] = it->second;
         ++groupSize[it->second];

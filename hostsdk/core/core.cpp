@@ -7,6 +7,7 @@
 
 #include "hostsdk/core/host_services.h"
 #include "hostsdk/core/scene.h"
+#include "hostsdk/sdk_state.h"
 
 const Interval FOREVER(TIME_NegInfinity, TIME_PosInfinity);
 const Interval NEVER;
@@ -14,43 +15,47 @@ const Class_ID triObjectClassID(9, 0);
 const Class_ID defObjectClassID(0x0E01, 0);
 
 namespace {
-ParamDimension g_identityDim;            // lives for the process
-const HostServices* g_services = nullptr;  // lives for the process; set by the host program
+ParamDimension g_identityDim;
 }  // namespace
 ParamDimension* defaultDim = &g_identityDim;
+const HostServices* g_hostServices = nullptr;
 
-void SetHostServices(const HostServices* services) { g_services = services; }
+void SetHostServices(const HostServices* services) { g_hostServices = services; }
 
 // ---- clock and window services
 
-int GetTicksPerFrame() { return g_services && g_services->ticks_per_frame ? g_services->ticks_per_frame() : 160; }
-int GetFrameRate() { return g_services && g_services->frame_rate ? g_services->frame_rate() : 30; }
+int GetTicksPerFrame() {
+    return g_hostServices && g_hostServices->ticks_per_frame ? g_hostServices->ticks_per_frame() : 160;
+}
+
+int GetFrameRate() { return g_hostServices && g_hostServices->frame_rate ? g_hostServices->frame_rate() : 30; }
 
 IParamMap* CreateCPParamMap(ParamUIDesc* desc, int count, IParamBlock* block, Interface* ip, HINSTANCE module,
                             int dialogId, const char* title, unsigned flags) {
-    if (!g_services || !g_services->create_param_map) return nullptr;
-    return g_services->create_param_map(desc, count, block, ip, module, dialogId, title, flags);
+    if (!g_hostServices || !g_hostServices->create_param_map) return nullptr;
+    return g_hostServices->create_param_map(desc, count, block, ip, module, dialogId, title, flags);
 }
 
 void DestroyCPParamMap(IParamMap* map) {
-    if (map && g_services && g_services->destroy_param_map) g_services->destroy_param_map(map);
+    if (map && g_hostServices && g_hostServices->destroy_param_map) g_hostServices->destroy_param_map(map);
 }
 
 void SetDlgItemText(HWND window, int id, const char* text) {
-    if (window && g_services && g_services->set_dlg_item_text) g_services->set_dlg_item_text(window, id, text);
+    if (window && g_hostServices && g_hostServices->set_dlg_item_text)
+        g_hostServices->set_dlg_item_text(window, id, text);
 }
 
 int GetOpenFileName(OpenFileName* request) {
-    if (!request || !g_services || !g_services->get_open_file_name) return 0;
-    return g_services->get_open_file_name(request);
+    if (!request || !g_hostServices || !g_hostServices->get_open_file_name) return 0;
+    return g_hostServices->get_open_file_name(request);
 }
 
 void InitCommonControls() {
-    if (g_services && g_services->init_common_controls) g_services->init_common_controls();
+    if (g_hostServices && g_hostServices->init_common_controls) g_hostServices->init_common_controls();
 }
 
 void InitCustomControls(HINSTANCE module) {
-    if (g_services && g_services->init_custom_controls) g_services->init_custom_controls(module);
+    if (g_hostServices && g_hostServices->init_custom_controls) g_hostServices->init_custom_controls(module);
 }
 
 int LoadStringA(HINSTANCE module, unsigned id, char* buf, int size) {
@@ -208,5 +213,11 @@ IParamBlock* CreateParameterBlock(const ParamBlockDesc* desc, int count, int ver
 
 ParamUIDesc::ParamUIDesc(int index_, EditSpinnerType spinType_, int idEdit_, int idSpin_, float lowLimit_,
                          float highLimit_, float scale_, ParamDimension* dim_)
-    : index(index_), spinType(spinType_), idEdit(idEdit_), idSpin(idSpin_), lowLimit(lowLimit_),
-      highLimit(highLimit_), scale(scale_), dim(dim_) {}
+    : index(index_),
+      spinType(spinType_),
+      idEdit(idEdit_),
+      idSpin(idSpin_),
+      lowLimit(lowLimit_),
+      highLimit(highLimit_),
+      scale(scale_),
+      dim(dim_) {}

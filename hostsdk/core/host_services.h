@@ -9,8 +9,8 @@
 struct HostServices {
     int (*ticks_per_frame)();
     int (*frame_rate)();
-    IParamMap* (*create_param_map)(ParamUIDesc* desc, int count, IParamBlock* block, Interface* ip,
-                                   HINSTANCE module, int dialogId, const char* title, unsigned flags);
+    IParamMap* (*create_param_map)(ParamUIDesc* desc, int count, IParamBlock* block, Interface* ip, HINSTANCE module,
+                                   int dialogId, const char* title, unsigned flags);
     void (*destroy_param_map)(IParamMap* map);
     void (*set_dlg_item_text)(HWND window, int id, const char* text);
     int (*get_open_file_name)(OpenFileName* request);

@@ -9,7 +9,7 @@ enum ParamType : int { TYPE_INT = 1, TYPE_FLOAT = 2 };
 
 struct ParamBlockDesc {
     ParamType type;
-    void* user;        // unused by the host here
+    void* user;  // unused by the host here
     int animatable;
 };
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-using TimeValue = int;                     // host ticks
+using TimeValue = int;  // host ticks
 constexpr TimeValue TIME_TICKSPERSEC = 4800;
 constexpr TimeValue TIME_NegInfinity = INT32_MIN;
 constexpr TimeValue TIME_PosInfinity = INT32_MAX;
@@ -57,7 +57,7 @@ constexpr PartID PART_ALL = ~PartID{0};
 
 enum RefMessage : int {
     REFMSG_CHANGE = 1,
-    REFMSG_GET_PARAM_DIM = 2,   // partID points at a GetParamDim record to fill
+    REFMSG_GET_PARAM_DIM = 2,  // partID points at a GetParamDim record to fill
     REFMSG_TARGET_DELETED = 3,
 };
 
@@ -74,6 +74,6 @@ public:
 extern ParamDimension* defaultDim;
 
 struct GetParamDim {
-    int index = 0;                   // parameter asked about
-    ParamDimension* dim = nullptr;   // the answer
+    int index = 0;                  // parameter asked about
+    ParamDimension* dim = nullptr;  // the answer
 };

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct HostWindow;                 // a panel or dialog window of the host
+struct HostWindow;  // a panel or dialog window of the host
 using HWND = HostWindow*;
 
 // A module's resources: what a plug-in library carries besides its code. The module
@@ -24,16 +24,16 @@ enum ControlStyle : uint32_t {
 };
 
 struct DialogControl {
-    int id;                        // -1 for controls the code never names
-    const char* kind;              // "BUTTON", "STATIC", "GROUPBOX", "CustEdit", "SpinnerControl"
+    int id;            // -1 for controls the code never names
+    const char* kind;  // "BUTTON", "STATIC", "GROUPBOX", "CustEdit", "SpinnerControl"
     const char* text;
-    int x, y, width, height;       // dialog units
-    uint32_t style;                // ControlStyle bits
+    int x, y, width, height;  // dialog units
+    uint32_t style;           // ControlStyle bits
 };
 
 struct DialogResource {
     int id;
-    int width, height;             // dialog units
+    int width, height;  // dialog units
     const char* font;
     int pointSize;
     const DialogControl* controls;
@@ -65,7 +65,7 @@ void SetDlgItemText(HWND window, int id, const char* text);
 constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
 struct OpenFileName {
     HWND owner = nullptr;
-    const char* filter = nullptr;    // pairs of NUL-ended texts: description, pattern; "" ends
+    const char* filter = nullptr;  // pairs of NUL-ended texts: description, pattern; "" ends
     int filterIndex = 1;
     const char* title = nullptr;
     const char* defExt = nullptr;

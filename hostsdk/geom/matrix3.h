@@ -6,7 +6,7 @@
 
 class Matrix3 {
 public:
-    Matrix3();                          // identity
+    Matrix3();  // identity
     void IdentityMatrix();
     Point3 GetRow(int i) const { return m[i]; }
     void SetRow(int i, const Point3& p) { m[i] = p; }

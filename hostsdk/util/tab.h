@@ -35,4 +35,6 @@ private:
 void TBFree(void* data);
 
 template <class T>
-Tab<T>::~Tab() { TBFree(data_); }
+Tab<T>::~Tab() {
+    TBFree(data_);
+}

@@ -8,6 +8,7 @@
 #include "hostsdk/util/assert1.h"
 #include "hostsdk/util/cstr.h"
 #include "hostsdk/util/tab.h"
+#include "hostsdk/sdk_state.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ char* copy_text(const char* text) {
     return p;
 }
 
-AssertReport g_assertReport = nullptr;  // lives for the process; set by the host program
-
 }  // namespace
+
+AssertReport g_assertReport = nullptr;
 
 CStr::CStr() : buf_(copy_text("")) {}
 CStr::CStr(const char* text) : buf_(copy_text(text)) {}

@@ -114,8 +114,8 @@ private:
         text.replace(at + 1, text.find('\n', at + 1) - at - 1, "range 1 20");
         scene = (dir / "short.scene").string();
         spill(scene, text);
-        const CommandRun r = run(std::string(PARLIMO_CLI) + " sequence --model " + kHead + " --poses " + kPoses + " --scene " +
-                          scene + " --out " + (dir / "cli.obj").string());
+        const CommandRun r = run(std::string(PARLIMO_CLI) + " sequence --model " + kHead + " --poses " + kPoses +
+                                 " --scene " + scene + " --out " + (dir / "cli.obj").string());
         EXPECT_EQ(r.status, 0) << r.output;
         frames.resize(21);
         for (int f = 1; f <= 20; ++f) {
@@ -136,8 +136,8 @@ protected:
         g_host.quiet = true;
         install_host_services();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              (std::string("parlimo-host-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
+        dir = fs::temp_directory_path() / (std::string("parlimo-host-") + info->test_suite_name() + "-" + info->name() +
+                                           "-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

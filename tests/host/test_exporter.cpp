@@ -9,6 +9,8 @@
 #include <random>
 #include <sys/resource.h>
 
+#include <tiny_obj_loader.h>
+
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/scene.h"
@@ -30,7 +32,7 @@ struct NodeSpec {
     Matrix3 transform{};
     std::vector<std::string> subMaterials{};  // a multi-material with these
     std::string plainMaterial{};              // or a plain one
-    int children = 0;                       // the next nodes hang under this one
+    int children = 0;                         // the next nodes hang under this one
 };
 
 constexpr int kAll = 7, kNoDiagonal = 3;
@@ -71,7 +73,8 @@ std::unique_ptr<HostNode> make_node(const NodeSpec& spec) {
     node->transform = spec.transform;
     if (!spec.subMaterials.empty()) {
         node->material = std::make_unique<HostMaterial>(spec.name + " multi");
-        for (const std::string& n : spec.subMaterials) node->material->subs.push_back(std::make_unique<HostMaterial>(n));
+        for (const std::string& n : spec.subMaterials)
+            node->material->subs.push_back(std::make_unique<HostMaterial>(n));
     } else if (!spec.plainMaterial.empty()) {
         node->material = std::make_unique<HostMaterial>(spec.plainMaterial);
     }
@@ -136,8 +139,7 @@ TEST_F(Exporter, WritesSmallScenesAsWorkedOutByHand) {
          "v  0.000000 1.000000 0.000000\n\nf  3 2 1\n"},
         {"a mirrored node keeps the host's corner order",
          {{"mirrored", kSquare, {{0, 1, 2, kNoDiagonal}, {2, 3, 0, kNoDiagonal}, {0, 1, 3, kAll}}, mirrorX}},
-         "## MATERIAL_COUNT 0\n\ng  mirrored\n" + square_v_lines("0.000000", "-1.000000") +
-             "\nf  4 1 2 3\nf  1 2 4\n"},
+         "## MATERIAL_COUNT 0\n\ng  mirrored\n" + square_v_lines("0.000000", "-1.000000") + "\nf  4 1 2 3\nf  1 2 4\n"},
         {"world positions: scaled, then moved",
          {{"moved", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2, kAll}}, moved}},
          "## MATERIAL_COUNT 0\n\ng  moved\nv  3.000000 2.000000 3.000000\nv  1.000000 4.000000 3.000000\n"
@@ -225,7 +227,8 @@ TEST(QuadSearch, PairsTheSameFacesAsThePairwiseSearch) {
 TEST_F(Exporter, ExportThatCannotCompleteLeavesThePreviousFile) {
     HostInterface ip;
     std::vector<NodeSpec> nodes;
-    for (int k = 0; k < 400; ++k) nodes.push_back({"n" + std::to_string(k), kSquare, {{0, 1, 2, kNoDiagonal}, {2, 3, 0, kNoDiagonal}}});
+    for (int k = 0; k < 400; ++k)
+        nodes.push_back({"n" + std::to_string(k), kSquare, {{0, 1, 2, kNoDiagonal}, {2, 3, 0, kNoDiagonal}}});
     size_t next = 0;
     add_nodes(ip.root, nodes, next, nodes.size());
 
@@ -269,7 +272,8 @@ TEST_F(Exporter, CancelStopsAtTheNextNodeAndKeepsWhatWasWritten) {
 // was, and replayed on the exported head the take lands where the batch tool puts it.
 TEST_F(Exporter, SampleHeadRoundTrip) {
     const std::string out = path("exported.obj");
-    const CommandRun r = run(std::string(MINIHOST) + " export --plugin " + MESHOUT_SO + " --out " + out + " head=" + kHead);
+    const CommandRun r =
+        run(std::string(MINIHOST) + " export --plugin " + MESHOUT_SO + " --out " + out + " head=" + kHead);
     ASSERT_EQ(r.status, 0) << r.output;
 
     struct Model {
@@ -283,7 +287,8 @@ TEST_F(Exporter, SampleHeadRoundTrip) {
         Model m;
         m.neutral.assign(g_mesh.neutral.begin(), g_mesh.neutral.begin() + g_mesh.vertexCount);
         for (int f = 0; f < g_mesh.faceCount; ++f) {
-            m.faces.emplace_back(g_mesh.corners.begin() + g_mesh.faceStart[f], g_mesh.corners.begin() + g_mesh.faceEnd[f]);
+            m.faces.emplace_back(g_mesh.corners.begin() + g_mesh.faceStart[f],
+                                 g_mesh.corners.begin() + g_mesh.faceEnd[f]);
             m.faceGroups.push_back(g_mesh.groupNames[static_cast<size_t>(g_mesh.faceGroup[f])]);
         }
         return m;
@@ -302,10 +307,26 @@ TEST_F(Exporter, SampleHeadRoundTrip) {
     for (const auto& f : exported.faces) quads += f.size() == 4;
     EXPECT_EQ(quads, 8410u);
 
+    // A reader no one here wrote sees the same head: its vertices, faces and quads.
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.mtl_search_path = dir.string();
+    tinyobj::ObjReader oracle;
+    ASSERT_TRUE(oracle.ParseFromFile(out, config)) << oracle.Error();
+    EXPECT_EQ(oracle.GetAttrib().vertices.size(), 3u * 8741);
+    size_t oracleFaces = 0, oracleQuads = 0;
+    for (const tinyobj::shape_t& shape : oracle.GetShapes())
+        for (unsigned char n : shape.mesh.num_face_vertices) {
+            ++oracleFaces;
+            oracleQuads += n == 4;
+        }
+    EXPECT_EQ(oracleFaces, original.faces.size());
+    EXPECT_EQ(oracleQuads, 8410u);
+
     SampleTake& take = SampleTake::get();
-    const CommandRun replay = run(std::string(MINIHOST) + " modify --plugin " + PARLIMOD_SO + " --object " + out + " --scene " +
-                           take.scene + " --model " + out + " --poses " + kPoses + " --frames 14:14 --out " +
-                           path("replay"));
+    const CommandRun replay =
+        run(std::string(MINIHOST) + " modify --plugin " + PARLIMOD_SO + " --object " + out + " --scene " + take.scene +
+            " --model " + out + " --poses " + kPoses + " --frames 14:14 --out " + path("replay"));
     ASSERT_EQ(replay.status, 0) << replay.output;
     EXPECT_LT(max_difference(v_lines(path("replay.0014.obj")), take.frame(15)), 2e-6);
 }

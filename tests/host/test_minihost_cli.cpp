@@ -27,7 +27,8 @@ TEST_F(MinihostCli, InfoShowsTheEntryPointsAndTheClassIdentity) {
     for (const Case& c : cases) {
         const CommandRun r = run(host(std::string("info ") + c.plugin));
         EXPECT_EQ(r.status, 0) << r.output;
-        for (const std::string& line : c.lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     }
 }
 
@@ -36,8 +37,8 @@ TEST_F(MinihostCli, ErrorsNameTheFileAndExitNonZero) {
     spill(path("bad.obj"), "v 1 2\n");
     spill(path("not.host"), "something else\n");
     const std::string take = SampleTake::get().scene;
-    const std::string modify = "modify --plugin " + std::string(PARLIMOD_SO) + " --scene " + take + " --model " + kHead +
-                               " --poses " + kPoses + " --frames 1:2 --out " + path("f") + " --object ";
+    const std::string modify = "modify --plugin " + std::string(PARLIMOD_SO) + " --scene " + take + " --model " +
+                               kHead + " --poses " + kPoses + " --frames 1:2 --out " + path("f") + " --object ";
     struct Case {
         std::string args;
         int status;
@@ -67,8 +68,8 @@ TEST_F(MinihostCli, ErrorsNameTheFileAndExitNonZero) {
 
 TEST_F(MinihostCli, ModifySaveAndLoadFromTheCommandLine) {
     SampleTake& take = SampleTake::get();
-    const std::string files = " --plugin " + std::string(PARLIMOD_SO) + " --object " + kHead + " --scene " + take.scene +
-                              " --model " + kHead + " --poses " + kPoses;
+    const std::string files = " --plugin " + std::string(PARLIMOD_SO) + " --object " + kHead + " --scene " +
+                              take.scene + " --model " + kHead + " --poses " + kPoses;
     const CommandRun modify = run(host("modify" + files + " --offset 5 --frames 18:19 --out " + path("m")));
     ASSERT_EQ(modify.status, 0) << modify.output;
     EXPECT_NE(modify.output.find("  scene file: short.scene\n  object file: head.obj\n  pose file: head.0001.obj\n"
@@ -84,7 +85,7 @@ TEST_F(MinihostCli, ModifySaveAndLoadFromTheCommandLine) {
 
     ASSERT_EQ(run(host("save " + path("a.host") + files + " --offset 5")).status, 0);
     const CommandRun load = run(host("load " + path("a.host") + " --plugin " + PARLIMOD_SO + " --frames 19:19 --out " +
-                              path("l") + " --resave " + path("b.host")));
+                                     path("l") + " --resave " + path("b.host")));
     ASSERT_EQ(load.status, 0) << load.output;
     EXPECT_EQ(slurp(path("b.host")), slurp(path("a.host")));
     EXPECT_LT(max_difference(v_lines(path("l.0019.obj")), take.frame(15)), 2e-6);

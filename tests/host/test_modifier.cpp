@@ -45,8 +45,11 @@ struct TimeCase {
 
 TEST_F(ModifierTest, HostFramesFollowTheBatchToolsFrames) {
     const TimeCase cases[] = {
-        {30, 0, 0, 1, 1.0},     {30, 0, 9, 10, 1.0},    {30, 0, 14, 15, 1.0},
-        {30, 5, 15, 11, 1.0},   {30, 5, 19, 15, 1.0},
+        {30, 0, 0, 1, 1.0},
+        {30, 0, 9, 10, 1.0},
+        {30, 0, 14, 15, 1.0},
+        {30, 5, 15, 11, 1.0},
+        {30, 5, 19, 15, 1.0},
         {24, 0, 8, 11, 1.0},    // 8 / 24 s is scene time 10
         {24, 0, 9, 12, 0.75},   // 11.25: three quarters of frame 12, a quarter of frame 11
         {24, 0, 12, 16, 1.0},
@@ -66,7 +69,8 @@ TEST_F(ModifierTest, HostFramesFollowTheBatchToolsFrames) {
         if (c.laterWeight < 1.0) {
             const Points& earlier = take.frame(c.laterFrame - 1);
             for (size_t i = 0; i < want.size(); ++i)
-                for (int k = 0; k < 3; ++k) want[i][k] = c.laterWeight * want[i][k] + (1 - c.laterWeight) * earlier[i][k];
+                for (int k = 0; k < 3; ++k)
+                    want[i][k] = c.laterWeight * want[i][k] + (1 - c.laterWeight) * earlier[i][k];
         }
         // Both sides were written or compared at six decimals.
         EXPECT_LT(max_difference(got, want), 2e-6)
@@ -97,8 +101,8 @@ TEST_F(ModifierTest, HostPointsBeyondTheModelGoToTheOrigin) {
 TEST_F(ModifierTest, MissingFilesLeaveTheObjectUnchanged) {
     struct Case {
         const char* what;
-        bool scene, model;       // the file chosen exists
-        bool removeBeforeRedraw; // chosen, then gone before the host evaluates
+        bool scene, model;        // the file chosen exists
+        bool removeBeforeRedraw;  // chosen, then gone before the host evaluates
     } cases[] = {
         {"no scene", false, true, false},
         {"no model", true, false, false},
