@@ -330,3 +330,45 @@ TEST_F(Exporter, SampleHeadRoundTrip) {
     ASSERT_EQ(replay.status, 0) << replay.output;
     EXPECT_LT(max_difference(v_lines(path("replay.0014.obj")), take.frame(15)), 2e-6);
 }
+
+// The host's triangles of an imported polygon: a quad over its diagonal p2-p0, larger
+// polygons fanned from p0; only the polygon's own edges are visible.
+TEST(HostTriangulation, PolygonsBecomeTrianglesWithTheirInnerEdgesHidden) {
+    struct Case {
+        std::vector<uint32_t> polygon;
+        std::vector<std::array<uint32_t, 4>> triangles;  // corners and the visible-edge bits
+    } cases[] = {
+        {{0, 1, 2}, {{0, 1, 2, 7}}},
+        {{0, 1, 2, 3}, {{0, 1, 2, 3}, {2, 3, 0, 3}}},
+        {{0, 1, 2, 3, 4}, {{0, 1, 2, 3}, {0, 2, 3, 2}, {0, 3, 4, 6}}},
+        {{5, 6}, {}},
+    };
+    for (const Case& c : cases) {
+        TriMesh mesh;
+        add_polygon(mesh, c.polygon, 3);
+        ASSERT_EQ(mesh.faces.size(), c.triangles.size()) << c.polygon.size() << " corners";
+        for (size_t k = 0; k < c.triangles.size(); ++k) {
+            const Face& f = mesh.faces[k];
+            EXPECT_EQ((std::array<uint32_t, 4>{f.v[0], f.v[1], f.v[2], f.flags & 7u}), c.triangles[k]);
+            EXPECT_EQ(f.getMatID(), 3);
+        }
+    }
+}
+
+// The file's faces reach the host with their corners reversed, which meshout's own
+// reversal undoes.
+TEST_F(Exporter, ImportedFacesComeBackAsTheFileHadThem) {
+    spill(path("in.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 1 2 3 4\nf 2 5 3\nf 1 2 5 3 4\n");
+    ImportedObject in = import_obj(path("in.obj"));
+    ASSERT_EQ(in.error, "");
+    const std::vector<Face>& faces = in.mesh->mesh.faces;
+    ASSERT_EQ(faces.size(), 6u);
+    EXPECT_EQ((std::array<uint32_t, 3>{faces[0].v[0], faces[0].v[1], faces[0].v[2]}), (std::array<uint32_t, 3>{3, 2, 1}));
+    EXPECT_EQ((std::array<uint32_t, 3>{faces[1].v[0], faces[1].v[1], faces[1].v[2]}), (std::array<uint32_t, 3>{1, 0, 3}));
+    const CommandRun r = run(std::string(MINIHOST) + " export --plugin " + MESHOUT_SO + " --out " + path("out.obj") +
+                             " in=" + path("in.obj"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string out = slurp(path("out.obj"));
+    // The pentagon is fanned from its last corner in the file, each triangle in the file's order.
+    EXPECT_NE(out.find("\nf  1 2 3 4\nf  2 5 3\nf  5 3 4\nf  2 5 4\nf  1 2 4\n"), std::string::npos) << out;
+}
