@@ -45,7 +45,7 @@ float scene_time(float hostFrame, int hostRate, float sceneRate, int offset, int
     x -= offset;
     // The pad tracks end at frame 10001 and the key lists at 9999: whatever the
     // range line says, the frames evaluated stay within 0 ... 9999.
-    const double low = std::max(rangeStart - 1, 0);
+    const double low = std::min(std::max(rangeStart - 1, 0), 9998);
     const double high = std::max(std::min(rangeEnd, 9999) - 1.0, low);
     if (!(x >= low)) x = low;
     if (x > high) x = high;

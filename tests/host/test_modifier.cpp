@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "hostplug/performance_set.h"
 #include "minihost/chunk_file.h"
 #include "minihost/panel.h"
 
@@ -346,4 +347,30 @@ TEST_F(ModifierTest, CloneHoldsACopyOfTheOffset) {
     EXPECT_STREQ(copy->SubAnimName(0).data(), "Parameters");
     original->DeleteMe();
     copy->DeleteMe();
+}
+
+// The clock conversions alone, on hand-worked values, including ranges no editor writes.
+TEST(HostClock, HostTimeToSceneTime) {
+    struct Case {
+        float hostFrame;
+        int hostRate;
+        float sceneRate;
+        int offset, rangeStart, rangeEnd;
+        float sceneTime;
+    } cases[] = {
+        {10, 30, 30, 0, 1, 252, 10},       {10, 30, 30, 5, 1, 252, 5},
+        {9, 24, 30, 0, 1, 252, 11.25f},    {10, 30, 25, 2, 1, 252, 25.0f / 3 - 2},
+        {2, 30, 30, 30, 1, 252, 0},        {300, 30, 30, 0, 1, 252, 251},
+        {5, 30, 30, 0, 100, 200, 99},      {5, 30, 30, 0, 20000, 30000, 9998},
+        {20000, 30, 30, 0, 1, 9999, 9998}, {10, 30, 30, 0, 50, 10, 49},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(scene_time(c.hostFrame, c.hostRate, c.sceneRate, c.offset, c.rangeStart, c.rangeEnd), c.sceneTime)
+            << c.hostFrame << " at " << c.hostRate << " fps, scene " << c.sceneRate << ", offset " << c.offset;
+    const struct {
+        TimeValue t;
+        int rate, ticksPerFrame;
+        float frame;
+    } frames[] = {{0, 30, 160, 0}, {4800 + 80, 30, 160, 30.5f}, {4799, 24, 200, 23.995f}, {3 * 4800, 25, 192, 75}};
+    for (const auto& f : frames) EXPECT_FLOAT_EQ(host_frame(f.t, f.rate, f.ticksPerFrame), f.frame) << f.t;
 }
