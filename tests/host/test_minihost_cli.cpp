@@ -76,6 +76,9 @@ TEST_F(MinihostCli, ModifySaveAndLoadFromTheCommandLine) {
                                  "  status: Read is OK | 8741 vertices | Frame: 19.0 | Offset: 5"),
               std::string::npos)
         << modify.output;
+    // The core's status texts and notes have nowhere to go inside the plug-in.
+    for (const char* note : {"loading ", "Loading ", "start=", "totalverts"})
+        EXPECT_EQ(modify.output.find(note), std::string::npos) << note << "\n" << modify.output;
     EXPECT_LT(max_difference(v_lines(path("m.0018.obj")), take.frame(14)), 2e-6);
     EXPECT_LT(max_difference(v_lines(path("m.0019.obj")), take.frame(15)), 2e-6);
 
@@ -89,4 +92,17 @@ TEST_F(MinihostCli, ModifySaveAndLoadFromTheCommandLine) {
     ASSERT_EQ(load.status, 0) << load.output;
     EXPECT_EQ(slurp(path("b.host")), slurp(path("a.host")));
     EXPECT_LT(max_difference(v_lines(path("l.0019.obj")), take.frame(15)), 2e-6);
+}
+
+TEST_F(MinihostCli, ExportNodesCarryTheirTransform) {
+    spill(path("tri.obj"), "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    const CommandRun r = run(host("export --plugin " + std::string(MESHOUT_SO) + " --out " + path("out.obj") +
+                                  " plain=" + path("tri.obj") + " turned=" + path("tri.obj") + "@2,1,1/0,0,90/10,5,0"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Scaled by 2 along x, turned a quarter about z (x onto y), moved by (10, 5, 0).
+    EXPECT_NE(slurp(path("out.obj"))
+                  .find("g  turned\nv  10.000000 7.000000 0.000000\nv  9.000000 5.000000 0.000000\n"
+                        "v  10.000000 5.000000 1.000000\n\nf  4 5 6\n"),
+              std::string::npos)
+        << slurp(path("out.obj"));
 }
