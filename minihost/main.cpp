@@ -195,9 +195,9 @@ int cmd_export(const Args& args) {
         return usage_error("export needs --plugin, --out and at least one node");
     std::vector<ExportNode> nodes;
     std::string error;
-    for (const std::string& spec : args.positional) {
+    for (const std::string& wanted : args.positional) {
         ExportNode n;
-        if (!parse_export_node(spec, &n, &error)) return usage_error(error);
+        if (!parse_export_node(wanted, &n, &error)) return usage_error(error);
         nodes.push_back(n);
     }
     const int r = export_nodes(args.get("--plugin"), args.get("--out"), nodes, &error);

@@ -270,14 +270,14 @@ bool ModifierSession::load(const std::string& path, const std::string& pluginPat
     return true;
 }
 
-bool parse_export_node(const std::string& spec, ExportNode* node, std::string* error) {
-    const size_t eq = spec.find('=');
+bool parse_export_node(const std::string& wanted, ExportNode* node, std::string* error) {
+    const size_t eq = wanted.find('=');
     if (eq == std::string::npos || eq == 0) {
-        *error = spec + ": a node is NAME=PATH.obj[@sx,sy,sz/rx,ry,rz/tx,ty,tz]";
+        *error = wanted + ": a node is NAME=PATH.obj[@sx,sy,sz/rx,ry,rz/tx,ty,tz]";
         return false;
     }
-    node->name = spec.substr(0, eq);
-    std::string rest = spec.substr(eq + 1);
+    node->name = wanted.substr(0, eq);
+    std::string rest = wanted.substr(eq + 1);
     const size_t at = rest.rfind('@');
     node->transform = Matrix3();
     if (at != std::string::npos) {
@@ -287,7 +287,7 @@ bool parse_export_node(const std::string& spec, ExportNode* node, std::string* e
         const int got = std::sscanf(t.c_str(), "%f,%f,%f/%f,%f,%f/%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                                     &v[6], &v[7], &v[8], &tail);
         if (got != 9) {
-            *error = spec + ": the transform is @sx,sy,sz/rx,ry,rz/tx,ty,tz";
+            *error = wanted + ": the transform is @sx,sy,sz/rx,ry,rz/tx,ty,tz";
             return false;
         }
         const float toRad = static_cast<float>(std::numbers::pi / 180.0);
@@ -309,16 +309,16 @@ int export_nodes(const std::string& pluginPath, const std::string& out, const st
         return -1;
     }
     HostInterface ip;
-    for (const ExportNode& spec : nodes) {
-        ImportedObject imported = import_obj(spec.path);
+    for (const ExportNode& wanted : nodes) {
+        ImportedObject imported = import_obj(wanted.path);
         if (!imported.error.empty()) {
             *error = imported.error;
             return -1;
         }
-        auto n = std::make_unique<HostNode>(spec.name);
+        auto n = std::make_unique<HostNode>(wanted.name);
         n->base = std::move(imported.mesh);
         n->material = std::move(imported.material);
-        n->transform = spec.transform;
+        n->transform = wanted.transform;
         ip.root.children.push_back(std::move(n));
     }
     auto* exporter = static_cast<SceneExport*>(desc->Create(0));

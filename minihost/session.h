@@ -57,7 +57,7 @@ struct ExportNode {
 
 // NODE is name=PATH.obj with an optional @sx,sy,sz/rx,ry,rz/tx,ty,tz (degrees): scaled,
 // then turned about x, y and z, then moved.
-bool parse_export_node(const std::string& spec, ExportNode* node, std::string* error);
+bool parse_export_node(const std::string& wanted, ExportNode* node, std::string* error);
 
 // Builds the scene of the nodes under the root and runs the exporter on it.
 // Answers the exporter's result, or -1 with a reason when the scene could not be built.

@@ -19,16 +19,16 @@
 
 namespace {
 
-struct TriangleSpec {
+struct TrianglePlan {
     uint32_t a, b, c;
     int visible;  // edge bits
     int material = 0;
 };
 
-struct NodeSpec {
+struct NodePlan {
     std::string name;
     std::vector<Point3> verts;
-    std::vector<TriangleSpec> faces{};
+    std::vector<TrianglePlan> faces{};
     Matrix3 transform{};
     std::vector<std::string> subMaterials{};  // a multi-material with these
     std::string plainMaterial{};              // or a plain one
@@ -52,15 +52,15 @@ public:
     ReferenceTarget* Clone(RemapDir&) override { return new PassedOverObject; }
 };
 
-std::unique_ptr<HostNode> make_node(const NodeSpec& spec) {
-    auto node = std::make_unique<HostNode>(spec.name);
-    if (spec.name == "passed-over") {
+std::unique_ptr<HostNode> make_node(const NodePlan& plan) {
+    auto node = std::make_unique<HostNode>(plan.name);
+    if (plan.name == "passed-over") {
         node->base = std::make_unique<PassedOverObject>();
         return node;
     }
     auto tri = std::make_unique<TriObject>();
-    tri->mesh.verts = spec.verts;
-    for (const TriangleSpec& t : spec.faces) {
+    tri->mesh.verts = plan.verts;
+    for (const TrianglePlan& t : plan.faces) {
         Face f;
         f.v[0] = t.a;
         f.v[1] = t.b;
@@ -70,22 +70,22 @@ std::unique_ptr<HostNode> make_node(const NodeSpec& spec) {
         tri->mesh.faces.push_back(f);
     }
     node->base = std::move(tri);
-    node->transform = spec.transform;
-    if (!spec.subMaterials.empty()) {
-        node->material = std::make_unique<HostMaterial>(spec.name + " multi");
-        for (const std::string& n : spec.subMaterials)
+    node->transform = plan.transform;
+    if (!plan.subMaterials.empty()) {
+        node->material = std::make_unique<HostMaterial>(plan.name + " multi");
+        for (const std::string& n : plan.subMaterials)
             node->material->subs.push_back(std::make_unique<HostMaterial>(n));
-    } else if (!spec.plainMaterial.empty()) {
-        node->material = std::make_unique<HostMaterial>(spec.plainMaterial);
+    } else if (!plan.plainMaterial.empty()) {
+        node->material = std::make_unique<HostMaterial>(plan.plainMaterial);
     }
     return node;
 }
 
-void add_nodes(HostNode& parent, const std::vector<NodeSpec>& specs, size_t& next, size_t count) {
-    for (size_t k = 0; k < count && next < specs.size(); ++k) {
-        const NodeSpec& spec = specs[next++];
-        auto node = make_node(spec);
-        add_nodes(*node, specs, next, static_cast<size_t>(spec.children));
+void add_nodes(HostNode& parent, const std::vector<NodePlan>& plans, size_t& next, size_t count) {
+    for (size_t k = 0; k < count && next < plans.size(); ++k) {
+        const NodePlan& plan = plans[next++];
+        auto node = make_node(plan);
+        add_nodes(*node, plans, next, static_cast<size_t>(plan.children));
         parent.children.push_back(std::move(node));
     }
 }
@@ -121,10 +121,10 @@ class Exporter : public HostTest {};
 TEST_F(Exporter, WritesSmallScenesAsWorkedOutByHand) {
     const Matrix3 mirrorX = ScaleMatrix({-1, 1, 1});
     const Matrix3 moved = ScaleMatrix({2, 2, 2}) * TransMatrix({1, 2, 3});
-    const std::vector<TriangleSpec> pair = {{0, 1, 2, kNoDiagonal}, {2, 3, 0, kNoDiagonal}};
+    const std::vector<TrianglePlan> pair = {{0, 1, 2, kNoDiagonal}, {2, 3, 0, kNoDiagonal}};
     struct Case {
         const char* what;
-        std::vector<NodeSpec> nodes;
+        std::vector<NodePlan> nodes;
         std::string expected;
     } cases[] = {
         {"two triangles over a hidden diagonal are one quad",
@@ -226,7 +226,7 @@ TEST(QuadSearch, PairsTheSameFacesAsThePairwiseSearch) {
 
 TEST_F(Exporter, ExportThatCannotCompleteLeavesThePreviousFile) {
     HostInterface ip;
-    std::vector<NodeSpec> nodes;
+    std::vector<NodePlan> nodes;
     for (int k = 0; k < 400; ++k)
         nodes.push_back({"n" + std::to_string(k), kSquare, {{0, 1, 2, kNoDiagonal}, {2, 3, 0, kNoDiagonal}}});
     size_t next = 0;
@@ -260,7 +260,7 @@ TEST_F(Exporter, ExportThatCannotCompleteLeavesThePreviousFile) {
 
 TEST_F(Exporter, CancelStopsAtTheNextNodeAndKeepsWhatWasWritten) {
     HostInterface ip;
-    const std::vector<NodeSpec> nodes = {{"a", kSquare, {{0, 1, 2, kAll}}}, {"b", kSquare, {{0, 1, 2, kAll}}}};
+    const std::vector<NodePlan> nodes = {{"a", kSquare, {{0, 1, 2, kAll}}}, {"b", kSquare, {{0, 1, 2, kAll}}}};
     size_t next = 0;
     add_nodes(ip.root, nodes, next, nodes.size());
     ip.cancelAfter = 2;  // the loop's check, then node a's own check; node b sees the cancel
