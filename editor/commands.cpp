@@ -185,15 +185,83 @@ std::string choose_file(DialogKind kind, std::string* problem) {
 
 void open_audio_command() {
     std::string path = choose_file(DialogOpenAudio);
-    // Cancelling turns the sound off as well.
-    g_audio.loaded = 0;
     if (!path.empty()) {
-        audio_load(path.c_str());
-        g_scene.currentFrame = 1;
-        refresh_timeline();
+        open_audio_file(path);
+    } else {
+        // Cancelling turns the sound off as well.
+        g_audio.loaded = 0;
+        g_command_flags.getAudio = 0;
+        redraw_screen_full();
     }
+}
+
+// [SECTION] opening files, for the GET commands and the command line
+
+void open_model_or_keep(const std::string& path, std::string* problem) {
+    if (!path.empty()) {
+        *problem = load_model_keeping_on_failure(path);
+        // The scene names the model it was made on; a scene file written later says so.
+        if (problem->empty()) g_scene.modelName = path;
+    }
+    build_edge_list();
+    // After the segment count that build_edge_list reports, so that it stays visible.
+    if (!problem->empty()) status(*problem);
+    redraw_screen_full();
+    copy_working_to_backup();
+}
+
+std::string open_model_file(const std::string& path) {
+    std::string problem;
+    open_model_or_keep(path, &problem);
+    return problem;
+}
+
+std::string open_pose_files(const std::string& path) {
+    std::string problem;
+    g_scene.targetName = path;
+    if (g_mesh.vertexCount > 0) {
+        PoseSequenceInfo info = load_pose_sequence(path.c_str());
+        if (info.missing > 0)
+            problem = std::to_string(info.missing) + " of the 50 pose files are missing, first " + info.firstMissing +
+                      ": each repeats the pose before it";
+        else if (info.mismatched > 0)
+            problem = std::to_string(info.mismatched) + " pose files have another vertex count than the model, first " +
+                      info.firstMismatched;
+    } else {
+        problem = "no model loaded: poses are read into a model, load one first";
+    }
+    if (!problem.empty()) status(problem);
+    redraw_screen_full();
+    return problem;
+}
+
+std::string open_audio_file(const std::string& path) {
+    g_audio.loaded = 0;
+    audio_load(path.c_str());
+    // The loader says on the status line why a file did not open.
+    std::string problem = g_audio.loaded ? "" : std::string(g_status.lastMessage);
+    g_scene.currentFrame = 1;
+    refresh_timeline();
     g_command_flags.getAudio = 0;
     redraw_screen_full();
+    return problem;
+}
+
+std::string open_scene_file(const std::string& path) {
+    // As the model readers do, so that the status line says which take is in.
+    status("Loading " + path + ".");
+    // The names of a model and poses that are loaded stay: a scene saved next names the
+    // files it was played on. With no model loaded the scene's own names are kept.
+    const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
+    std::string problem = read_scene_keeping_on_failure(path);
+    if (problem.empty() && g_mesh.vertexCount > 0) {
+        if (!modelName.empty()) g_scene.modelName = modelName;
+        if (!targetName.empty()) g_scene.targetName = targetName;
+    }
+    if (!problem.empty()) status(problem);
+    sync_rate_flags();
+    redraw_screen_full();
+    return problem;
 }
 
 // [SECTION] EXIT and VIEW
@@ -275,32 +343,14 @@ void cmd_put_single_model(Menu&) {
 void cmd_get_model(Menu&) {
     std::string problem;
     std::string path = choose_file(DialogOpenModel, &problem);
-    if (!path.empty()) problem = load_model_keeping_on_failure(path);
-    build_edge_list();
-    // After the segment count that build_edge_list reports, so that it stays visible.
-    if (!problem.empty()) status(problem);
-    redraw_screen_full();
-    copy_working_to_backup();
+    open_model_or_keep(path, &problem);
     g_command_flags.getModel = 0;
 }
 
 void cmd_get_poses(Menu&) {
     std::string path = choose_file(DialogOpenPoses);
-    if (!path.empty()) {
-        g_scene.targetName = path;
-        if (g_mesh.vertexCount > 0) {
-            PoseSequenceInfo info = load_pose_sequence(path.c_str());
-            if (info.missing > 0)
-                status(std::to_string(info.missing) + " of the 50 pose files are missing, first " + info.firstMissing +
-                       ": each repeats the pose before it");
-            else if (info.mismatched > 0)
-                status(std::to_string(info.mismatched) + " pose files have another vertex count than the model, first " +
-                       info.firstMismatched);
-        } else {
-            status("no model loaded: poses are read into a model, load one first");
-        }
-    }
-    redraw_screen_full();
+    if (!path.empty()) open_pose_files(path);
+    else redraw_screen_full();
     g_command_flags.getPoses = 0;
 }
 
@@ -310,14 +360,8 @@ void cmd_get_audio(Menu&) {
 
 void cmd_get_scene(Menu&) {
     std::string path = choose_file(DialogOpenScene);
-    if (!path.empty()) {
-        // As the model readers do, so that the status line says which take is in.
-        status("Loading " + path + ".");
-        std::string problem = read_scene_keeping_on_failure(path);
-        if (!problem.empty()) status(problem);
-        sync_rate_flags();
-    }
-    redraw_screen_full();
+    if (!path.empty()) open_scene_file(path);
+    else redraw_screen_full();
     g_command_flags.plain = 0;
 }
 

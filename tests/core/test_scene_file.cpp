@@ -87,7 +87,34 @@ TEST_F(SceneFile, RoundTripRestoresTracksGroupsRangeAndRate) {
     EXPECT_EQ(g_scene.groups[5].links, (std::array<int, 4>{9, 10, 11, 12}));
     EXPECT_NEAR(g_scene.groups[5].padX[33], 0.0123456789 * 33, 5e-7);
     EXPECT_EQ(g_scene.groups[5].padY[60], -0.5f);
-    EXPECT_EQ(g_scene.modelName, "");  // not read back
+    EXPECT_EQ(g_scene.modelName, "head");
+}
+
+TEST_F(SceneFile, ModelAndPoseNamesAreReadBackAsWritten) {
+    struct Case {
+        const char* text;
+        const char* model;    // expected names after reading; both start as "old"
+        const char* target;
+        int recognised;
+    };
+    const Case cases[] = {
+        {"modelname /models/my head.obj\n", "/models/my head.obj", "old", 1},
+        {"targetname poses/head.0001.obj\r\n", "old", "poses/head.0001.obj", 1},
+        {"modelname \ntargetname \n", "", "", 2},           // as written with no model loaded
+        {"modelname\n", "", "old", 1},
+        {"modelnames x\ntargetnamex y\n", "old", "old", 0},  // other keywords
+        {"range 1 5\n", "old", "old", 1},                   // no name lines: names stay
+        {"modelname a\nmodelname b\n", "b", "old", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_scene.modelName = "old";
+        g_scene.targetName = "old";
+        SceneReadInfo info = read_text(c.text);
+        EXPECT_EQ(g_scene.modelName, c.model);
+        EXPECT_EQ(g_scene.targetName, c.target);
+        EXPECT_EQ(info.recognisedLines, c.recognised);
+    }
 }
 
 TEST_F(SceneFile, TrackTwoSurvivesAReadAndAnImmediateSave) {
@@ -190,6 +217,7 @@ TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {
     EXPECT_EQ(g_scene.rangeEnd, 40);
     EXPECT_FALSE(g_scene.groups[1].enabled);
     EXPECT_EQ(g_scene.tracks[0][5], -1);
+    EXPECT_EQ(g_scene.targetName, "/" + std::string(232, 'd') + "/rigs/v2/p 5 7/chan 1/head.0001.obj");
 }
 
 TEST_F(SceneFile, RangesAtTheEndsOfIntAreHeldInFrames) {
