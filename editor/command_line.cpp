@@ -160,19 +160,24 @@ std::string open_start_files(const StartFiles& files) {
             if (poses.empty()) poses = find_named_file(namedPoses, files.scene);
         }
     }
-    std::string problems;
+    std::vector<std::string> problems;
     auto note = [&](const std::string& problem) {
-        if (problem.empty()) return;
-        if (!problems.empty()) problems += "; ";
-        problems += problem;
+        if (!problem.empty()) problems.push_back(problem);
     };
     if (!model.empty()) note(open_model_file(model));
     if (!poses.empty()) note(open_pose_files(poses));
     if (!files.audio.empty()) note(open_audio_file(files.audio));
     if (!files.scene.empty()) note(open_scene_file(files.scene));
-    if (!problems.empty()) {
-        show_status(problems.c_str());
-        redraw_screen_full();
+    if (problems.empty()) return "";
+    // The status line holds one reason; a terminal, when there is one, gets them all.
+    std::string all;
+    for (const std::string& p : problems) {
+        std::fprintf(stderr, "parlimo: %s\n", p.c_str());
+        all += (all.empty() ? "" : "; ") + p;
     }
-    return problems;
+    std::string shown = problems.front();
+    if (problems.size() > 1) shown += " (and " + std::to_string(problems.size() - 1) + " more)";
+    show_status(shown.c_str());
+    redraw_screen_full();
+    return all;
 }
