@@ -3,6 +3,7 @@
 // saves. Runs inside close_menu while the state is MenuOpen.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "mesh/data_folders.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
@@ -162,6 +164,9 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     request.defaultExtension = d.defaultExtension;
     request.mustExist = d.load;
     request.save = !d.load;
+    // The sample character that came with the program is one click away in every dialog.
+    static const std::string sampleFolder = shared_data_folder() + "/sample";
+    if (std::filesystem::is_directory(sampleFolder)) request.placeFolder = sampleFolder.c_str();
     std::string path;
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
     if (outcome == DialogUnavailable) {
