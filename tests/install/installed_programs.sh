@@ -69,39 +69,48 @@ settle() {
     bad "the screen did not settle"
 }
 # Starts the installed editor with these arguments, from a folder that holds nothing,
-# waits for its screen, takes shot $1 and closes it.
+# takes shot $1 once `$2 SHOT` says the screen shows what was asked for (at most about
+# 30 s: loading fifty poses paints nothing for a while) and it has settled, and closes it.
 run_editor() {
-    name=$1
-    shift
+    name=$1 ready=$2
+    shift 2
     (cd "$out/work" && exec "$bin/parlimo" "$@") > "$out/$name.log" 2>&1 & pid=$!
     if ! wait_window > /dev/null; then
         bad "$name: no editor window"
         kill $pid 2> /dev/null
         return 1
     fi
+    for i in $(seq 1 100); do
+        shoot "$name"
+        $ready "$out/$name.png" && break
+        sleep 0.3
+    done
     settle
     shoot "$name"
     kill -TERM $pid
     wait $pid
 }
+at_once() { true; }
+# The pose panel's pictures are drawn from the poses (a few flat greys without them).
+poses_shown() { [ "$(colours "$1" $poses_box)" -gt 100 ]; }
+keys_shown() { poses_shown "$1" && [ "$(dark "$1" $strip_box)" -gt $((nokeys + 40)) ]; }
 
-run_editor plain
-run_editor model-poses --model "$sample/head.obj" --poses "$sample/poses/head.0001.obj"
-run_editor take --scene "$sample/take1.scene"
-run_editor bad-path --model "$out/work/no-such-head.obj"
+run_editor plain at_once
+run_editor model-poses poses_shown --model "$sample/head.obj" --poses "$sample/poses/head.0001.obj"
+nokeys=$(dark "$out/model-poses.png" $strip_box)
+run_editor take keys_shown --scene "$sample/take1.scene"
+run_editor bad-path at_once --model "$out/work/no-such-head.obj"
 [ $fail -eq 0 ] || exit 1
 
 # The take opened alone brings the head and its poses along: a shaded head in the view...
 n=$(colours "$out/take.png" $view_box)
 say "colours in the view with the take: $n"
 [ "$n" -gt 50 ] || bad "no head in the view with --scene alone"
-# The pose panel's pictures are drawn from the poses (a few flat greys without them).
 n=$(colours "$out/take.png" $poses_box)
 say "colours in the pose panel with the take: $n"
 [ "$n" -gt 100 ] || bad "no pose pictures with --scene alone"
 # ...and the keys on the phoneme strip, which the same head without the take has not.
 keys=$(dark "$out/take.png" $strip_box)
-nokeys=$(dark "$out/model-poses.png" $strip_box)
 say "dark pixels on the phoneme strip: $keys with the take, $nokeys without"
 [ "$keys" -gt $((nokeys + 40)) ] || bad "no keys on the phoneme strip with the take"
 grep -q "^end=252$" "$out/take.log" || bad "the take's range was not read"
