@@ -204,7 +204,7 @@ void open_audio_command() {
 void open_model_or_keep(const std::string& path, std::string* problem) {
     if (!path.empty()) {
         *problem = load_model_keeping_on_failure(path);
-        // The scene names the model it was made on; a scene file written later says so.
+        // The scene names the model it is played on: the next scene saved says which.
         if (problem->empty()) g_scene.modelName = path;
     }
     build_edge_list();

@@ -24,6 +24,14 @@ for f in "$bin/parlimo" "$bin/parlimo-cli" "$sample/head.obj" "$sample/poses/hea
 done
 [ $fail -eq 0 ] || exit 1
 
+# The editor's command line needs no display for its help and version, and refuses
+# what it cannot understand with the usage status.
+[ "$(env -u DISPLAY "$bin/parlimo" --version)" = "parlimo $("$built_cli" --version | cut -d' ' -f2)" ] ||
+    bad "parlimo --version: $(env -u DISPLAY "$bin/parlimo" --version 2>&1)"
+env -u DISPLAY "$bin/parlimo" --help | grep -q "^Usage: parlimo \[--model M\]" || bad "parlimo --help shows no usage"
+env -u DISPLAY "$bin/parlimo" --frobnicate > /dev/null 2>&1; rc=$?
+[ $rc -eq 64 ] || bad "an unknown option ended with $rc, not 64"
+
 # The batch tool, installed, on the installed sample: the same frames as the built one.
 "$bin/parlimo-cli" --version | grep -qx "parlimo-cli [0-9.]*" || bad "parlimo-cli --version: $("$bin/parlimo-cli" --version)"
 "$bin/parlimo-cli" info --model "$sample/head.obj" > "$out/info.txt" 2>&1 || bad "parlimo-cli info failed"
