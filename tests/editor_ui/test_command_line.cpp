@@ -11,6 +11,7 @@
 #include "editor/command_line.h"
 #include "editor/commands.h"
 #include "mesh/mesh.h"
+#include "render/audio.h"
 #include "render/draw.h"
 #include "tests/editor_ui/ui_test.h"
 
@@ -139,6 +140,14 @@ TEST_F(UiTest, BadPathsStartTheEditorWithTheReasonShown) {
     EXPECT_EQ(g_scene.modelName, f.model);
     EXPECT_EQ(std::string(g_status.lastMessage),
               "cannot open " + missing + ": No such file or directory (and 1 more)");
+
+    // A recording that cannot be played is one of the reasons; the rest still opens.
+    ui::reset();
+    problems = open_start_files({f.model, "", f.scene, f.folder + "/no-such-line.wav"});
+    EXPECT_FALSE(problems.empty());
+    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_mesh.vertexCount, 16);
+    EXPECT_EQ(g_scene.tracks[0][10], 35);
 }
 
 TEST_F(UiTest, GetSceneKeepsTheNamesOfTheLoadedModelAndTakesTheFilesOtherwise) {
