@@ -95,10 +95,9 @@ int fail_input(const std::string& message) {
 // GET "Model": load, line segments, backup copy, the scene's model name.
 int get_model(const char* path) {
     ModelLoadInfo info = load_model(path);
+    if (!info.status) return fail_input(info.status.message);
     build_edge_list();
     std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
-    if (!info.status) return fail_input(info.status.message);
-    if (info.vertexLines == 0) return fail_input(std::string(path) + " holds no vertex lines: it is no OBJ model");
     g_scene.modelName = path;
     if (info.droppedCorners > 0)
         std::fprintf(stderr, "parlimo-cli: warning: %s: %d face corners name no vertex of the file and were dropped\n",
@@ -112,6 +111,10 @@ int get_poses(const char* path) {
     g_scene.targetName = path;
     if (g_mesh.vertexCount == 0) return 0;
     PoseSequenceInfo info = load_pose_sequence(path);
+    if (!info.status) return fail_input(info.status.message);
+    if (info.refused > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %d of the 50 pose files are no pose files (first: %s); each repeats the pose before it\n",
+                     info.refused, info.firstRefusal.c_str());
     if (info.missing > 0)
         std::fprintf(stderr, "parlimo-cli: warning: %d of the 50 pose files are missing (first: %s); each repeats the pose before it\n",
                      info.missing, info.firstMissing.c_str());
@@ -126,7 +129,7 @@ int get_scene(const char* path) {
     const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     SceneReadInfo info = read_scene(path);
     if (!info.status) return fail_input(info.status.message);
-    if (info.recognisedLines == 0) return fail_input(std::string(path) + " has no scene lines: it is no scene file");
+    if (!info.note.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", info.note.c_str());
     if (g_mesh.vertexCount > 0) {
         if (!modelName.empty()) g_scene.modelName = modelName;
         if (!targetName.empty()) g_scene.targetName = targetName;

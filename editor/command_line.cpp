@@ -151,10 +151,9 @@ std::string open_start_files(const StartFiles& files) {
     if (!files.scene.empty() && (model.empty() || poses.empty())) {
         // The names are read from the scene first, for the model and poses to be opened
         // before it, in the order of the menu commands; the scene itself is opened last.
-        auto kept = std::make_unique<Scene>(g_scene);
-        SceneReadInfo info = read_scene(files.scene.c_str());
-        std::string namedModel = g_scene.modelName, namedPoses = g_scene.targetName;
-        g_scene = std::move(*kept);
+        auto peek = std::make_unique<Scene>(g_scene);
+        SceneReadInfo info = read_scene(files.scene.c_str(), *peek);
+        const std::string namedModel = peek->modelName, namedPoses = peek->targetName;
         if (info.status && info.recognisedLines > 0) {
             if (model.empty()) model = find_named_file(namedModel, files.scene);
             if (poses.empty()) poses = find_named_file(namedPoses, files.scene);
