@@ -3,13 +3,13 @@
 # prefix the files are meant for is not where they end up, so only paths relative to the
 # programs themselves can work), then the installed batch tool on the installed sample,
 # and the installed editor, started with the installed take, looked at on the screen.
-# usage: installed_programs.sh BUILD_DIR BUILD_CLI OUTDIR   (run under xvfb-run)
+# usage: installed_programs.sh BUILD_DIR BUILD_CLI OUTDIR   (starts an X server of its own)
 set -u
 build=$1 built_cli=$2 out=$3
 fail=0
 say() { echo "install: $*"; }
 bad() { echo "install: FAIL: $*"; fail=1; }
-for tool in cmake xdotool import convert cmp md5sum; do
+for tool in cmake Xvfb xdotool import convert cmp md5sum; do
     command -v $tool > /dev/null || { echo "install: FAIL: $tool is needed"; exit 1; }
 done
 rm -rf "$out"
@@ -49,7 +49,18 @@ cmp -s "$out/seq-installed/take.0120.obj" "$out/seq-built/take.0120.obj" || bad 
 cmp -s "$out/seq-installed/take.0120.obj" "$sample/head.obj" && bad "frame 120 is the neutral head"
 rm -rf "$out/seq-installed" "$out/seq-built"
 
-# The editor, installed, under this X server: the window is 800 x 600 at the top left.
+# An X server of this test's own: -displayfd picks a display no other server holds, where
+# xvfb-run -a can pick one that a test started at the same moment takes too.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$out/display" 2> "$out/xvfb.log" & xpid=$!
+trap 'kill $xpid 2> /dev/null' EXIT
+for i in $(seq 1 100); do
+    [ -s "$out/display" ] && break
+    sleep 0.1
+done
+[ -s "$out/display" ] || { cat "$out/xvfb.log"; bad "the X server did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$out/display")"
+
+# The editor, installed, under that X server: the window is 800 x 600 at the top left.
 shoot() { import -window root -depth 8 "$out/$1.png"; }
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
 region() { convert "$1" -crop "$2" +repage rgb:- | md5sum; }
