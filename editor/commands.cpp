@@ -7,10 +7,10 @@
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
-#include "editor/pending_features.h"
+#include "editor/inert_commands.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
@@ -24,7 +24,6 @@
 #include "render/draw.h"
 #include "render/viewport.h"
 
-CommandFlags g_command_flags;
 
 namespace {
 
@@ -86,7 +85,7 @@ void show_twice_with_circle() {
     for (int i = 0; i < 2; ++i) {
         g_view.circlePending = 1;
         set_main_view();
-        draw_main_view();
+        draw_main_view(view_mode());
     }
 }
 
@@ -174,6 +173,7 @@ void open_audio_command() {
     // Cancelling turns the sound off as well.
     g_audio.loaded = 0;
     if (!path.empty()) {
+        // Loads nothing: the status line says the file was not loaded; the range stays.
         audio_load(path.c_str());
         g_scene.currentFrame = 1;
         refresh_timeline();
@@ -203,21 +203,19 @@ void cmd_toggle_solid(Menu&) {
 }
 
 void cmd_zoom_select(Menu&) {
-    set_input_slot(SlotSelectedOnly, 1);
-    fit_view();
+    fit_view(true);
     show_twice_with_circle();
-    set_input_slot(SlotSelectedOnly, 0);
     g_command_flags.plain = 0;
 }
 
 void cmd_zoom_extents(Menu&) {
-    set_input_slot(SlotSelectedOnly, 0);
-    fit_view();
+    fit_view(false);
     show_twice_with_circle();
     g_command_flags.plain = 0;
 }
 
 void cmd_create_preview(Menu&) {
+    // Captures nothing; the menu's redraw is all the user sees.
     preview_command();
     g_command_flags.plain = 0;
 }
@@ -321,6 +319,8 @@ void cmd_tool_to_neutral(Menu&) { select_tool(ToolToNeutral); }
 void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 // [SECTION] EDIT
+
+// The neutral and pose commands leave the model and its poses as they are.
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral();
