@@ -555,6 +555,7 @@ ModelLoadInfo stage_model(ThreadTeam& team, const char* data, size_t size, const
     core_status("Loading %s.", name);
     settle_groups(staged.mesh, chunks);
     read_and_place(team, chunks, info.vertexLines, staged, info);
+    team.finish();  // its threads end while the rest (a commit's normals) runs
     const Mesh& m = staged.mesh;
     core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     return info;
@@ -566,6 +567,19 @@ ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, S
     ThreadTeam team(threads_for_text(size));
     return stage_model(team, data, size, name, staged);
 }
+
+namespace {
+
+// Commits a good read; what a load of another vertex count replaced (the whole old
+// model) is not kept, what one of the same count replaced is kept for the next load.
+ModelLoadInfo commit_when_good(ModelLoadInfo info) {
+    StagedModel& staged = g_spare_model;
+    if (info.status) commit_model(staged);
+    if (staged.newCount) staged = StagedModel{};
+    return info;
+}
+
+}  // namespace
 
 void commit_model(StagedModel& staged) {
     Mesh& m = g_mesh;
@@ -597,23 +611,13 @@ void commit_model(StagedModel& staged) {
     compute_vertex_normals();
 }
 
-namespace {
-
-// Commits a good read; what a load of another vertex count replaced (the whole old
-// model) is not kept, what one of the same count replaced is kept for the next load.
-ModelLoadInfo commit_when_good(ModelLoadInfo info) {
-    StagedModel& staged = g_spare_model;
-    if (info.status) commit_model(staged);
-    if (staged.newCount) staged = StagedModel{};
-    return info;
-}
-
-}  // namespace
-
 StagedModel g_spare_model;
 
+// The team and the file outlive the commit, so that their threads end and the file is
+// let go while the normals are computed.
 ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
-    return commit_when_good(read_model_text(data, size, name, g_spare_model));
+    ThreadTeam team(threads_for_text(size));
+    return commit_when_good(stage_model(team, data, size, name, g_spare_model));
 }
 
 // [SECTION] reading whole files
@@ -665,19 +669,28 @@ private:
 
 }  // namespace
 
-ModelLoadInfo read_model(const char* path, StagedModel& staged) {
+namespace {
+
+template <class Then>
+ModelLoadInfo read_model_file(const char* path, StagedModel& staged, Then&& then) {
     FileBytes file(path);
     if (!file.status) {
         core_status("Loading %s.", path);
         ModelLoadInfo info;
         info.status = file.status;
-        return info;
+        return then(info);
     }
     ThreadTeam team(threads_for_text(file.size()));
-    return stage_model(team, file.data(), file.size(), path, staged);
+    return then(stage_model(team, file.data(), file.size(), path, staged));
 }
 
-ModelLoadInfo load_model(const char* path) { return commit_when_good(read_model(path, g_spare_model)); }
+}  // namespace
+
+ModelLoadInfo read_model(const char* path, StagedModel& staged) {
+    return read_model_file(path, staged, [](ModelLoadInfo info) { return info; });
+}
+
+ModelLoadInfo load_model(const char* path) { return read_model_file(path, g_spare_model, commit_when_good); }
 
 // [SECTION] pose shapes and the pose sequence
 
