@@ -98,7 +98,7 @@ void BM_ApplyTool(benchmark::State& state) {
 
 // The history's share of a drag: capture at the press, commit at the release, undo.
 void BM_HistoryDrag(benchmark::State& state) {
-    select_tool(ToolTranslate);
+    select_tool(SculptTranslate);
     select_in_circle(g_startView, g_mouthX, g_mouthY, kMouthRadius);
     for (auto _ : state) {
         history_begin("Translate");

@@ -119,21 +119,32 @@ size_t entry_bytes(const HistoryEntry& e) {
     return bytes;
 }
 
+bool is_working(const HistoryRegion& r) { return r.kind == KindSlot && r.index == kWorkingSlot; }
+
+void keep_working_left(const Span& s) { g_history.workingLeft.assign(s.data, s.data + s.size); }
+
 // Writes one side of an entry back; regions not in the state the other side left are
-// skipped. Returns the touch bits of what was written.
+// skipped, except the working shape, which is first put back as the history left it.
+// Returns the touch bits of what was written.
 unsigned write_side(const HistoryEntry& e, bool undo) {
     unsigned touched = 0;
     for (size_t k = e.regions.size(); k-- > 0;) {
         const HistoryRegion& r = e.regions[k];
         const Span s = resolve(r.kind, r.index);
         if (!s.data || s.size != r.size) continue;
-        if (fingerprint(s.data, s.size) != (undo ? r.afterPrint : r.beforePrint)) continue;
+        const uint64_t expected = undo ? r.afterPrint : r.beforePrint;
+        if (fingerprint(s.data, s.size) != expected) {
+            const std::vector<unsigned char>& left = g_history.workingLeft;
+            if (!is_working(r) || left.size() != s.size || fingerprint(left.data(), left.size()) != expected) continue;
+            std::memcpy(s.data, left.data(), s.size);
+        }
         const std::vector<unsigned char>& bytes = undo ? r.before : r.after;
         size_t at = 0;
         for (const HistoryRun& run : r.runs) {
             std::memcpy(s.data + run.offset, bytes.data() + at, run.length);
             at += run.length;
         }
+        if (is_working(r)) keep_working_left(s);
         touched |= touch_of(r.kind, r.index);
     }
     return touched;
@@ -204,6 +215,7 @@ bool history_commit() {
         }
         r.beforePrint = fingerprint(before, s.size);
         r.afterPrint = fingerprint(s.data, s.size);
+        if (is_working(r)) keep_working_left(s);
         e.regions.push_back(std::move(r));
     }
     h.open = false;
@@ -261,6 +273,8 @@ void history_clear() {
     h.done.clear();
     h.undone.clear();
     h.bytes = 0;
+    h.workingLeft.clear();
+    h.workingLeft.shrink_to_fit();
     history_cancel();
 }
 

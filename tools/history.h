@@ -66,6 +66,10 @@ struct EditHistory {
     bool open = false;                    // between history_begin and commit or cancel
     std::string openLabel;
     std::vector<HistoryCapture> captures;
+    // The working shape as the last recorded step left it. Frame evaluation rewrites the
+    // working shape without a record; with this copy an undo still finds the shape the
+    // step made and takes the step back from there.
+    std::vector<unsigned char> workingLeft;
 };
 
 // Opens a change (an open one is committed first).
@@ -89,9 +93,9 @@ struct HistoryStep {
     std::string label;
     unsigned touched = 0;                 // HistoryTouch bits of the regions written
 };
-// Takes the last change back, or makes it again. A region that something unrecorded
-// has replaced since (a frame evaluation over the working shape, poses loaded from
-// files) is left as it is.
+// Takes the last change back, or makes it again. The working shape is restored even
+// when a frame evaluation has replaced it since; any other part that something
+// unrecorded has replaced since (poses loaded from files, a scene read) is left as it is.
 HistoryStep history_undo();
 HistoryStep history_redo();
 

@@ -33,9 +33,9 @@ struct ToolMove {
 Vec3 tool_offset(const ToolMove& move, int v) {
     const Mesh& m = g_mesh;
     switch (move.tool) {
-    case ToolSharpenSmooth: return mul(sub(m.toolB[v], m.toolA[v]), move.factor);
-    case ToolToNeutral: return mul(sub(m.neutral[v], m.toolA[v]), move.factor);
-    case ToolInflate: return mul(m.normals[v], move.factor);
+    case SculptSharpenSmooth: return mul(sub(m.toolB[v], m.toolA[v]), move.factor);
+    case SculptToNeutral: return mul(sub(m.neutral[v], m.toolA[v]), move.factor);
+    case SculptInflate: return mul(m.normals[v], move.factor);
     default: return move.translate;
     }
 }
@@ -163,9 +163,9 @@ void apply_tool(const SculptView& view, int dx, int dy) {
 
     ToolMove move{g_sculpt.tool, sx, 0.0f, {}};
     switch (move.tool) {
-    case ToolSharpenSmooth: move.factor = 2.0f * std::clamp(sx, -0.5f, 0.5f); break;
-    case ToolToNeutral: move.factor = 4.0f * std::clamp(sx, 0.0f, 0.25f); break;
-    case ToolInflate: {
+    case SculptSharpenSmooth: move.factor = 2.0f * std::clamp(sx, -0.5f, 0.5f); break;
+    case SculptToNeutral: move.factor = 4.0f * std::clamp(sx, 0.0f, 0.25f); break;
+    case SculptInflate: {
         const Vec3 c = view.minCorner;
         const float L = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
         move.factor = sx * 0.1f * L;

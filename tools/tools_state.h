@@ -6,12 +6,12 @@
 #include "tools/history.h"
 
 // Values of the current tool; exactly one is active.
-enum SculptTool : int { ToolTranslate = 0, ToolInflate = 1, ToolToNeutral = 2, ToolSharpenSmooth = 3 };
+enum SculptTool : int { SculptTranslate = 0, SculptInflate = 1, SculptToNeutral = 2, SculptSharpenSmooth = 3 };
 constexpr int kToolCount = 4;
 
 // Process lifetime; the anchor until the next circle selection or model load.
 struct SculptState {
-    int tool = ToolTranslate;        // the TOOL menu's choice
+    int tool = SculptTranslate;        // the TOOL menu's choice
     int anchor = -1;                 // vertex picked by the last selection; -1: none
     int dragStartX = 0;              // mouse position when the drag began, virtual units
     int dragStartY = 0;

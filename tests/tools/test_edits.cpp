@@ -43,16 +43,16 @@ TEST_F(Edits, ASessionIsUndoneAndRedoneByteForByte) {
         const char* label;
         std::function<void()> run;
     } steps[] = {
-        {"Translate", [] { drag(ToolTranslate, 40, -25); }},
-        {"Inflate", [] { drag(ToolInflate, 90, 0); }},
-        {"sharpen/smooth", [] { drag(ToolSharpenSmooth, -120, 0); }},
+        {"Translate", [] { drag(SculptTranslate, 40, -25); }},
+        {"Inflate", [] { drag(SculptInflate, 90, 0); }},
+        {"sharpen/smooth", [] { drag(SculptSharpenSmooth, -120, 0); }},
         {"undo", [] { undo_tool_command(); }},
         {"Store Pose", [] { store_pose_command(7); }},
-        {"To Neutral", [] { drag(ToolToNeutral, 60, 0); }},
+        {"To Neutral", [] { drag(SculptToNeutral, 60, 0); }},
         {"Edit Neutral", [] { edit_neutral_command(); }},
-        {"Translate", [] { drag(ToolTranslate, 0, 80); }},
+        {"Translate", [] { drag(SculptTranslate, 0, 80); }},
         {"Deform Poses", [] { deform_poses_command(); }},
-        {"Translate", [] { drag(ToolTranslate, 30, 30); }},
+        {"Translate", [] { drag(SculptTranslate, 30, 30); }},
         {"Replace Neutral", [] { replace_neutral_command(); }},
         {"stabilize poses", [] { ASSERT_TRUE(stabilize_poses_command(g_sculpt.anchor)); }},
     };
@@ -80,7 +80,7 @@ TEST_F(Edits, CommandsThatChangeNothingLeaveNoEntry) {
     deform_poses_command();          // right after Edit Neutral
     replace_neutral_command();
     EXPECT_FALSE(stabilize_poses_command(-1));
-    drag(ToolTranslate, 50, 50);     // nothing selected
+    drag(SculptTranslate, 50, 50);     // nothing selected
     undo_tool_command();
     EXPECT_EQ(history_undo_count(), 0u);
 }

@@ -61,7 +61,7 @@ TEST_F(History, EveryKindOfChangeIsUndoneAndRedoneByteForByte) {
          TouchNeutral},
         {"sharpen/smooth", [] { history_capture_slot(kWorkingSlot); },
          [] {
-             select_tool(ToolSharpenSmooth);
+             select_tool(SculptSharpenSmooth);
              begin_tool_drag(100, 100);
              tool_drag_to(plain_view(), 300, 100);
              end_tool_drag(plain_view());
@@ -219,22 +219,51 @@ TEST_F(History, AChangeThatChangedNothingMakesNoEntryAndKeepsRedo) {
     EXPECT_FALSE(history_redo().done);
 }
 
-TEST_F(History, PartsReplacedSinceByUnrecordedWorkAreLeftAlone) {
+TEST_F(History, AnEvaluatedWorkingShapeIsTakenBackAsTheStepsLeftIt) {
     load_strip(10);
+    const std::string start = everything();
+    history_begin("Translate");
+    history_capture_slot(kWorkingSlot);
+    g_poses.working()[3].x = 6;
+    ASSERT_TRUE(history_commit());
+    const std::string afterFirst = everything();
     history_begin("recording");
     history_capture_slot(kWorkingSlot);
     history_capture_group(2);
-    g_poses.working()[3].x = 6;
+    g_poses.working()[5].y = -1;
     g_scene.groups[2].padX[7] = 0.5f;
     ASSERT_TRUE(history_commit());
-    // A frame evaluation writes a new working shape over the drag's result.
+    const std::string afterSecond = everything();
+    // A frame step evaluates the scene over the sculpted shape.
     for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.working()[v] = {1, 1, 1};
-    const std::vector<Vec3> evaluated = working_copy();
+    HistoryStep step = history_undo();
+    EXPECT_EQ(step.touched, TouchGroups | TouchWorking);
+    EXPECT_TRUE(everything() == afterFirst);
+    for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.working()[v] = {2, 2, 2};
+    step = history_undo();
+    EXPECT_EQ(step.touched, TouchWorking);
+    EXPECT_TRUE(everything() == start);
+    for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.working()[v] = {3, 3, 3};
+    ASSERT_TRUE(history_redo().done);
+    ASSERT_TRUE(history_redo().done);
+    EXPECT_TRUE(everything() == afterSecond);
+}
+
+TEST_F(History, PartsReplacedSinceByUnrecordedWorkAreLeftAlone) {
+    load_strip(10);
+    history_begin("Deform Poses");
+    history_capture_slot(4);
+    history_capture_slot(5);
+    g_poses.slot(4)[3].x = 6;
+    g_poses.slot(5)[3].x = 7;
+    ASSERT_TRUE(history_commit());
+    // Poses read from files over pose 4.
+    for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.slot(4)[v] = {1, 1, 1};
     const HistoryStep step = history_undo();
     EXPECT_TRUE(step.done);
-    EXPECT_EQ(step.touched, TouchGroups);
-    for (int v = 0; v < g_mesh.vertexCount; ++v) EXPECT_TRUE(same(working_at(v), evaluated[v])) << v;
-    EXPECT_EQ(g_scene.groups[2].padX[7], 0.0f);
+    EXPECT_EQ(step.touched, TouchPoses);
+    for (int v = 0; v < g_mesh.vertexCount; ++v) EXPECT_TRUE(same(g_poses.slot(4)[v], {1, 1, 1})) << v;
+    EXPECT_EQ(g_poses.slot(5)[3].x, g_mesh.neutral[3].x) << "the pose nothing replaced is taken back";
 }
 
 TEST_F(History, ClearingForgetsTheOpenChangeToo) {

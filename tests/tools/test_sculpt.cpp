@@ -116,7 +116,7 @@ TEST_F(Sculpt, ToNeutralReachesTheNeutralToTheRightAndDoesNothingToTheLeft) {
     // A pose on the working shape: vertex 0 away from the neutral.
     g_poses.working()[0] = {0.25f, -0.5f, 1.0f};
     g_poses.working()[1] = {0.5f, 0.0f, 2.0f};
-    select_tool(ToolToNeutral);
+    select_tool(SculptToNeutral);
     begin_tool_drag(300, 500);
     struct Case {
         int dx;
@@ -142,7 +142,7 @@ TEST_F(Sculpt, SharpenSmoothMovesTowardAndAwayFromTheSmoothedShape) {
     load_fixture({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}}, {{{0, 1, 2, 3}, 0}});
     select_in_circle(plain_view(), kCentreX, kCentreY, kUnitRadius);
     ASSERT_EQ(g_sculpt.anchor, 0);
-    select_tool(ToolSharpenSmooth);
+    select_tool(SculptSharpenSmooth);
     begin_tool_drag(400, 400);
     for (int v = 0; v < 4; ++v) expect_vec(g_mesh.toolB[v], {0.5f, 0.5f, 0.0f}, "smoothed", v);
     expect_vec(g_mesh.toolB[4], {5, 5, 5}, "a vertex on no face stays", 4);
@@ -166,7 +166,7 @@ TEST_F(Sculpt, SharpenSmoothMovesTowardAndAwayFromTheSmoothedShape) {
 
 TEST_F(Sculpt, TranslateFollowsTheInverseViewMatrix) {
     load_strip(3);
-    select_tool(ToolTranslate);
+    select_tool(SculptTranslate);
     const float half[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};  // half turn about y
     SculptView turned;
     std::copy_n(half, 16, turned.viewMatrix);
@@ -199,7 +199,7 @@ TEST_F(Sculpt, InflatePushesAlongTheNormalsAtTheSpeedOfTheFittedCorner) {
     g_mesh.selectWeight[1] = 1.0f;
     SculptView view = plain_view();
     view.minCorner = {3, 0, -4};   // L = 5: a full box width moves 0.5 units
-    select_tool(ToolInflate);
+    select_tool(SculptInflate);
     begin_tool_drag(200, 200);
     tool_drag_to(view, 200 + 653, 250);
     expect_vec(working_at(1), {0.5f, 0, 0.5f}, "inflated", 1);
@@ -212,7 +212,7 @@ TEST_F(Sculpt, InflatePushesAlongTheNormalsAtTheSpeedOfTheFittedCorner) {
 TEST_F(Sculpt, ADragDependsOnlyOnItsTotalOffsetAndEndsOnTheLastStep) {
     load_strip(4);
     select_in_circle(plain_view(), kCentreX, kCentreY, kUnitRadius * 2);
-    select_tool(ToolTranslate);
+    select_tool(SculptTranslate);
     begin_tool_drag(500, 500);
     tool_drag_to(plain_view(), 900, 100);
     tool_drag_to(plain_view(), 520, 530);
@@ -227,7 +227,7 @@ TEST_F(Sculpt, ADragDependsOnlyOnItsTotalOffsetAndEndsOnTheLastStep) {
 TEST_F(Sculpt, UndoRestoresTheShapeBeforeTheLastDragAndOnlyThat) {
     load_strip(4);
     select_in_circle(plain_view(), kCentreX, kCentreY, kUnitRadius);
-    select_tool(ToolTranslate);
+    select_tool(SculptTranslate);
     const auto original = working_copy();
     begin_tool_drag(400, 400);
     tool_drag_to(plain_view(), 450, 400);
@@ -245,12 +245,12 @@ TEST_F(Sculpt, UndoRestoresTheShapeBeforeTheLastDragAndOnlyThat) {
 }
 
 TEST_F(Sculpt, SelectToolKeepsExactlyOneTool) {
-    EXPECT_EQ(g_sculpt.tool, ToolTranslate);
-    select_tool(ToolToNeutral);
-    EXPECT_EQ(g_sculpt.tool, ToolToNeutral);
+    EXPECT_EQ(g_sculpt.tool, SculptTranslate);
+    select_tool(SculptToNeutral);
+    EXPECT_EQ(g_sculpt.tool, SculptToNeutral);
     select_tool(7);
-    EXPECT_EQ(g_sculpt.tool, ToolToNeutral);
-    EXPECT_STREQ(tool_name(ToolSharpenSmooth), "sharpen/smooth");
+    EXPECT_EQ(g_sculpt.tool, SculptToNeutral);
+    EXPECT_STREQ(tool_name(SculptSharpenSmooth), "sharpen/smooth");
 }
 
 }  // namespace
