@@ -355,10 +355,11 @@ void cmd_clear_phonemes(Menu&) {
     const bool opened = begin_feature_change("clear phonemes");
     history_capture_track(0);
     history_capture_track(1);
+    history_capture_slot(kWorkingSlot);
     clear_phoneme_tracks();
-    end_feature_change(opened);
-    // Evaluation reads the key lists, not the tracks.
+    // Evaluation reads the key lists, not the tracks; rebuilding them evaluates the frame.
     rebuild_key_lists();
+    end_feature_change(opened);
     g_command_flags.plain = 0;
 }
 

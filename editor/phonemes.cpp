@@ -66,11 +66,13 @@ void set_phoneme_key(int k) {
     // The editor keeps currentFrame inside the range, but a track has no room past its
     // last index, so a frame outside it is left alone rather than written past the end.
     if (f < 0 || f >= kTrackFrames) return;
+    // The key and the face: rebuilding the key lists evaluates the frame again.
     const bool opened = begin_feature_change("phoneme key");
     history_capture_track(active_track_index());
+    history_capture_slot(kWorkingSlot);
     active_track()[static_cast<size_t>(f)] = k;
-    end_feature_change(opened);
     rebuild_key_lists();
+    end_feature_change(opened);
     draw_strip_both_buffers();
 }
 

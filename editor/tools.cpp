@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "anim/scene.h"
+#include "editor/commands.h"
 #include "editor/editor_state.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
@@ -29,7 +31,14 @@ void refresh_after(const HistoryStep& step, const char* done, const char* nothin
         show_status(nothing);
         return;
     }
-    if (step.touched & TouchTracks) rebuild_key_lists();
+    // Rebuilding the key lists evaluates the frame: the working shape the step put back
+    // is kept over it.
+    if (step.touched & TouchTracks) {
+        const Vec3* working = g_poses.working();
+        const std::vector<Vec3> kept(working, working + std::max(g_mesh.vertexCount, 0));
+        rebuild_key_lists();
+        std::copy(kept.begin(), kept.end(), g_poses.working());
+    }
     if (step.touched & TouchGroups) g_scene.blendFrame = -1;
     if (step.touched & (TouchPoses | TouchNeutral)) {
         g_app.resizeMarker = 1;
@@ -58,6 +67,8 @@ void end_circle_selection() {
 }
 
 void start_tool_drag() {
+    // The TOOL menu's sunken item is the tool.
+    select_tool(static_cast<int>(current_tool()));
     g_view.solid = g_view.preferSolid;
     g_app.state = ToolDrag;
     begin_recorded_drag(input_slot(SlotMouseX), input_slot(SlotMouseY));
@@ -85,6 +96,11 @@ void redo_last_change() { refresh_after(history_redo(), "redone", "nothing to re
 
 void sculpt_model_loaded() {
     reset_sculpt();
+    history_clear();
+}
+
+void reset_sculpting() {
+    g_sculpt = SculptState{};
     history_clear();
 }
 

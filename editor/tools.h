@@ -23,6 +23,8 @@ void redo_last_change();
 
 // A new model is in: no selection anchor, no history.
 void sculpt_model_loaded();
+// The editor's start-up state: Translate, no anchor, no history.
+void reset_sculpting();
 
 // A change of some other feature, recorded around its work: opens a change named
 // `label`, or joins the change already open (a key pressed during a recording).

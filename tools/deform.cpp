@@ -30,7 +30,11 @@ void deform_poses() {
         Vec3* pose = g_poses.slot(p);
         for (int v = 0; v < n; ++v) {
             const Vec3 d{working[v].x - neutral[v].x, working[v].y - neutral[v].y, working[v].z - neutral[v].z};
-            pose[v] = {pose[v].x + d.x, pose[v].y + d.y, pose[v].z + d.z};
+            // A component the neutral did not change is left as it is: adding the zero
+            // would turn a -0 into +0, a change where there is none.
+            if (d.x != 0.0f) pose[v].x += d.x;
+            if (d.y != 0.0f) pose[v].y += d.y;
+            if (d.z != 0.0f) pose[v].z += d.z;
         }
     }
     replace_neutral();

@@ -21,6 +21,11 @@ int vertex_count() { return std::max(g_mesh.vertexCount, 0); }
 Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 mul(Vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+// a + d, leaving a component whose move is zero as it is: adding a zero would turn a
+// -0 into +0, and a drag that moves nothing must leave every byte of the shape.
+Vec3 moved_by(Vec3 a, Vec3 d) {
+    return {d.x != 0.0f ? a.x + d.x : a.x, d.y != 0.0f ? a.y + d.y : a.y, d.z != 0.0f ? a.z + d.z : a.z};
+}
 
 // The offset the current tool gives vertex v for a horizontal drag fraction sx.
 struct ToolMove {
@@ -184,7 +189,7 @@ void apply_tool(const SculptView& view, int dx, int dy) {
             continue;
         }
         const float w = m.selectWeight[v];
-        if (w != 0.0f) working[v] = add(m.toolA[v], mul(tool_offset(move, v), w));
+        if (w != 0.0f) working[v] = moved_by(m.toolA[v], mul(tool_offset(move, v), w));
     }
 }
 
@@ -206,6 +211,9 @@ void undo_tool() {
 }
 
 void reset_sculpt() {
+    // A model load may keep the tables it fits into: weights of the model before would
+    // select vertices no one chose.
+    std::fill_n(g_mesh.selectWeight.begin(), std::min<size_t>(g_mesh.selectWeight.size(), vertex_count()), 0.0f);
     g_sculpt.anchor = -1;
     g_sculpt.lastDx = g_sculpt.lastDy = 0;
 }

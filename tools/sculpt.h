@@ -72,7 +72,7 @@ void end_tool_drag(const SculptView& view);
 // Working shape = backup shape (the shape before the last drag).
 void undo_tool();
 
-// A model was loaded: no anchor, no drag.
+// A model was loaded: no selection, no anchor, no drag.
 void reset_sculpt();
 
 // M (x, y, z, 1), first three components: how the tools carry points through the view.

@@ -41,6 +41,10 @@ TEST_F(Deform, EditNeutralThenReplaceNeutralMoveTheNeutralInAndOut) {
 }
 
 TEST_F(Deform, DeformPosesRightAfterEditNeutralChangesNothing) {
+    // Negative zeros, as "-0.000000" in a file reads: 0 added to -0 would give +0.
+    g_poses.slot(3)[2] = {-0.0f, -0.0f, 1.0f};
+    g_mesh.neutral[4] = {-0.0f, 2.0f, -0.0f};
+    g_poses.slot(51)[4] = g_mesh.neutral[4];
     std::vector<std::vector<Vec3>> before;
     for (int k = 0; k < kPoseSlots; ++k) before.push_back(slot_copy(k));
     const std::vector<Vec3> neutral(g_mesh.neutral.begin(), g_mesh.neutral.begin() + g_mesh.vertexCount);

@@ -3,6 +3,7 @@
 #include "tools_fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -207,6 +208,23 @@ TEST_F(Sculpt, InflatePushesAlongTheNormalsAtTheSpeedOfTheFittedCorner) {
     expect_vec(working_at(1), {0.5f, 0, -0.5f}, "deflated", 1);
     EXPECT_EQ(g_sculpt.lastDx, -653);
     EXPECT_EQ(g_sculpt.lastDy, -200);
+}
+
+TEST_F(Sculpt, ADragThatMovesNothingLeavesEveryByte) {
+    load_strip(4);
+    g_poses.working()[0] = {-0.0f, -0.0f, -0.0f};
+    g_poses.working()[1].z = -0.0f;
+    select_in_circle(plain_view(), kCentreX, kCentreY, kUnitRadius);
+    const auto before = working_copy();
+    SculptView view = plain_view();
+    view.minCorner = {1, 1, 1};
+    for (int tool = 0; tool < kToolCount; ++tool) {
+        select_tool(tool);
+        begin_tool_drag(400, 500);
+        tool_drag_to(view, 400, tool == SculptTranslate ? 500 : 560);  // no move for the tool
+        end_tool_drag(view);
+        EXPECT_EQ(std::memcmp(before.data(), g_poses.working(), before.size() * sizeof(Vec3)), 0) << tool_name(tool);
+    }
 }
 
 TEST_F(Sculpt, ADragDependsOnlyOnItsTotalOffsetAndEndsOnTheLastStep) {
