@@ -11,7 +11,7 @@
 #include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
-#include "editor/pending_features.h"
+#include "editor/inert_commands.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
@@ -191,6 +191,7 @@ void open_audio_command() {
     // Cancelling turns the sound off as well.
     g_audio.loaded = 0;
     if (!path.empty()) {
+        // Loads nothing: the status line says the file was not loaded; the range stays.
         audio_load(path.c_str());
         g_scene.currentFrame = 1;
         refresh_timeline();
@@ -232,6 +233,7 @@ void cmd_zoom_extents(Menu&) {
 }
 
 void cmd_create_preview(Menu&) {
+    // Captures nothing; the menu's redraw is all the user sees.
     preview_command();
     g_command_flags.plain = 0;
 }
@@ -332,6 +334,8 @@ void cmd_tool_to_neutral(Menu&) { select_tool(ToolToNeutral); }
 void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 // [SECTION] EDIT
+
+// The neutral and pose commands, each one change of the edit history.
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral_command();
