@@ -356,13 +356,12 @@ void cmd_deform_poses(Menu&) {
 }
 
 void cmd_clear_phonemes(Menu&) {
+    // The key lists and the face stay as they are until the next operation that rebuilds
+    // the lists: a fetched pose that was not stored is still there to be stored.
     const bool opened = begin_feature_change("clear phonemes");
     history_capture_track(0);
     history_capture_track(1);
-    history_capture_slot(kWorkingSlot);
     clear_phoneme_tracks();
-    // Evaluation reads the key lists, not the tracks; rebuilding them evaluates the frame.
-    rebuild_key_lists();
     end_feature_change(opened);
     g_command_flags.plain = 0;
 }

@@ -417,6 +417,16 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
              for (int i = 0; i < 100 && g_app.state == Recording; ++i) ui::pump_for(20);
              EXPECT_EQ(g_app.state, Idle);
          }},
+        {"recording",   // a take cut short with Esc keeps the frames it recorded
+         [] {
+             g_scene.rangeEnd = 400;
+             ui::move_to(300, 500);
+             tap(kScanX);
+             ui::pump_for(150);
+             EXPECT_EQ(g_app.state, Recording);
+             tap(kScanEscape);
+             EXPECT_EQ(g_app.state, Idle);
+         }},
         {"clear performances", [] { tap(kScanC); }},
         {"clear phonemes", [] { ui::choose(MenuEdit, EditClearPhonemes); }},
         {"phoneme key", [] { ui::click(1150, 515); }},  // pose 36 ("OH")
