@@ -63,6 +63,9 @@ SculptView current_sculpt_view() {
 }
 
 void end_circle_selection() {
+    // Both buttons can be pressed during a drag or a recording, which ends it: what it
+    // changed so far is one change of its own.
+    history_commit();
     select_in_circle(current_sculpt_view(), g_view.circleCentre.x, g_view.circleCentre.y, g_view.circleRadius);
 }
 

@@ -469,6 +469,26 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
     EXPECT_STREQ(g_status.lastMessage, "nothing to redo");
 }
 
+TEST_F(Sculpting, BothButtonsDuringADragEndItAsOneChange) {
+    circle(mouth, 40);
+    const std::string before = everything();
+    ui::move_to(400, 600);
+    right(true);
+    ui::move_to(460, 600);
+    ASSERT_EQ(g_app.state, ToolDrag);
+    ui::left(true);
+    EXPECT_EQ(g_app.state, CircleSelect);
+    ui::move_to(480, 600);
+    right(false);   // the right one first: no new drag begins
+    ui::left(false);
+    EXPECT_EQ(g_app.state, Idle);
+    ASSERT_EQ(history_undo_count(), 1u);
+    EXPECT_FALSE(everything() == before);
+    ctrl_z(false);
+    EXPECT_STREQ(g_status.lastMessage, "undone: Translate");
+    EXPECT_TRUE(everything() == before);
+}
+
 TEST_F(Sculpting, LoadingAModelClearsTheHistory) {
     circle(mouth, 40);
     right_drag(60, 0);
