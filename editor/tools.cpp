@@ -10,6 +10,7 @@
 #include "anim/scene.h"
 #include "editor/commands.h"
 #include "editor/editor_state.h"
+#include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
@@ -45,6 +46,13 @@ void refresh_after(const HistoryStep& step, const char* done, const char* nothin
         redraw_screen_full();
     } else {
         redraw_screen_partial();
+        // The partial composition leaves the pose panel alone: its group labels show
+        // which groups have a performance.
+        if (step.touched & TouchGroups) {
+            draw_group_labels();
+            swap_frame();
+            draw_group_labels();
+        }
     }
     const std::string text = std::string(done) + ": " + step.label;
     show_status(text.c_str());

@@ -456,6 +456,9 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
         EXPECT_EQ(std::string(g_status.lastMessage), "undone: " + labels[i]);
         EXPECT_TRUE(everything() == states[i]) << "after undoing " << i << ": " << labels[i] << ", "
                                                << first_difference(everything(), states[i]);
+        if (labels[i] == "clear performances") {
+            EXPECT_STREQ(g_pose_panel.groups[0].label, "group0 *") << "the label shows the performance back";
+        }
     }
     ctrl_z(false);
     EXPECT_STREQ(g_status.lastMessage, "nothing to undo");
