@@ -131,7 +131,7 @@ unsigned write_side(const HistoryEntry& e, bool undo) {
     for (size_t k = e.regions.size(); k-- > 0;) {
         const HistoryRegion& r = e.regions[k];
         const Span s = resolve(r.kind, r.index);
-        if (!s.data || s.size != r.size) continue;
+        if (!s.data || s.size == 0 || s.size != r.size) continue;
         const uint64_t expected = undo ? r.afterPrint : r.beforePrint;
         if (fingerprint(s.data, s.size) != expected) {
             const std::vector<unsigned char>& left = g_history.workingLeft;
@@ -156,7 +156,7 @@ void capture(int kind, int index) {
     for (const HistoryCapture& c : h.captures)
         if (c.kind == kind && c.index == index) return;
     const Span s = resolve(kind, index);
-    if (!s.data) return;
+    if (!s.data || s.size == 0) return;  // no model: nothing to keep
     h.captures.push_back({kind, index, std::vector<unsigned char>(s.data, s.data + s.size)});
 }
 
@@ -192,7 +192,7 @@ bool history_commit() {
     e.label = h.openLabel;
     for (const HistoryCapture& c : h.captures) {
         const Span s = resolve(c.kind, c.index);
-        if (!s.data || s.size != c.snapshot.size()) continue;
+        if (!s.data || s.size == 0 || s.size != c.snapshot.size()) continue;
         const unsigned char* before = c.snapshot.data();
         if (std::memcmp(before, s.data, s.size) == 0) continue;
         HistoryRegion r;

@@ -282,6 +282,15 @@ TEST_F(History, ClearingForgetsTheOpenChangeToo) {
     EXPECT_EQ(g_poses.slot(7)[0].x, 3.0f);
 }
 
+TEST_F(History, WithoutAModelNothingIsKept) {
+    // The editor's start: storage for 1000 vertices, none of them a model's.
+    history_begin("Translate");
+    history_capture_slot(kWorkingSlot);
+    history_capture_neutral();
+    EXPECT_FALSE(history_commit());
+    EXPECT_FALSE(history_undo().done);
+}
+
 TEST_F(History, CapturesOutsideAChangeOrOfNothingAreIgnored) {
     load_strip(10);
     history_capture_slot(kWorkingSlot);  // no open change
