@@ -1,6 +1,8 @@
 // Program entry, the message loop, the window procedure, window creation and start-up
 // (editor/shell.h). Runs on the one thread; the drawing it asks for happens with the
 // window's context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
+#include <cstdio>
+
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/menus.h"
@@ -27,6 +29,7 @@ bool create_main_window() {
     if (!register_window_class(cls)) return false;
     WindowHandle w = create_window(kWindowClassName, kWindowTitle, 0, 0, kInitialClientWidth, kInitialClientHeight);
     if (!w) return false;
+    set_minimum_client_size(w, kMinimumClientWidth, kMinimumClientHeight);
     show_window(w);
     update_window(w);
     return true;
@@ -100,6 +103,7 @@ static void install_core_hooks() {
         draw_main_view(view_mode(false));
         swap_frame();
     };
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
 }
 
 void start_up() {
