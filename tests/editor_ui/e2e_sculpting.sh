@@ -5,7 +5,7 @@
 # the four tools, takes the last drag back with EDIT "undo", steps with ctrl+Z and
 # ctrl+shift+Z, stores the shape into pose 5 and saves the poses. The saved files are
 # then read by Blender: only pose 5 differs from the sample, and only around the mouth.
-# usage: e2e_sculpting.sh PARLIMO DATA_SAMPLE BUILT_SAMPLE OUTDIR  (under xvfb-run)
+# usage: e2e_sculpting.sh PARLIMO DATA_SAMPLE BUILT_SAMPLE OUTDIR  (under scripts/with-xvfb)
 set -u
 parlimo=$1 data=$2 built=$3 out=$4
 sample=$built
@@ -30,23 +30,27 @@ tinted() { convert "$1" -crop "$2" +repage -depth 8 txt:- | awk -F'[(),]' 'NR > 
 view_box=400x405+61+42         # the 3D view (pixels)
 pose5_box=44x42+529+257        # pose 5's picture
 
-wait_window() {
-    for i in $(seq 1 300); do
+# Every wait below is for something to happen (a window shown or gone, the screen
+# settled or changed), looked at every 0.1 to 0.3 s, with a limit of a minute or more
+# that only a hung editor reaches: a loaded machine or a sanitizer build is slow.
+wait_window() {   # name [seconds] -> window id
+    for i in $(seq 1 $((${2:-120} * 10))); do
         w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
     done
     return 1
 }
-wait_gone() {
-    for i in $(seq 1 40); do
+wait_gone() {   # name [seconds]
+    for i in $(seq 1 $((${2:-120} * 10))); do
         xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
         sleep 0.1
     done
     return 1
 }
+# Waits until the editor has finished what it was doing: two screenshots alike.
 settle() {
-    for i in $(seq 1 40); do
+    for i in $(seq 1 200); do
         import -window root -depth 8 "$out/settle-a.png"
         sleep 0.3
         import -window root -depth 8 "$out/settle-b.png"
@@ -54,28 +58,61 @@ settle() {
     done
     bad "the screen did not settle"
 }
+# Press on menu k's title, move to item i, release.
+# The window system queues the press, the move and the release in order; the editor
+# takes them one by one however busy it is.
 choose() {
     t=$((250 + 28 * $1))
-    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))"
-    sleep 0.2
-    xdotool mouseup 1
+    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1 \
+        mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))" mouseup 1
     settle
 }
+# The picture of one window (the dialog), and waits on it: until two pictures in a row
+# are alike, or until it no longer looks like a picture taken before.
+shoot_window() { import -window "$1" -depth 8 "$2" 2> /dev/null; }
+window_settled() {   # window picture-file
+    shoot_window "$1" "$2"
+    for i in $(seq 1 200); do
+        sleep 0.1
+        shoot_window "$1" "$out/window-now.png"
+        cmp -s "$2" "$out/window-now.png" && return 0
+        mv "$out/window-now.png" "$2"
+    done
+    return 1
+}
+window_changed() {   # window picture-file seconds
+    for i in $(seq 1 $(($3 * 10))); do
+        shoot_window "$1" "$out/window-now.png"
+        cmp -s "$2" "$out/window-now.png" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Answer the dialog titled $1 with the path $2, as a person types it: once the dialog has
+# settled, Ctrl+L, and once its location field shows, the path; Return once the field has
+# finished completing it. A dialog that
+# has not taken the keys (GTK still starting) is given them again, as a person would
+# retry; the dialog has minutes in all to close.
 answer() {
     d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
-    sleep 0.5
-    for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$d" 2> /dev/null
+    window_settled "$d" "$out/dialog.png"
+    shoot "$3"
+    for attempt in 1 2 3 4 5 6; do
         xdotool windowfocus --sync "$d" 2> /dev/null
-        sleep 0.3
+        window_settled "$d" "$out/dialog.png"
         xdotool key ctrl+l
-        sleep 0.2
+        window_changed "$d" "$out/dialog.png" 10
+        window_settled "$d" "$out/dialog.png"
         xdotool key ctrl+a
-        xdotool type --delay 10 "$2"
-        sleep 0.3
+        xdotool type --delay 20 "$2"
+        # The location field completes what was typed as it goes: Return once it is done.
+        window_settled "$d" "$out/dialog.png"
+        shoot "$3-typed-$attempt"
         xdotool key Return
-        if wait_gone "$1"; then
+        if wait_gone "$1" 20; then
+            [ $attempt -gt 1 ] && say "the dialog \"$1\" took the path at attempt $attempt"
+            rm -f "$out/dialog.png" "$out/window-now.png"
             settle
             xdotool windowfocus --sync "$win" 2> /dev/null
             return 0
@@ -109,9 +146,9 @@ xdotool windowfocus --sync "$win"
 settle
 
 choose 3 0
-answer "Open Model File" "$sample/head.obj"
+answer "Open Model File" "$sample/head.obj" 00-model-dialog
 choose 3 1
-answer "Open Pose Files" "$sample/poses/head.0001.obj"
+answer "Open Pose Files" "$sample/poses/head.0001.obj" 00-poses-dialog
 # The left arrow of pose 5 (the smile): that pose is the shape to sculpt.
 click 870 578
 shoot 01-pose5
@@ -172,7 +209,7 @@ same_region $out/01-pose5.png $out/30-stored.png $pose5_box && bad "pose 5's pic
 # PUT "Poses".
 choose 2 1
 # (xdotool takes the title as a pattern: the brackets of "(0001-0050)" are left out.)
-answer "Save Pose Model Files" "$out/saved/pose.obj"
+answer "Save Pose Model Files" "$out/saved/pose.obj" 30-save-dialog
 shoot 31-saved
 [ -f "$out/saved/pose.0050.obj" ] || bad "PUT Poses wrote no pose files"
 
