@@ -163,6 +163,12 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     request.defaultExtension = d.defaultExtension;
     request.mustExist = d.load;
     request.save = !d.load;
+    if (kind == DialogOpenAudio) {
+        // The wave player reads more than WAV: these are offered after the WAV filter.
+        static const char* const kAudioPatterns[] = {"*.wav", "*.flac", "*.ogg", "*.aiff", "*.aif", nullptr};
+        request.extraFilterText = "Audio files";
+        request.extraPatterns = kAudioPatterns;
+    }
     std::string path;
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
     if (outcome == DialogUnavailable) {

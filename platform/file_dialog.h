@@ -16,6 +16,10 @@ struct FileDialogRequest {
     bool mustExist = false;            // loads: only an existing file can be chosen
     bool save = false;                 // a save dialog (a new name can be typed)
     const char* initialFolder = nullptr;  // null: the current working folder
+    // An optional second filter offered after the first: its text and a null-ended
+    // list of patterns.
+    const char* extraFilterText = nullptr;
+    const char* const* extraPatterns = nullptr;
 };
 
 enum DialogOutcome : int {

@@ -1,20 +1,40 @@
-// Sound in step with the frames: the operations the state machine calls to play a range,
-// stop, seek, step and follow the sound during playback. No wave player exists yet, so
-// no file can be loaded and every operation takes its silent, timer-driven path.
+// Sound in step with the frames: loading the dialogue and setting the range from its
+// length, and the operations the state machine calls to play a range, stop, seek, step
+// and follow the sound during playback. Plays through platform/wave_player.h; reads and
+// writes the scene's frames and range (anim/scene.h); reads no editor state.
 #pragma once
+
+#include "render/envelope.h"
 
 // Process lifetime.
 struct AudioState {
     int loaded = 0;            // 1 while a file is open (`audio_loaded`)
     int lengthFrames = 0;      // last frame of the audio, at most 9999
     int lastSeekMs = 0;        // position of the last seek made by stepping
+    bool deviceNoted = false;  // the missing sound device has been reported once
 };
 extern AudioState g_audio;
 
+// The loaded sound's envelope at one frame rate; lives until another file is loaded or
+// the rate changes.
+struct AudioEnvelopeCache {
+    bool valid = false;
+    Envelope envelope;
+};
+extern AudioEnvelopeCache g_audio_envelope;
+
+// Opens the file and sets the range from its length. A file that cannot be opened or
+// decoded as sound is reported on the status line and leaves audio off.
+void audio_load(const char* path);
 void audio_stop();
 void audio_play_range(int fromFrame, int toFrame);
 void audio_seek(int frame);
 void audio_scrub(int frame);
 void audio_step_back(int frame);
-// One step of forward playback: the next frame, wrapping from rangeEnd - 1 to rangeStart.
-void playback_advance();
+// One step of forward playback: the frame of the sound's position with audio, else the
+// next frame, wrapping from rangeEnd - 1 to rangeStart. False when, with audio, the
+// sound is still in the frame shown last: there is nothing new to show.
+bool playback_advance();
+// The loaded sound's envelope at `frameRate` (computed at the first call for a file and
+// rate), or null without audio.
+const Envelope* audio_envelope(float frameRate);
