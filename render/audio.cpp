@@ -12,9 +12,6 @@
 #include "platform/wave_player.h"
 #include "render/draw.h"
 
-AudioState g_audio;
-AudioEnvelopeCache g_audio_envelope;
-
 namespace {
 
 int ms(int frame) {

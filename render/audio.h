@@ -2,26 +2,11 @@
 // length, and the operations the state machine calls to play a range, stop, seek, step
 // and follow the sound during playback. Plays through platform/wave_player.h; reads and
 // writes the scene's frames and range (anim/scene.h); reads no editor state.
+// Records in render/render_state.h.
 #pragma once
 
 #include "render/envelope.h"
-
-// Process lifetime.
-struct AudioState {
-    int loaded = 0;            // 1 while a file is open (`audio_loaded`)
-    int lengthFrames = 0;      // last frame of the audio, at most 9999
-    int lastSeekMs = 0;        // position of the last seek made by stepping
-    bool deviceNoted = false;  // the missing sound device has been reported once
-};
-extern AudioState g_audio;
-
-// The loaded sound's envelope at one frame rate; lives until another file is loaded or
-// the rate changes.
-struct AudioEnvelopeCache {
-    bool valid = false;
-    Envelope envelope;
-};
-extern AudioEnvelopeCache g_audio_envelope;
+#include "render/render_state.h"
 
 // Opens the file and sets the range from its length. A file that cannot be opened or
 // decoded as sound is reported on the status line and leaves audio off.
