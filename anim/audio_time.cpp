@@ -11,7 +11,12 @@ int ms_of_frame(int frame, float rate) {
 }
 
 int frame_of_ms(int ms, float rate) {
-    return static_cast<int>(std::trunc(static_cast<double>(ms) * rate / 1000.0));
+    int frame = static_cast<int>(std::trunc(static_cast<double>(ms) * rate / 1000.0));
+    // A frame starts at its truncated millisecond, up to 1 ms before its exact time:
+    // from there on the position is in that frame, or every seek to a frame would read
+    // back as the frame before it.
+    if (ms_of_frame(frame + 1, rate) <= ms) ++frame;
+    return frame;
 }
 
 int range_end_of_length(int lengthMs, float rate) {

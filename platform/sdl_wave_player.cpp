@@ -47,7 +47,7 @@ struct SdlPlayer {
     SDL_AudioSpec spec{};
     std::string deviceProblem;
     bool open = false;
-    std::vector<float> samples;  // at the device's rate and channels (or the file's, on the clock)
+    std::vector<float> samples;  // at the device's rate (the file's on the clock); mono or the device's channels
     int64_t frames = 0;
     int channels = 0;
     int rate = 0;
@@ -76,7 +76,14 @@ void audio_callback(void* /*user*/, Uint8* stream, int bytes) {
     if (t.playing && p.open) {
         // The block before this one has been heard to its end by now.
         given = std::clamp<int64_t>(t.target - t.cursor, 0, want);
-        std::memcpy(out, p.samples.data() + t.cursor * ch, static_cast<size_t>(given * ch) * sizeof(float));
+        const float* in = p.samples.data() + t.cursor * p.channels;
+        if (p.channels == ch) {
+            std::memcpy(out, in, static_cast<size_t>(given * ch) * sizeof(float));
+        } else {
+            // Mono is kept as mono and spread over the device's channels here.
+            for (int64_t f = 0; f < given; ++f)
+                for (int c = 0; c < ch; ++c) out[f * ch + c] = in[f];
+        }
         if (given == 0) {
             // Everything up to the target has been heard.
             t.playing = false;
@@ -120,8 +127,8 @@ void try_device() {
     SDL_PauseAudioDevice(p.device, 0);
 }
 
-// The file's channels mapped onto `channels`: mono is spread, more channels than the
-// device has are averaged to mono or cut to the first ones.
+// The file's channels mapped onto `channels`: more channels than the device has are
+// averaged to mono or cut to the first ones; fewer are spread.
 std::vector<float> map_channels(const DecodedSound& s, int channels) {
     const int from = s.info.channels;
     if (from == channels) return s.samples;
@@ -153,7 +160,7 @@ bool resample(std::vector<float>* samples, int64_t* frames, int channels, int fr
     data.data_out = out.data();
     data.output_frames = static_cast<long>(outFrames);
     data.src_ratio = ratio;
-    const int err = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, channels);
+    const int err = src_simple(&data, SRC_SINC_FASTEST, channels);
     if (err != 0) {
         if (problem) *problem = std::string(path) + " cannot be converted to the device's rate: " + src_strerror(err);
         return false;
@@ -186,7 +193,8 @@ bool wave_open(const char* path, std::string* problem) {
     int64_t frames = sound.info.frames;
     int channels = sound.info.channels, rate = sound.info.rate;
     if (p.device) {
-        channels = p.spec.channels;
+        // Mono stays mono in memory, half the size of a long line of dialogue.
+        channels = channels == 1 ? 1 : p.spec.channels;
         samples = map_channels(sound, channels);
         sound.samples.clear();
         if (!resample(&samples, &frames, channels, rate, p.spec.freq, path, problem)) return false;
