@@ -12,6 +12,7 @@
 #include "editor/commands.h"
 #include "editor/pads.h"
 #include "editor/pending_features.h"
+#include "editor/preview_capture.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"

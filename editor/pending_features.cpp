@@ -1,10 +1,8 @@
-// Call sites of the features still to come (editor/pending_features.h): empty.
+// The EDIT menu's neutral and pose commands (editor/pending_features.h): empty in this build.
 #include <string>
 
 #include "editor/pending_features.h"
 #include "render/draw.h"
-
-void preview_command() {}
 
 void edit_neutral() {}
 

@@ -7,7 +7,9 @@
 #include "editor/editor_state.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
+#include "render/audio.h"
 #include "render/draw.h"
+#include "render/waveform.h"
 #include "render/widgets.h"
 
 
@@ -86,6 +88,11 @@ void draw_phoneme_strip() {
     reset_2d();
     set_color(240, 240, 241);
     fill_rect(kStripLeft, kStripBottom, kStripRight, kStripTop);
+    // The sound of each slot's frame behind its keys, the slot centred on its mark.
+    if (const Envelope* e = audio_envelope(g_scene.frameRate))
+        draw_envelope_slots(*e, g_scene.currentFrame - kStripSlots / 2, kStripSlots,
+                            kStripLeft - kStripSlotStep / 2, kStripSlotStep, kStripSlots / 2, kWaveMiddleY,
+                            kWaveHalfHeight);
     set_color(50, 50, 52);
     for (int x : {485, 486, 559, 560}) {
         move_to(x, kStripBottom);

@@ -10,3 +10,4 @@ ViewScratch g_view_scratch;
 AudioState g_audio;
 AudioEnvelopeCache g_audio_envelope;
 ThumbnailCache g_thumbnails;
+PreviewCache g_preview;

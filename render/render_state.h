@@ -1,6 +1,6 @@
-// Every process-wide record of the drawing layer, the 3D view, the sound call sites and
-// the pose pictures, each with how long it lives. The operations on them are declared in
-// render/draw.h, render/viewport.h, render/audio.h and render/thumbnails.h.
+// Every process-wide record of the drawing layer, the 3D view, sound, and the pose and
+// preview pictures, each with how long it lives; their operations are in render/draw.h,
+// viewport.h, audio.h, preview.h and thumbnails.h.
 // Depends on mesh/vec3.h and render/envelope.h only; nothing here knows the editor.
 #pragma once
 
@@ -96,6 +96,23 @@ struct AudioEnvelopeCache {
     Envelope envelope;
 };
 extern AudioEnvelopeCache g_audio_envelope;
+
+// [SECTION] preview pictures (render/preview.h)
+
+constexpr int kPreviewSlots = 10000;  // indexed by frame number 0-9999
+
+struct PreviewPicture {
+    std::vector<uint8_t> pixels;   // one grey byte per pixel (the blue of the grab), rows bottom to top
+    int x = 0, y = 0;              // virtual units: where the box's lower-left corner is
+    int width = 0, height = 0;     // picture size in pixels; 0 x 0: no picture
+};
+
+// From a capture to the end of preview mode (Esc frees every slot) or the next capture
+// of the same frame.
+struct PreviewCache {
+    PreviewPicture slots[kPreviewSlots];
+};
+extern PreviewCache g_preview;
 
 // [SECTION] pose pictures (render/thumbnails.h)
 
