@@ -25,6 +25,7 @@
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "platform/window.h"
+#include "platform/wave_player.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -84,7 +85,9 @@ void reset(int width, int height) {
     g_input = InputState{};
     g_view = ViewState{};
     g_status = StatusLine{};
+    wave_close();
     g_audio = AudioState{};
+    g_audio_envelope = AudioEnvelopeCache{};
     g_mesh = Mesh{};
     g_poses = PoseSet{};
     for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);
