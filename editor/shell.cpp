@@ -1,6 +1,8 @@
 // Program entry, the message loop, the window procedure, window creation and start-up
 // (editor/shell.h). Runs on the one thread; the drawing it asks for happens with the
 // window's context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
+#include <cstdio>
+
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/menus.h"
@@ -99,6 +101,7 @@ static void install_core_hooks() {
         draw_main_view(view_mode(false));
         swap_frame();
     };
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
 }
 
 void start_up() {
