@@ -11,7 +11,7 @@
 #include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
-#include "editor/pending_features.h"
+#include "editor/inert_commands.h"
 #include "editor/preview_capture.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
@@ -194,6 +194,7 @@ void open_audio_command() {
     // Cancelling turns the sound off as well.
     g_audio.loaded = 0;
     if (!path.empty()) {
+        // A file that is no sound is refused on the status line and leaves audio off.
         audio_load(path.c_str());
         g_scene.currentFrame = 1;
         refresh_timeline();
@@ -235,6 +236,8 @@ void cmd_zoom_extents(Menu&) {
 }
 
 void cmd_create_preview(Menu&) {
+    // The menu's closing redraw then shows the preview screen (or the editing screen
+    // again when Esc stopped the capture).
     preview_command();
     g_command_flags.plain = 0;
 }
@@ -332,6 +335,8 @@ void cmd_tool_to_neutral(Menu&) { select_tool(ToolToNeutral); }
 void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 // [SECTION] EDIT
+
+// The neutral and pose commands leave the model and its poses as they are.
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral();

@@ -1,8 +1,7 @@
-// Sound in step with the frames: loading the dialogue and setting the range from its
-// length, and the operations the state machine calls to play a range, stop, seek, step
-// and follow the sound during playback. Plays through platform/wave_player.h; reads and
-// writes the scene's frames and range (anim/scene.h); reads no editor state.
-// Records in render/render_state.h.
+// Sound in step with the frames: loading the dialogue, the range its length sets, and
+// the operations the state machine calls to play, stop, seek, step and follow the sound.
+// Plays through platform/wave_player.h; reads and writes the scene's frames and range
+// (anim/scene.h), no editor state. Records in render/render_state.h.
 #pragma once
 
 #include "render/envelope.h"
