@@ -2,6 +2,8 @@
 // driver as the sound card: GET "Audio file" and its dialog, what a file that is no
 // sound does, a cancelled dialog, the sound heard while playing, scrubbing and
 // recording, the waveform's pixels, and the preview's capture, pictures and playback.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -326,4 +328,38 @@ TEST_F(SoundUi, PreviewPlaysWithTheSound) {
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f);
     key(kScanEscape);
+}
+
+// A resize after the capture keeps each picture at its captured pixel size, drawn from
+// the box's lower-left corner at the new window size.
+TEST_F(SoundUi, PicturesKeepTheirSizeAfterAResize) {
+    select_back_buffer();
+    reset_2d();
+    set_color(0, 0, 120);
+    fill_rect(220, 440, 480, 730);
+    grab_preview_frame(3, 220, 440, 480, 730);
+    ASSERT_EQ(g_preview.slots[3].width, 256);    // trunc(260 x 1304 / 1296) - 5
+    ASSERT_EQ(g_preview.slots[3].height, 285);   // 290 - 5
+    test_post_resize(800, 600);
+    ui::pump();
+    ASSERT_EQ(g_screen.width, 800);
+    select_back_buffer();
+    reset_2d();
+    set_color(0, 0, 0);
+    fill_rect(0, 0, 1296, 1020);
+    show_preview_picture(3);
+    auto at = [](int x, int y) {
+        unsigned char p[3] = {};
+        read_buffer_pixels(BufferBack, x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+        return Rgb{p[0], p[1], p[2]};
+    };
+    // The box's corner at 800 x 600 is pixel (trunc(220 x 800 / 1296), trunc(440 x 600 / 1020)).
+    const int x0 = 135, y0 = 258;
+    const Rgb grey{120, 120, 120};
+    EXPECT_EQ(at(x0, y0), grey);
+    EXPECT_EQ(at(x0 + 255, y0 + 284), grey);
+    EXPECT_NE(at(x0 + 256, y0 + 100), grey) << "the picture is not stretched to the smaller box";
+    EXPECT_NE(at(x0 + 100, y0 + 285), grey);
+    EXPECT_NE(at(x0 - 1, y0 + 100), grey);
+    free_preview_frames();
 }
