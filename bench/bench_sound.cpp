@@ -1,9 +1,7 @@
-// Playback with sound and the preview, measured on the real editor: the sample head,
-// its poses, its take and its line of dialogue, the shell's own loop on SDL's offscreen
-// driver and the wave player on SDL's dummy driver (which plays in real time). Every
-// frame shown (every swap of the buffers) is logged with the frame being heard then.
-// Prints: frames shown, the largest distance to the heard frame, repeats; the capture
-// time of a 300-frame preview and how its playback keeps up.
+// Playback with sound and the preview measured on the real editor with the sample (head,
+// poses, take, line): the shell's own loop on SDL's offscreen video and dummy audio, both
+// real time. Every swap is logged with the frame heard then; printed: the distances,
+// repeats, and a 300-frame preview's capture time and playback.
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 

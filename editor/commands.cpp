@@ -140,6 +140,8 @@ void change_rate(int rate) {
     if (f.pal) s.rangeEnd = s.rangeEnd * rate / 25;
     if (f.film) s.rangeEnd = s.rangeEnd * rate / 24;
     if (s.rangeEnd > 9999) s.rangeEnd = 9999;
+    // The sound's last frame at the new rate, not at the one it was loaded at.
+    audio_rate_changed(static_cast<float>(rate));
     if (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames) s.rangeEnd = g_audio.lengthFrames;
     // A shrunk end can fall to or below the start; the range fields' own rules keep
     // the range whole.

@@ -41,6 +41,10 @@ void audio_load(const char* path) {
     }
 }
 
+void audio_rate_changed(float rate) {
+    if (g_audio.loaded) g_audio.lengthFrames = range_end_of_length(wave_length_ms(), rate);
+}
+
 void audio_stop() {
     if (g_audio.loaded) wave_stop();
 }

@@ -10,6 +10,8 @@
 // Opens the file and sets the range from its length. A file that cannot be opened or
 // decoded as sound is reported on the status line and leaves audio off.
 void audio_load(const char* path);
+// The frame rate became `rate`: the sound's length in frames follows it.
+void audio_rate_changed(float rate);
 void audio_stop();
 void audio_play_range(int fromFrame, int toFrame);
 void audio_seek(int frame);

@@ -1,4 +1,5 @@
-// The disk driver's file (disk_device.h): named after the process, removed at exit.
+// The disk driver's file (tests/audio/disk_device.h): named after the process so that
+// tests running side by side never share one, and removed at exit.
 #include "disk_device.h"
 
 #include <algorithm>

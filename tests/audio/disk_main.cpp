@@ -1,4 +1,5 @@
-// Test main for the SDL wave player on the disk driver.
+// Test main for the SDL wave player on the disk driver, chosen before SDL starts so that
+// the first device opened writes to this process's own file.
 #include <gtest/gtest.h>
 
 #include "disk_device.h"

@@ -1,4 +1,5 @@
-// Without a sound device the SDL player says why and keeps time on its own clock.
+// Without a sound device the SDL player says why and keeps time on its own clock; the
+// player's other promises hold there too (test_wave_player.cpp in the same program).
 #include "platform/wave_player.h"
 #include "sound_fixture.h"
 

@@ -111,8 +111,8 @@ TEST_F(Cli, InfoCountsTheModel) {
 // The range a sound sets: its last whole frame but one, cut at 9999. Sound files are
 // made with sox (a missing sox fails the test).
 TEST_F(Cli, InfoOfASoundFile) {
-    auto make = [&](const std::string& name, const std::string& spec) {
-        FILE* p = popen(("sox -n -r 8000 -c 1 -b 16 " + path(name) + " " + spec + " 2>&1").c_str(), "r");
+    auto make = [&](const std::string& name, const std::string& effects) {
+        FILE* p = popen(("sox -n -r 8000 -c 1 -b 16 " + path(name) + " " + effects + " 2>&1").c_str(), "r");
         ASSERT_NE(p, nullptr);
         ASSERT_EQ(pclose(p), 0) << "sox could not make " << name;
     };

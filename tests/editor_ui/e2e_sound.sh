@@ -1,9 +1,7 @@
 #!/bin/sh
-# End-to-end run of the dialogue in the editor under an X server, as a person uses it:
-# the sample's head, poses and take, then its line of dialogue through the real GTK
-# dialog; play, step, scrub and record with sound, then create a preview and play it.
-# SDL's disk driver stands in for the sound card: what it writes is what was heard, and
-# sox measures each stretch. Screenshots are kept for looking at.
+# End-to-end run of the dialogue in the editor under X, as a person uses it: the sample
+# through the real GTK dialogs, then play, step, scrub, record and a preview, heard
+# through SDL's disk driver and measured with sox; screenshots kept for looking at.
 # usage: e2e_sound.sh PARLIMO DATA_SAMPLE OUTDIR   (run under xvfb-run)
 set -u
 parlimo=$1 sample=$2 out=$3

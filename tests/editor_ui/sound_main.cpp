@@ -1,4 +1,5 @@
-// Test main of the editing screen's sound tests: SDL's disk driver is the sound card.
+// Test main of the editing screen's sound tests: SDL's disk driver is the sound card,
+// chosen before the window starts SDL.
 #include <gtest/gtest.h>
 
 #include "tests/audio/disk_device.h"

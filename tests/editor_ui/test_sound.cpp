@@ -363,3 +363,38 @@ TEST_F(SoundUi, PicturesKeepTheirSizeAfterAResize) {
     EXPECT_NE(at(x0 - 1, y0 + 100), grey);
     free_preview_frames();
 }
+
+// The sound's last frame follows the rate: 10.25 s is frame 245 at 24 fps and 306 at 30,
+// so a range rescaled from 24 to 30 fps reaches 306 again.
+TEST_F(SoundUi, ARateChangeKeepsTheRangeOnTheSound) {
+    ui::choose(MenuSpeed, 0);   // Film: 24 fps
+    ASSERT_EQ(g_scene.frameRate, 24.0f);
+    get_audio(tone("line.wav", "synth 10.25 sine 300"));
+    ASSERT_EQ(g_scene.rangeEnd, 245);
+    ui::choose(MenuSpeed, 1);   // NTSC Video: 30 fps
+    ASSERT_EQ(g_scene.frameRate, 30.0f);
+    EXPECT_EQ(g_scene.rangeEnd, 306);   // 245 x 30 / 24
+    EXPECT_EQ(g_audio.lengthFrames, 306);
+}
+
+// With sound loaded a scene's range is cut to the sound, and a save writes every frame
+// up to the range end even after an earlier save without sound.
+TEST_F(SoundUi, ScenesWithSoundLoaded) {
+    const std::string scene = folder + "/take.scene";
+    write_text(scene, "p 20 35\nrange 1 500\nspeed video\n");
+    g_scene.rangeEnd = 30;
+    dialog_script_type(folder + "/short.scene");
+    ui::choose(MenuPut, 2);
+    ASSERT_EQ(g_scene.sceneLength, 30);
+    get_audio(tone("line.wav", "synth 10.25 sine 300"));
+    testing::internal::CaptureStdout();
+    get_scene(scene);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_scene.rangeEnd, 306);
+    g_scene.tracks[0][200] = 36;
+    dialog_script_type(folder + "/long.scene");
+    ui::choose(MenuPut, 2);
+    const std::string text = read_bytes(folder + "/long.scene");
+    EXPECT_NE(text.find("\np 200 36\t\t "), std::string::npos);
+    EXPECT_NE(text.find("\nrange 1 306\n"), std::string::npos);
+}
