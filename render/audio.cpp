@@ -42,7 +42,7 @@ void audio_load(const char* path) {
 }
 
 void audio_rate_changed(float rate) {
-    if (g_audio.loaded) g_audio.lengthFrames = range_end_of_length(wave_length_ms(), rate);
+    if (g_audio.loaded && wave_is_open()) g_audio.lengthFrames = range_end_of_length(wave_length_ms(), rate);
 }
 
 void audio_stop() {
