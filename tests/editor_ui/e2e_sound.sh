@@ -171,10 +171,14 @@ b=$(heard_bytes)
 xdotool key d
 sleep 1.0
 shoot 14-preview-playing
-sleep 0.5
-shoot 15-preview-playing-later
-same_region $out/14-preview-playing.png $out/15-preview-playing-later.png $preview_box &&
-    bad "the preview picture did not change while playing"
+# A loaded machine shows fewer pictures a second: wait (up to 10 s) for the next one.
+changed=0
+for i in $(seq 1 20); do
+    sleep 0.5
+    shoot 15-preview-playing-later
+    same_region $out/14-preview-playing.png $out/15-preview-playing-later.png $preview_box || { changed=1; break; }
+done
+[ $changed -eq 1 ] || bad "the preview picture did not change while playing"
 xdotool key s
 settle
 heard_since "$b" || bad "the preview played without sound"
