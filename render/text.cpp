@@ -49,17 +49,19 @@ static void remember_status(const char* message) {
     g_status.lastMessage[kStatusMessageMax - 1] = '\0';
 }
 
-static void paint_status_box(const char* message, Colour text) {
+// One look for the status line, whoever paints it: a message shown while a long
+// operation runs looks as it does once the screen is redrawn.
+static void paint_status_box(const char* message) {
     set_color(kStatusBox);
     fill_rect(g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
-    set_color(text);
+    set_color(kStatusText);
     set_text_pos(g_status.left + 10, g_status.bottom + 14);
     draw_text(message);
 }
 
 void draw_status(const char* message) {
     reset_2d();
-    paint_status_box(message, kStatusText);
+    paint_status_box(message);
     remember_status(message);
 }
 
@@ -68,9 +70,9 @@ void show_status(const char* message) {
     // that the drawing below could outlive.
     std::string text = message ? message : "";
     reset_2d();
-    paint_status_box(text.c_str(), kBlack);
+    paint_status_box(text.c_str());
     swap_frame();
-    paint_status_box(text.c_str(), kBlack);
+    paint_status_box(text.c_str());
     remember_status(text.c_str());
     swap_frame();
 }

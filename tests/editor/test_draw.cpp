@@ -377,7 +377,7 @@ TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
     for (int swaps = 0; swaps < 3; ++swaps) {
         for (GlBuffer b : {BufferFront, BufferBack}) {
             EXPECT_EQ(driver::pixel(b, 1200, 110), (kStatusBox)) << "swap " << swaps;
-            EXPECT_GT(find_ink(b, 478, 55, 300, 25, {0, 0, 0}).count, 30) << "swap " << swaps;
+            EXPECT_GT(find_ink(b, 478, 55, 300, 25, kStatusText).count, 30) << "swap " << swaps;
         }
         swap_frame();
     }
