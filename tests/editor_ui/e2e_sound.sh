@@ -2,7 +2,7 @@
 # End-to-end run of the dialogue in the editor under X, as a person uses it: the sample
 # through the real GTK dialogs, then play, step, scrub, record and a preview, heard
 # through SDL's disk driver and measured with sox; screenshots kept for looking at.
-# usage: e2e_sound.sh PARLIMO DATA_SAMPLE OUTDIR   (run under xvfb-run)
+# usage: e2e_sound.sh PARLIMO DATA_SAMPLE OUTDIR   (run on an X server: scripts/with-xvfb)
 set -u
 parlimo=$1 sample=$2 out=$3
 fail=0
