@@ -1,6 +1,6 @@
-// The menu commands (editor/commands.h): each item's work in the order its row gives,
-// the file dialogs, the rate change and the plain status texts of failed loads and
-// saves. Runs inside close_menu while the state is MenuOpen.
+// The menu commands (editor/commands.h): each item's work, the file dialogs, the rate
+// change and the plain status texts of failed loads and saves. Runs inside close_menu
+// while the state is MenuOpen.
 #include <algorithm>
 #include <cstdio>
 #include <string>
