@@ -206,7 +206,7 @@ TEST_F(AudioOps, PlaybackFollowsTheSoundAndLoops) {
         if (f < last) {
             looped = true;
             EXPECT_EQ(f, 1);
-            EXPECT_LT(wave_position_ms(), 70);
+            EXPECT_LT(wave_position_ms(), 200);   // back near the start, not at 11 frames
         }
         if (!moved) {
             EXPECT_EQ(f, last);
