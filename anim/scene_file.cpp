@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "anim/scene.h"
@@ -97,8 +99,11 @@ FileStatus write_scene(const char* path) {
 namespace {
 
 struct SceneReader {
-    Scene& s = g_scene;
+    explicit SceneReader(Scene& into) : s(into) {}
+
+    Scene& s;
     int recognised = 0;
+    std::string note;  // the first line read but not taken, and why
 
     void speed(std::string_view piece) {
         TokenCursor tokens{piece, kObjDelims};
@@ -154,30 +159,66 @@ struct SceneReader {
         tokens.next();
         // Frames count from 0: a negative range from a hand-edited file would make a
         // sequence export run through billions of frames.
-        s.rangeStart = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeStart);
-        s.rangeEnd = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeEnd);
+        const int start = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeStart);
+        const int fileEnd = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeEnd);
+        int end = fileEnd;
         if (g_core_hooks.audio_frames) {
             const int audioFrames = g_core_hooks.audio_frames();
-            if (audioFrames >= 0 && s.rangeEnd > audioFrames) s.rangeEnd = audioFrames;
+            if (audioFrames >= 0 && end > audioFrames) end = audioFrames;
         }
+        // A range that does not end above its start has no frame to play or step to.
+        if (end <= start) {
+            char why[160];
+            if (fileEnd <= start)
+                std::snprintf(why, sizeof why, "range %d %d ignored: its end is not above its start", start, fileEnd);
+            else
+                std::snprintf(why, sizeof why, "range %d %d ignored: the audio ends at frame %d, not above its start", start,
+                              fileEnd, end);
+            if (note.empty()) note = why;
+            return;
+        }
+        s.rangeStart = start;
+        s.rangeEnd = end;
         core_print("start=%d", s.rangeStart);
         core_print("end=%d", s.rangeEnd);
         ++recognised;
     }
 
-    bool lineIgnored = false;  // the first piece of the current line was not read
+    // "modelname PATH", "targetname PATH": the path is the rest of the line after one
+    // blank, as written, blanks and all.
+    bool file_name(std::string_view piece, std::string_view keyword, std::string& into) {
+        if (piece.substr(0, keyword.size()) != keyword) return false;
+        std::string_view rest = piece.substr(keyword.size());
+        if (!rest.empty() && rest[0] != ' ') return false;
+        if (!rest.empty()) rest.remove_prefix(1);
+        into.assign(rest);
+        nameLine = &into;
+        // Names alone make no scene: a file of them is not taken for one.
+        return true;
+    }
+
+    bool lineIgnored = false;          // the first piece of the current line was not read
+    std::string* nameLine = nullptr;   // the name the current line sets, for its later pieces
 
     void line(std::string_view piece, bool continuation) {
-        // The rest of a long line that is not read is not read either: a long pose-file
-        // path on the targetname line must not come back as a range or chan line.
+        // A path longer than one piece goes on in the pieces after it.
+        if (continuation && nameLine) {
+            nameLine->append(piece);
+            return;
+        }
+        // The rest of a long line that is not read is not read either: it must not come
+        // back as a range or chan line.
         if (continuation && lineIgnored) return;
         lineIgnored = false;
+        nameLine = nullptr;
         switch (piece[0]) {
         case 's': speed(piece); break;
         case 'g': group_name(piece); break;
         case 'p': key(piece, piece.size() > 1 && piece[1] == '2' ? 1 : 0); break;
         case 'c': chan(piece); break;
         case 'r': range(piece); break;
+        case 'm': lineIgnored = !file_name(piece, "modelname", s.modelName); break;
+        case 't': lineIgnored = !file_name(piece, "targetname", s.targetName); break;
         default: lineIgnored = true; break;
         }
     }
@@ -185,22 +226,58 @@ struct SceneReader {
 
 }  // namespace
 
-SceneReadInfo read_scene_text(const char* data, size_t size) {
-    Scene& s = g_scene;
-    for (PhonemeTrack& track : s.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
-    SceneReader reader;
-    for_each_piece(data, size, [&](std::string_view piece, bool continuation) { reader.line(piece, continuation); });
+namespace {
+
+SceneReadInfo read_named(const char* data, size_t size, const std::string& name, Scene& into) {
     SceneReadInfo info;
+    // No text file holds a NUL byte: one that does is a picture, a sound or some other
+    // binary file.
+    if (size > 0 && std::memchr(data, 0, size)) {
+        info.status = FileStatus::failure(name + " is no scene file: it holds NUL bytes");
+        return info;
+    }
+    for (PhonemeTrack& track : into.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
+    SceneReader reader{into};
+    for_each_piece(data, size, [&](std::string_view piece, bool continuation) { reader.line(piece, continuation); });
     info.recognisedLines = reader.recognised;
+    if (!reader.note.empty()) info.note = name + ": " + reader.note;
+    if (reader.recognised == 0) {
+        std::string why = name + " is no scene file: it has no scene lines";
+        if (!reader.note.empty()) why += " (" + reader.note + ")";
+        info.status = FileStatus::failure(why);
+    }
     return info;
 }
 
-SceneReadInfo read_scene(const char* path) {
+// Reads into a copy of the scene and keeps it only when the file was a scene file.
+template <class Read>
+SceneReadInfo read_into_current(Read&& read) {
+    auto next = std::make_unique<Scene>(g_scene);
+    SceneReadInfo info = read(*next);
+    if (info.status) g_scene = std::move(*next);
+    return info;
+}
+
+}  // namespace
+
+SceneReadInfo read_scene_text(const char* data, size_t size, Scene& into) {
+    return read_named(data, size, "the scene text", into);
+}
+
+SceneReadInfo read_scene(const char* path, Scene& into) {
     FileData file = read_whole_file(path);
     if (!file.status) {
         SceneReadInfo info;
         info.status = file.status;
         return info;
     }
-    return read_scene_text(file.bytes.data(), file.bytes.size());
+    return read_named(file.bytes.data(), file.bytes.size(), path, into);
+}
+
+SceneReadInfo read_scene_text(const char* data, size_t size) {
+    return read_into_current([&](Scene& into) { return read_scene_text(data, size, into); });
+}
+
+SceneReadInfo read_scene(const char* path) {
+    return read_into_current([&](Scene& into) { return read_scene(path, into); });
 }

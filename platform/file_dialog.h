@@ -16,6 +16,7 @@ struct FileDialogRequest {
     bool mustExist = false;            // loads: only an existing file can be chosen
     bool save = false;                 // a save dialog (a new name can be typed)
     const char* initialFolder = nullptr;  // null: the current working folder
+    const char* placeFolder = nullptr;    // offered among the dialog's places, when given
     // An optional second filter offered after the first: its text and a null-ended
     // list of patterns.
     const char* extraFilterText = nullptr;
