@@ -44,7 +44,7 @@ void append_chan_lines(std::string& out, int g, const PerformanceGroup& group, i
         out.append(value, static_cast<size_t>(format_fixed6(group.padX[f], value)));
         out.push_back(' ');
         out.append(value, static_cast<size_t>(format_fixed6(group.padY[f], value)));
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < kPadCorners; ++k) {
             out.push_back(' ');
             append_int(out, group.links[k]);
         }
@@ -144,7 +144,7 @@ struct SceneReader {
         if (frame < 0 || frame >= kTrackFrames - 1) return;
         group.padX[frame] = static_cast<float>(c_atof(tokens.next()));
         group.padY[frame] = static_cast<float>(c_atof(tokens.next()));
-        for (int k = 0; k < 4; ++k) group.links[k] = c_atoi(tokens.next());
+        for (int k = 0; k < kPadCorners; ++k) group.links[k] = c_atoi(tokens.next());
     }
 
     void range(std::string_view piece) {
@@ -152,14 +152,14 @@ struct SceneReader {
         tokens.next();
         // Frames count from 0: a negative range from a hand-edited file would make a
         // sequence export run through billions of frames.
-        s.rangeStart = std::clamp(c_atoi(tokens.next()), 0, 9997);
-        s.rangeEnd = std::clamp(c_atoi(tokens.next()), 0, 9998);
+        s.rangeStart = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeStart);
+        s.rangeEnd = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeEnd);
         if (g_core_hooks.audio_frames) {
             const int audioFrames = g_core_hooks.audio_frames();
             if (audioFrames >= 0 && s.rangeEnd > audioFrames) s.rangeEnd = audioFrames;
         }
-        std::printf("start=%d\n", s.rangeStart);
-        std::printf("end=%d\n", s.rangeEnd);
+        core_print("start=%d", s.rangeStart);
+        core_print("end=%d", s.rangeEnd);
         ++recognised;
     }
 

@@ -78,7 +78,8 @@ void print_usage(FILE* to) {
 int g_sequenceFrame = 0, g_sequenceFrames = 0;
 
 void status_to_stderr(const char* text) {
-    if (g_sequenceFrames > 0 && std::strncmp(text, "saving ", 7) == 0)
+    constexpr char kSaving[] = "saving ";
+    if (g_sequenceFrames > 0 && std::strncmp(text, kSaving, sizeof kSaving - 1) == 0)
         std::fprintf(stderr, "[%d/%d] %s\n", ++g_sequenceFrame, g_sequenceFrames, text);
     else
         std::fprintf(stderr, "%s\n", text);
@@ -88,6 +89,8 @@ void status_to_stderr(const char* text) {
 void start_up() {
     start_up_core();
     g_core_hooks.show_status = status_to_stderr;
+    // The readers' notes go to standard output, as the editor prints them.
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
 }
 
 int fail_input(const std::string& message) {

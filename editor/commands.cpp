@@ -8,7 +8,7 @@
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
 #include "editor/pending_features.h"
@@ -25,7 +25,6 @@
 #include "render/draw.h"
 #include "render/viewport.h"
 
-CommandFlags g_command_flags;
 
 namespace {
 
@@ -100,7 +99,7 @@ void show_twice_with_circle() {
     for (int i = 0; i < 2; ++i) {
         g_view.circlePending = 1;
         set_main_view();
-        draw_main_view();
+        draw_main_view(view_mode());
     }
 }
 
@@ -217,16 +216,13 @@ void cmd_toggle_solid(Menu&) {
 }
 
 void cmd_zoom_select(Menu&) {
-    set_input_slot(SlotSelectedOnly, 1);
-    fit_view();
+    fit_view(true);
     show_twice_with_circle();
-    set_input_slot(SlotSelectedOnly, 0);
     g_command_flags.plain = 0;
 }
 
 void cmd_zoom_extents(Menu&) {
-    set_input_slot(SlotSelectedOnly, 0);
-    fit_view();
+    fit_view(false);
     show_twice_with_circle();
     g_command_flags.plain = 0;
 }

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/menus.h"
 #include "editor/screen.h"
 #include "render/draw.h"
 #include "render/widgets.h"
 
-MenuUi g_menus;
 
 namespace {
 

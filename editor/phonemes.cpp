@@ -4,13 +4,12 @@
 #include "editor/phonemes.h"
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "render/draw.h"
 #include "render/widgets.h"
 
-PhonemeEditState g_phonemes;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
 #include "editor/phonemes.h"
 #include "editor/screen.h"
@@ -15,7 +15,6 @@
 #include "render/viewport.h"
 #include "render/widgets.h"
 
-PosePanelRecord g_pose_panel;
 
 namespace {
 
@@ -113,9 +112,9 @@ void draw_pose_button_fresh(int k) {
 
 void redraw_view_both_buffers() {
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
 }
 
 void draw_group_labels_both_buffers() {
@@ -137,9 +136,8 @@ const char* pose_table_name(int k) {
         // Before the first panel draw the table is still empty; the names are fixed.
         return b.name[0] ? b.name : pose_name(k);
     }
-    static char number[16];
-    std::snprintf(number, sizeof number, "%04d", k);
-    return number;
+    std::snprintf(g_pose_panel.numberText, sizeof g_pose_panel.numberText, "%04d", k);
+    return g_pose_panel.numberText;
 }
 
 // [SECTION] panel drawing

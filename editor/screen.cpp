@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/pending_features.h"
 #include "editor/phonemes.h"
@@ -18,7 +18,6 @@
 #include "render/viewport.h"
 #include "render/widgets.h"
 
-ScreenRecord g_screen_ui;
 
 const char* const kBuildLine = "PARLIMO 1.206  -  built " __DATE__ "  -  lip-sync and facial animation editor";
 
@@ -46,8 +45,6 @@ Point3 corner(int x, int y) {
 // Steps 1 to 8 of both editing compositions; they differ in the panels' filling.
 void compose_editing_frame(bool filledPanels) {
     reset_2d();
-    g_view.noSwap = 1;
-    reset_2d();
     draw_menu_column();
     reset_2d();
     layout_timeline();
@@ -68,7 +65,6 @@ void compose_full() {
         compose_editing_frame(true);
         reset_2d();
         set_main_view();
-        g_view.noSwap = 1;
         draw_model_plain();
         reset_2d();
         draw_status(g_status.lastMessage);
@@ -77,7 +73,6 @@ void compose_full() {
     }
     reset_2d();
     g_app.resizeMarker = 0;
-    g_view.noSwap = 0;
     if (g_app.state == PreviewPaused) {
         reset_2d();
         draw_phoneme_strip();
@@ -94,12 +89,10 @@ void compose_partial() {
         draw_status(g_status.lastMessage);
         reset_2d();
         set_main_view();
-        g_view.noSwap = 1;
-        draw_main_view();
+        draw_main_view(view_mode(false));
     }
     reset_2d();
     g_app.resizeMarker = 0;
-    g_view.noSwap = 0;
     if (g_app.returnState == PreviewPaused) {
         reset_2d();
         draw_phoneme_strip();
@@ -112,7 +105,18 @@ void compose_partial() {
 
 }  // namespace
 
-// [SECTION] hit testing and widgets
+// [SECTION] hit testing, widgets and the view's mode
+
+MainViewMode view_mode(bool swap) {
+    const int s = g_app.state;
+    MainViewMode mode;
+    mode.busy = s != Idle;
+    mode.selecting = s == CircleSelect || s == ToolDrag;
+    mode.playing = s == Playing || s == PlayingReverse;
+    mode.showCircle = s == CircleSelect && input_slot(SlotBothButtons) == 1;
+    mode.swap = swap;
+    return mode;
+}
 
 bool hit_test(int x0, int y0, int x1, int y1) {
     int mx = input_slot(SlotMouseX), my = input_slot(SlotMouseY);
@@ -158,11 +162,10 @@ void group_buttons_click() {
             g_mesh.groupState[static_cast<size_t>(r)] = c;
             draw_group_buttons();
             std::fill(g_mesh.drawn.begin(), g_mesh.drawn.end(), 0);
-            set_input_slot(SlotSelectedOnly, 0);
-            fit_view();
+            fit_view(false);
             set_main_view();
             g_view.circlePending = 1;
-            draw_main_view();
+            draw_main_view(view_mode());
             draw_group_buttons();
             assign_vertex_groups();
             count_visible_edges();

@@ -4,33 +4,15 @@
 // render/widgets.h; reads the mesh's group table (mesh/mesh.h).
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-constexpr int kWidgetLabelSize = 260;
-
-// A button, field or piece of the timeline, in virtual units.
-struct Widget {
-    int32_t x = 0;
-    int32_t y = 0;                        // bottom edge
-    int32_t state = 0;                    // 0 raised (off), 1 sunken (on), other: not drawn
-    int32_t width = 0;
-    int32_t height = 0;
-    char label[kWidgetLabelSize] = {};    // NUL-terminated, drawn inside the widget
-};
-
-constexpr int kGroupButtonCount = 50;     // three per group: rows for groups 0-15
-constexpr int kGroupButtonRows = kGroupButtonCount / 3;
-
-// Interface records of the screen, process lifetime; rebuilt from the group states at
-// every draw.
-struct ScreenRecord {
-    std::array<Widget, kGroupButtonCount> groupButtons;
-};
-extern ScreenRecord g_screen_ui;
+#include "editor/editor_state.h"
+#include "render/viewport.h"
 
 // The one-line build date and notice at the top of the screen.
 extern const char* const kBuildLine;
+
+// What the 3D view's draw needs of the state machine now; `swap` false for a caller
+// that composes more before it swaps.
+MainViewMode view_mode(bool swap = true);
 
 // True when x0 < mouse_x < x1 and y0 < mouse_y < y1: a point on an edge misses.
 bool hit_test(int x0, int y0, int x1, int y1);

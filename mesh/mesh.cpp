@@ -37,7 +37,7 @@ constexpr bool kPlainHeap = false;
 #endif
 
 void* fresh_zero_pages(size_t bytes) {
-    if (kPlainHeap || bytes < (size_t{1} << 21)) {
+    if (kPlainHeap || bytes < kHugePageBytes) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
         if (!p) throw std::bad_alloc();
         return p;
@@ -50,7 +50,7 @@ void* fresh_zero_pages(size_t bytes) {
 
 void release_pages(void* p, size_t bytes) {
     if (!p) return;
-    if (kPlainHeap || bytes < (size_t{1} << 21)) std::free(p);
+    if (kPlainHeap || bytes < kHugePageBytes) std::free(p);
     else munmap(p, bytes);
 }
 

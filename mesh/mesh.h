@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/state.h"
 #include "mesh/vec3.h"
 
 constexpr int kPoseSlots = 52;       // 0 working, 1-50 poses, 51 rest
@@ -40,6 +41,8 @@ struct FreshZeroAllocator {
     template <class U>
     bool operator==(const FreshZeroAllocator<U>&) const { return true; }
 };
+// Blocks from this size up come from the system with huge pages asked for.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
 void* fresh_zero_pages(size_t bytes);
 void release_pages(void* p, size_t bytes);
 template <class T>
@@ -91,9 +94,6 @@ struct PoseSet {
     const Vec3* slot(int k) const { return positions.data() + static_cast<size_t>(k) * vertexCount; }
     Vec3* working() { return slot(kWorkingSlot); }
 };
-
-extern Mesh g_mesh;
-extern PoseSet g_poses;
 
 // Sizes every mesh array and the pose set for `vertexCount` vertices and
 // floor(1.5 x faceLines) face slots; zero-fills the per-vertex flags and the face table.

@@ -15,7 +15,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -30,6 +29,8 @@
 #include "mesh/mesh.h"
 #include "mesh/parallel.h"
 #include "mesh/text_read.h"
+
+int g_obj_reader_chunks = 0;
 
 // [SECTION] line classes and small parsers
 
@@ -144,10 +145,8 @@ constexpr int kChunksPerThread = 4;
 // Pose-set copies below this stay on one thread.
 constexpr size_t kCopyBytesPerThread = size_t{1} << 22;
 
-int g_forcedChunks = 0;  // set_obj_reader_threads; 0: chosen from the size
-
 int threads_for(size_t bytes, size_t bytesPerThread, size_t least) {
-    if (g_forcedChunks > 0) return std::min(g_forcedChunks, kMaxThreads);
+    if (g_obj_reader_chunks > 0) return std::min(g_obj_reader_chunks, kMaxThreads);
     if (bytes < least) return 1;
     const size_t wanted = bytes / bytesPerThread;
     const int limit = std::min(hardware_threads(), kMaxThreads);
@@ -157,7 +156,7 @@ int threads_for(size_t bytes, size_t bytesPerThread, size_t least) {
 int threads_for_text(size_t bytes) { return threads_for(bytes, kBytesPerThread, kParallelBytes); }
 
 int chunks_for(const ThreadTeam& team) {
-    if (g_forcedChunks > 0) return g_forcedChunks;
+    if (g_obj_reader_chunks > 0) return g_obj_reader_chunks;
     return team.size() == 1 ? 1 : team.size() * kChunksPerThread;
 }
 
@@ -207,7 +206,7 @@ struct ScratchTable {
     size_t size;
     explicit ScratchTable(size_t n) : data(static_cast<T*>(fresh_zero_pages(bytes(n)))), size(n) {}
     ~ScratchTable() { release_pages(data, bytes(size)); }
-    static size_t bytes(size_t n) { return kExactScratch ? n * sizeof(T) : std::max(n * sizeof(T), size_t{2} << 20); }
+    static size_t bytes(size_t n) { return kExactScratch ? n * sizeof(T) : std::max(n * sizeof(T), kHugePageBytes); }
     ScratchTable(const ScratchTable&) = delete;
     ScratchTable& operator=(const ScratchTable&) = delete;
 };
@@ -218,7 +217,7 @@ struct ScratchTable {
 // leaves the faults to the first use.
 void populate(ThreadTeam& team, void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    constexpr size_t kPage = 4096, kExtent = size_t{2} << 20;
+    constexpr size_t kPage = 4096, kExtent = kHugePageBytes;
     if (bytes < kExtent || team.size() == 1) return;
     const size_t begin = reinterpret_cast<uintptr_t>(p) / kPage * kPage;
     const size_t end = reinterpret_cast<uintptr_t>(p) + bytes;
@@ -237,7 +236,7 @@ void populate(ThreadTeam& team, void* p, size_t bytes) {
 
 }  // namespace
 
-void set_obj_reader_threads(int k) { g_forcedChunks = std::max(k, 0); }
+void set_obj_reader_threads(int k) { g_obj_reader_chunks = std::max(k, 0); }
 
 // [SECTION] load_model
 
@@ -310,6 +309,7 @@ void settle_groups(std::vector<ModelChunk>& chunks) {
 // The last face that uses a vertex, as (chunk << 32) + 1-based face of the chunk: later
 // in the file is larger. Chunks race for the entries of shared vertices.
 using FaceMark = uint64_t;
+constexpr FaceMark kFaceOfChunk = 0xffffffffu;  // the low half of a mark
 
 void mark_last_face(FaceMark& slot, FaceMark face) {
     std::atomic_ref<FaceMark> shared(slot);
@@ -455,7 +455,7 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
             const FaceMark mark = lastFace.data[v];
             if (mark == 0) continue;
             const ModelChunk& c = chunks[static_cast<size_t>(mark >> 32)];
-            m.vertexGroup[v] = c.faceGroups[(mark & 0xffffffffu) - 1];
+            m.vertexGroup[v] = c.faceGroups[(mark & kFaceOfChunk) - 1];
         }
     });
     if (poses.shares > copies) {
@@ -471,7 +471,7 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
         size_t material = 0;
         for (int32_t before : c.emptyFaces) {
             for (; material < static_cast<size_t>(before); ++material) show_new_group(c.materials[material]);
-            std::fputs("0 vert face!\n", stdout);
+            core_print("0 vert face!");
         }
         for (; material < c.materials.size(); ++material) show_new_group(c.materials[material]);
         info.emptyFaces += static_cast<int>(c.emptyFaces.size());

@@ -18,6 +18,12 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/platform_state.h"
+
+struct FontLookupState {
+    std::string lastFile;   // what resolved_font_file returned last
+};
+FontLookupState g_font_lookup;
 
 // [SECTION] finding and opening a face
 
@@ -110,9 +116,8 @@ void cell_metrics(FT_Face face, double* ascent, double* descent) {
 }  // namespace
 
 const char* resolved_font_file(const char* face) {
-    static std::string last;
-    last = match_face(face, 400).file;
-    return last.c_str();
+    g_font_lookup.lastFile = match_face(face, 400).file;
+    return g_font_lookup.lastFile.c_str();
 }
 
 // [SECTION] bitmap glyphs
@@ -255,12 +260,12 @@ int walk_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, vo
     return 0;
 }
 
-// Vertices made by the tessellator where contours cross live until the list is compiled.
-std::deque<std::array<GLdouble, 3>> g_tessExtra;
-
-void GLAPIENTRY tess_combine(GLdouble coords[3], void*[4], GLfloat[4], void** out) {
-    g_tessExtra.push_back({coords[0], coords[1], coords[2]});
-    *out = g_tessExtra.back().data();
+// Vertices made by the tessellator where contours cross go into the glyph's own store
+// (the polygon data), which lives until the glyph's list is compiled.
+void GLAPIENTRY tess_combine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* polygonData) {
+    auto* store = static_cast<std::deque<std::array<GLdouble, 3>>*>(polygonData);
+    store->push_back({coords[0], coords[1], coords[2]});
+    *out = store->back().data();
 }
 
 void GLAPIENTRY tess_vertex(void* v) {
@@ -280,7 +285,7 @@ void emit_cap(GLUtesselator* tess, const std::vector<Contour>& contours, double 
               std::deque<std::array<GLdouble, 3>>* store) {
     glNormal3d(0, 0, front ? 1 : -1);
     gluTessNormal(tess, 0, 0, front ? 1 : -1);
-    gluTessBeginPolygon(tess, nullptr);
+    gluTessBeginPolygon(tess, store);
     for (const Contour& c : contours) {
         gluTessBeginContour(tess);
         for (const Point& p : c) {
@@ -324,7 +329,7 @@ bool build_outline_font_lists(const OutlineFontRequest& request, unsigned listBa
     gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(GLAPIENTRY*)()>(tess_begin));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(GLAPIENTRY*)()>(tess_end));
     gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<void(GLAPIENTRY*)()>(tess_vertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<void(GLAPIENTRY*)()>(tess_combine));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(tess_combine));
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
 
     FT_Outline_Funcs funcs{};
@@ -352,7 +357,6 @@ bool build_outline_font_lists(const OutlineFontRequest& request, unsigned listBa
                 emit_cap(tess, walk.contours, -request.extrusion, false, &store);
                 emit_sides(walk.contours, request.extrusion);
             }
-            g_tessExtra.clear();
             glTranslated(static_cast<double>(face->glyph->advance.x) / unitsPerEm, 0, 0);
         }
         glEndList();

@@ -178,12 +178,12 @@ static void kill_all_timers() {
 // [SECTION] translation of SDL events
 
 static intptr_t key_lparam(int scan, bool up, bool previous, bool alt) {
-    uint32_t v = 1u;                                     // repeat count
-    v |= static_cast<uint32_t>(scan & 0xFF) << 16;
-    if (scan & kExtended) v |= 1u << 24;
-    if (alt) v |= 1u << 29;
-    if (previous) v |= 1u << 30;
-    if (up) v |= 1u << 31;
+    uint32_t high = static_cast<uint32_t>(scan & 0xFF);
+    if (scan & kExtended) high |= kKeyExtendedBit;
+    if (alt) high |= kKeyAltBit;
+    if (previous) high |= kKeyWasDownBit;
+    if (up) high |= kKeyReleasingBit;
+    uint32_t v = 1u | high << 16;                        // repeat count 1
     return static_cast<intptr_t>(v);
 }
 

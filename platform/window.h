@@ -38,6 +38,15 @@ enum MessageKind : uint32_t {
     MsgPaletteChanged,
 };
 
+// Bits of the high 16 bits of a key message's lparam (bits 16-31), where the shell
+// matches its keys: the scan code in the low byte, then these.
+constexpr unsigned kKeyExtendedBit = 1u << 8;
+constexpr unsigned kKeyAltBit = 1u << 13;
+constexpr unsigned kKeyWasDownBit = 1u << 14;     // the key was down before this message
+constexpr unsigned kKeyReleasingBit = 1u << 15;   // the message is a key-up
+// The high word a key-up of `scanCode` carries.
+constexpr unsigned key_up_word(unsigned scanCode) { return scanCode | kKeyWasDownBit | kKeyReleasingBit; }
+
 struct Message {
     WindowHandle window = nullptr;
     uint32_t kind = MsgNone;

@@ -8,8 +8,6 @@
 #include "platform/gl_frame.h"
 #include "render/draw.h"
 
-ScreenSize g_screen;
-DrawState g_draw;
 
 // [SECTION] colour, clearing, state switches
 

@@ -9,8 +9,6 @@
 #include "platform/font.h"
 #include "render/draw.h"
 
-FontBlock g_font;
-StatusLine g_status;
 
 constexpr int kGlyphCount = 255;   // codes 0-254; 255 has no glyph
 

@@ -8,7 +8,6 @@
 #include "platform/gl_frame.h"
 #include "render/draw.h"
 
-ThumbnailCache g_thumbnails;
 
 namespace {
 

@@ -2,22 +2,17 @@
 // the shaded pass, lines for the wireframe), with per-face colours and per-corner normals
 // inside it, so the software renderer gets a few large draws instead of one per face.
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "editor/app_state.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/viewport.h"
 
-ViewState g_view;
-
 namespace {
-
-// Positions ((p + offset) x scale) of the working shape for the draw in progress.
-std::vector<Vec3> g_transformed;
 
 int vertex_count() {
     return g_mesh.vertexCount > 0 ? g_mesh.vertexCount : 0;
@@ -25,12 +20,13 @@ int vertex_count() {
 
 void transform_working_shape() {
     int n = vertex_count();
-    g_transformed.resize(static_cast<size_t>(n));
+    std::vector<Vec3>& out = g_view_scratch.transformed;
+    out.resize(static_cast<size_t>(n));
     const Vec3* p = g_poses.slot(kWorkingSlot);
     float s = g_view.scale;
     Vec3 o = g_view.offset;
     for (int v = 0; v < n; ++v)
-        g_transformed[v] = Vec3{(p[v].x + o.x) * s, (p[v].y + o.y) * s, (p[v].z + o.z) * s};
+        out[v] = Vec3{(p[v].x + o.x) * s, (p[v].y + o.y) * s, (p[v].z + o.z) * s};
 }
 
 void load_camera() {
@@ -65,7 +61,7 @@ void emit_face_triangles(int f, bool withNormals, bool markDrawn) {
         const int tri[3] = {c[0], c[i], c[i + 1]};
         for (int v : tri) {
             if (withNormals) glNormal3fv(&g_mesh.normals[v].x);
-            glVertex3fv(&g_transformed[v].x);
+            glVertex3fv(&g_view_scratch.transformed[v].x);
         }
     }
 }
@@ -110,20 +106,20 @@ void shaded_pass(bool playing) {
     glDisable(GL_CULL_FACE);
 }
 
-int edge_step(int state) {
+int edge_step(bool busy) {
     int visible = g_mesh.visibleEdgeCount;
-    if (state == Idle || visible <= kThinningEdges || g_view.fullDetail) return 1;
+    if (!busy || visible <= kThinningEdges || g_view.fullDetail) return 1;
     int step = visible / kThinningEdges;
     return step < 1 ? 1 : step;
 }
 
-void wire_pass(int state) {
+void wire_pass(bool busy) {
     // Lines are never lit, whatever an earlier draw left switched on.
     glDisable(GL_LIGHTING);
     set_depth_test(0);
     set_color(220, 220, 220);
     transform_working_shape();
-    int step = edge_step(state);
+    int step = edge_step(busy);
     Rgb colour{220, 220, 220};
     Rgb sent = colour;
     glBegin(GL_LINES);
@@ -139,8 +135,8 @@ void wire_pass(int state) {
             glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
             sent = colour;
         }
-        const Vec3& pa = g_transformed[a];
-        const Vec3& pb = g_transformed[b];
+        const Vec3& pa = g_view_scratch.transformed[a];
+        const Vec3& pb = g_view_scratch.transformed[b];
         glVertex3f(pa.x, pa.y, pa.z);
         glVertex3f(pb.x, pb.y, pb.z);
     }
@@ -156,7 +152,29 @@ void set_view_box(const ViewBox& box) {
 
 }  // namespace
 
-// [SECTION] lights and set-up
+// [SECTION] context, window size, lights and set-up
+
+void init_render_context() {
+    glFrontFace(GL_CCW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    init_lights();
+}
+
+void resize_render(int clientWidth, int clientHeight) {
+    // A minimised window reports 0 x 0; the virtual screen mapping divides by both.
+    if (clientHeight <= 0) clientHeight = 1;
+    if (clientWidth <= 0) clientWidth = 1;
+    g_screen.width = clientWidth;
+    g_screen.height = clientHeight;
+    glViewport(0, 0, clientWidth, clientHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, static_cast<double>(clientWidth) / clientHeight, 1.0, 500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -400);
+}
 
 void init_lights() {
     const GLfloat diffuse0[] = {0.7f, 0.7f, 0.7f, 0.77f};
@@ -215,7 +233,7 @@ void set_preview_view() {
 
 // [SECTION] the draws
 
-void draw_main_view() {
+void draw_main_view(const MainViewMode& mode) {
     select_back_buffer();
     set_color(100, 100, 102);
     set_depth_test(0);
@@ -224,18 +242,15 @@ void draw_main_view() {
     for (int v = 0; v < n; ++v) g_mesh.drawn[v] = 0;
     load_camera();
 
-    int state = g_app.state;
-    if (state != Idle && g_view.preferSolid == 1) g_view.solid = 1;
-    bool interacting = state == CircleSelect || state == ToolDrag;
-    bool playing = state == Playing || state == PlayingReverse;
-    if (!interacting && g_view.solid == 1 && n > 0) shaded_pass(playing);
-    if (n > 0 && (g_view.solid == 0 || interacting)) wire_pass(state);
+    if (mode.busy && g_view.preferSolid == 1) g_view.solid = 1;
+    if (!mode.selecting && g_view.solid == 1 && n > 0) shaded_pass(mode.playing);
+    if (n > 0 && (g_view.solid == 0 || mode.selecting)) wire_pass(mode.busy);
 
     read_modelview(g_view.viewMatrix);
     invert_matrix(g_view.viewMatrix, g_view.inverseViewMatrix);
     reset_2d();
 
-    if (state == CircleSelect && input_slot(SlotBothButtons) == 1 && g_view.circlePending == 1) {
+    if (mode.showCircle && g_view.circlePending == 1) {
         set_scissor(kMainViewBox.left, kMainViewBox.right, kMainViewBox.bottom, kMainViewBox.top);
         set_color(155, 155, 255);
         draw_circle(static_cast<int>(g_view.circleCentre.x), static_cast<int>(g_view.circleCentre.y),
@@ -243,7 +258,7 @@ void draw_main_view() {
         reset_2d();
         g_view.circlePending = 0;
     }
-    if (!g_view.noSwap) swap_frame();
+    if (mode.swap) swap_frame();
 }
 
 void draw_model_plain() {
@@ -269,8 +284,7 @@ void draw_model_plain() {
 
 // [SECTION] fitting and rotation
 
-void fit_view() {
-    bool selectedOnly = g_input.slot[SlotSelectedOnly] != 0;
+void fit_view(bool selectedOnly) {
     Vec3 lo{10000, 10000, 10000}, hi{-10000, -10000, -10000};
     int n = vertex_count();
     const Vec3* p = g_poses.slot(kWorkingSlot);
@@ -297,18 +311,18 @@ void fit_view() {
     g_view.minCorner = lo;
 }
 
-void rotate_view_begin() {
+void rotate_view_begin(int mouseX, int mouseY) {
     g_view.solid = 0;
     set_main_view();
-    g_view.pressX = static_cast<float>(g_input.slot[SlotMouseX]);
-    g_view.pressY = static_cast<float>(g_input.slot[SlotMouseY]);
+    g_view.pressX = static_cast<float>(mouseX);
+    g_view.pressY = static_cast<float>(mouseY);
     g_view.startRotX = std::trunc(g_view.rotX);
     g_view.startRotY = std::trunc(g_view.rotY);
 }
 
-void rotate_view_drag() {
-    g_view.rotY = g_view.startRotY + 0.4f * (static_cast<float>(g_input.slot[SlotMouseX]) - g_view.pressX);
-    g_view.rotX = g_view.startRotX - 0.4f * (static_cast<float>(g_input.slot[SlotMouseY]) - g_view.pressY);
+void rotate_view_drag(int mouseX, int mouseY) {
+    g_view.rotY = g_view.startRotY + 0.4f * (static_cast<float>(mouseX) - g_view.pressX);
+    g_view.rotX = g_view.startRotX - 0.4f * (static_cast<float>(mouseY) - g_view.pressY);
     set_main_view();
 }
 

@@ -18,11 +18,11 @@ namespace {
 
 struct CliRun {
     int status;
-    std::string output;  // standard output and standard error together
+    std::string output;  // standard output and standard error together, or standard output alone
 };
 
-CliRun run_cli(const std::string& args) {
-    const std::string command = std::string(PARLIMO_CLI) + " " + args + " 2>&1";
+CliRun run_cli(const std::string& args, bool standardOutputOnly = false) {
+    const std::string command = std::string(PARLIMO_CLI) + " " + args + (standardOutputOnly ? " 2>/dev/null" : " 2>&1");
     FILE* pipe = popen(command.c_str(), "r");
     CliRun run{-1, {}};
     if (!pipe) return run;
@@ -94,6 +94,12 @@ TEST_F(Cli, AFailedWriteExitsWithOne) {
     EXPECT_NE(r.output.find("no/such/folder/x.obj"), std::string::npos) << r.output;
 }
 
+TEST_F(Cli, TheReadersNotesGoToStandardOutputAndProgressDoesNot) {
+    CliRun r = run_cli("scene --scene " + path("take.scene") + " --out " + path("o.scene"), true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "start=1\nend=5\n");
+}
+
 TEST_F(Cli, InfoCountsTheModel) {
     CliRun r = run_cli("info --model " + path("head.obj"));
     ASSERT_EQ(r.status, 0) << r.output;
@@ -115,7 +121,6 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
                       path("cli/set.obj")).status, 0);
 
     // The same menu steps in process: GET Model, Poses, Scene, PUT Model sequence, ...
-    testing::internal::CaptureStdout();
     load_model(path("head.obj").c_str());
     build_edge_list();
     g_scene.targetName = path("poses/head.0020.obj");
@@ -123,7 +128,6 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
     read_scene(path("take.scene").c_str());
     rebuild_key_lists();
     save_model_sequence(path("core/take.lwo").c_str());
-    testing::internal::GetCapturedStdout();
     for (int f = 1; f <= 5; ++f) {
         const std::string name = "take.000" + std::to_string(f) + ".obj";
         ASSERT_TRUE(fs::exists(dir / "cli" / name)) << name;
@@ -133,9 +137,7 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
     EXPECT_NE(read_file(dir / "cli" / "take.0004.obj").find("v 1.000000 1.000000 0.4"), std::string::npos);
 
     start_up_quiet();
-    testing::internal::CaptureStdout();
     read_scene(path("take.scene").c_str());
-    testing::internal::GetCapturedStdout();
     write_scene(path("core/again.scene").c_str());
     EXPECT_EQ(read_file(dir / "cli" / "again.scene"), read_file(dir / "core" / "again.scene"));
 

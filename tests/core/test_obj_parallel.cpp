@@ -100,7 +100,7 @@ struct Reader {
             m.corners.resize(static_cast<size_t>(first));
             m.cornerCount = first;
             ++info.emptyFaces;
-            std::fputs("0 vert face!\n", stdout);
+            core_print("0 vert face!");
             return;
         }
         const int f = m.faceCount++;
@@ -191,11 +191,12 @@ std::string bytes_of(const V& v) {
 int g_posesChanged = 0;
 int g_fits = 0;
 
-// Status texts go to standard output beside the notes, so that one capture holds both
-// in the order they were given.
+// Status texts and notes both go to standard output, so that one capture holds them in
+// the order they were given.
 void install_logging_hooks() {
     g_posesChanged = g_fits = 0;
     g_core_hooks.show_status = [](const char* text) { std::printf("[status] %s\n", text); };
+    g_core_hooks.print_line = [](const char* text) { std::printf("[note] %s\n", text); };
     g_core_hooks.poses_changed = [] { ++g_posesChanged; };
     g_core_hooks.fit_view = [] { ++g_fits; };
 }

@@ -48,9 +48,13 @@ TEST_F(ObjRead, FaceCornersInEveryForm) {
 }
 
 TEST_F(ObjRead, FacesWithoutCornersAreDroppedWithANote) {
+    static std::vector<std::string> notes;
+    notes.clear();
+    g_core_hooks.print_line = [](const char* t) { notes.emplace_back(t); };
     testing::internal::CaptureStdout();
     ModelLoadInfo info = load_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf\nf 7 8 9\nf 1 2 3\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 vert face!\n0 vert face!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the core prints nothing itself
+    EXPECT_EQ(notes, (std::vector<std::string>{"0 vert face!", "0 vert face!"}));
     EXPECT_EQ(info.emptyFaces, 2);
     EXPECT_EQ(info.droppedCorners, 3);
     ASSERT_EQ(g_mesh.faceCount, 1);

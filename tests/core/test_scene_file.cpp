@@ -8,12 +8,7 @@
 
 namespace {
 
-SceneReadInfo read_text(const std::string& text) {
-    testing::internal::CaptureStdout();
-    SceneReadInfo info = read_scene_text(text.data(), text.size());
-    testing::internal::GetCapturedStdout();
-    return info;
-}
+SceneReadInfo read_text(const std::string& text) { return read_scene_text(text.data(), text.size()); }
 
 int g_audioFrames = -1;
 int audio_frames() { return g_audioFrames; }
@@ -172,9 +167,13 @@ TEST_F(SceneFile, GroupsRangeAndSpeedLines) {
     EXPECT_EQ(g_scene.rateMode, RatePal);
     read_text("speed film\n");
     EXPECT_EQ(g_scene.frameRate, 24.0f);
+    static std::vector<std::string> notes;
+    notes.clear();
+    g_core_hooks.print_line = [](const char* t) { notes.emplace_back(t); };
     testing::internal::CaptureStdout();
     read_scene_text("range 2 8\n", 10);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "start=2\nend=8\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the core prints nothing itself
+    EXPECT_EQ(notes, (std::vector<std::string>{"start=2", "end=8"}));
 }
 
 TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
 #include "platform/test_backend.h"

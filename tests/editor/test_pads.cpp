@@ -8,7 +8,7 @@
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"

@@ -8,10 +8,11 @@
 #include <cmath>
 #include <random>
 
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/viewport.h"
+#include "editor/screen.h"
 #include "tests/editor/driver.h"
 
 namespace {
@@ -46,10 +47,8 @@ protected:
     static void draw(int state, int solid) {
         g_app.state = state;
         g_view.solid = solid;
-        g_view.noSwap = 1;
         set_main_view();
-        draw_main_view();
-        g_view.noSwap = 0;
+        draw_main_view(view_mode(false));
     }
     static Rgb at(float x, float y) {
         return driver::pixel(BufferBack, px_x(x), px_y(y));
@@ -66,7 +65,7 @@ TEST_F(ViewTest, EmptyModelClearsOnlyTheViewBoxAndSwaps) {
     g_mesh.vertexCount = 0;
     g_app.state = Idle;
     set_main_view();
-    draw_main_view();   // swaps: the picture is now in front
+    draw_main_view(view_mode());   // swaps: the picture is now in front
     EXPECT_EQ(driver::pixel(BufferFront, 400, 600), kViewGrey);
     EXPECT_EQ(driver::pixel(BufferFront, 98, 254), kViewGrey);
     EXPECT_EQ(driver::pixel(BufferFront, 90, 600), (Rgb{10, 20, 30})) << "the clear leaked out of the view box";
@@ -330,8 +329,7 @@ TEST_F(ViewTest, CircleShowsOnceWhileBothButtonsAreHeld) {
     // Without set_main_view nothing is pending and no circle is drawn.
     g_view.circleCentre = Vec3{400, 600, 0};
     g_app.state = CircleSelect;
-    g_view.noSwap = 1;
-    draw_main_view();
+    draw_main_view(view_mode(false));
     EXPECT_EQ(driver::count(BufferBack, 97, 253, 653, 702, circle), 0);
 }
 
@@ -341,7 +339,7 @@ TEST_F(ViewTest, FitViewCentresAndScalesTheQualifyingVertices) {
     std::vector<Vec3> p = {{0, 0, -2}, {10, 4, 2}, {5, 1, 0}, {100, 100, 100}, {-50, 0, 0}, {0, -50, 0}};
     load_test_model(p, {{{0, 1, 2}, 0}, {{3, 4, 5}, 1}}, 2);
     g_mesh.groupState[1] = GroupHidden;   // vertices 3, 4 and 5 drop out
-    fit_view();
+    fit_view(false);
     EXPECT_FLOAT_EQ(g_view.scale, 2.0f / 10.0f * 0.9f);
     EXPECT_FLOAT_EQ(g_view.offset.x, -5);
     EXPECT_FLOAT_EQ(g_view.offset.y, -2);
@@ -351,20 +349,16 @@ TEST_F(ViewTest, FitViewCentresAndScalesTheQualifyingVertices) {
 
     g_mesh.selectWeight[1] = 0.5f;
     g_mesh.selectWeight[3] = 1.0f;   // selected counts even in a hidden group
-    set_input_slot(SlotSelectedOnly, 1);
-    fit_view();
+    fit_view(true);
     EXPECT_FLOAT_EQ(g_view.scale, 2.0f / 98.0f * 0.9f);
     EXPECT_FLOAT_EQ(g_view.offset.x, -55);
-    set_input_slot(SlotSelectedOnly, 0);
 }
 
 TEST_F(ViewTest, FitViewWithNothingToFitKeepsTheView) {
     load_unit_quad();
     g_view.scale = 0.37f;
     g_view.offset = Vec3{1, 2, 3};
-    set_input_slot(SlotSelectedOnly, 1);   // nothing is selected
-    fit_view();
-    set_input_slot(SlotSelectedOnly, 0);
+    fit_view(true);   // nothing is selected
     EXPECT_FLOAT_EQ(g_view.scale, 0.37f);
     EXPECT_FLOAT_EQ(g_view.offset.x, 1);
     EXPECT_TRUE(std::isfinite(g_view.scale));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"

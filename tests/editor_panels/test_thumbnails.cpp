@@ -8,7 +8,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"

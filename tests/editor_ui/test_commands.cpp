@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
@@ -385,7 +385,6 @@ TEST_F(UiTest, ViewCommands) {
     for (int v = 8; v < 16; ++v) g_mesh.selectWeight[v] = 1.0f;   // the eyes cube
     ui::choose(MenuView, 2);   // zoom select
     EXPECT_NE(g_view.offset.x, fittedOffset.x) << "fitted to the selection only";
-    EXPECT_EQ(input_slot(SlotSelectedOnly), 0);
 
     g_view.fullDetail = 1;
     ui::choose(MenuView, 0);   // refresh poses

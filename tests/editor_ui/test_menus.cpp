@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/menus.h"
 #include "editor/shell.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
@@ -202,7 +202,6 @@ TEST_F(UiTest, FullRedrawLeavesBothBuffersAlike) {
     EXPECT_TRUE(ui::read_rgb(BufferBack) == ui::read_rgb(BufferFront));
     EXPECT_EQ(ui::count_colour(BufferBack, 0, 0, 1295, 1019, Rgb{255, 0, 0}), 0) << "a full redraw clears first";
     EXPECT_EQ(g_app.resizeMarker, 0);
-    EXPECT_EQ(g_view.noSwap, 0);
 }
 
 TEST_F(UiTest, PartialRedrawKeepsThePosePanelAndLeavesBothBuffersAlike) {

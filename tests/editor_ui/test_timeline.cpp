@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
