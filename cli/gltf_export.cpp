@@ -196,6 +196,10 @@ struct DerivedRecords {
 
 const char* target_name(int slot) { return slot == kRestSlot ? "rest" : pose_name(slot); }
 
+bool all_finite(const std::vector<float>& values) {
+    return std::all_of(values.begin(), values.end(), [](float x) { return std::isfinite(x); });
+}
+
 bool rest_differs_from_neutral(const Topology& t) {
     const Vec3* rest = g_poses.slot(kRestSlot);
     for (int v : t.coreVertex) {
@@ -249,7 +253,23 @@ GltfExportInfo save_gltf_scene(const char* path) {
     model.buffers.resize(1);
     Builder b{model};
 
+    // A pad position of 1e39 in a hand-edited scene, or a "v nan" line, would make the
+    // file invalid; nothing can show such a face, so nothing is written.
+    auto refuse = [&](const std::string& why) {
+        info.notANumber = true;
+        info.status = FileStatus::failure(std::string("cannot write ") + path + ": " + why);
+        return info;
+    };
+    const double rate = s.frameRate > 0.0f && std::isfinite(s.frameRate) ? s.frameRate : 30.0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (int slot : info.targetSlots)
+            if (!std::isfinite(static_cast<float>(frames[i].slot[slot])))
+                return refuse("the weight of pose " + std::string(target_name(slot)) + " at frame " +
+                              std::to_string(s.rangeStart + static_cast<int>(i)) +
+                              " is not a number (a pad position out of range?)");
+
     const std::vector<float> basePositions = shape_positions(topo, g_mesh.neutral.data());
+    if (!all_finite(basePositions)) return refuse("the model has positions that are not numbers");
     const std::vector<float> baseNormals = vertex_normals(topo, basePositions);
     std::vector<std::map<std::string, int>> targetAttributes;
     tinygltf::Mesh mesh;
@@ -257,6 +277,7 @@ GltfExportInfo save_gltf_scene(const char* path) {
     tinygltf::Value::Array names;
     for (int slot : info.targetSlots) {
         const std::vector<float> pos = shape_positions(topo, g_poses.slot(slot));
+        if (!all_finite(pos)) return refuse("pose " + std::string(target_name(slot)) + " has positions that are not numbers");
         const std::vector<float> normals = vertex_normals(topo, pos);
         targetAttributes.push_back({{"POSITION", b.add_vec3(difference(pos, basePositions), true)},
                                     {"NORMAL", b.add_vec3(difference(normals, baseNormals), false)}});
@@ -309,7 +330,7 @@ GltfExportInfo save_gltf_scene(const char* path) {
         times.reserve(frames.size());
         weights.reserve(frames.size() * targets);
         for (size_t i = 0; i < frames.size(); ++i) {
-            times.push_back(static_cast<float>(static_cast<double>(i) / s.frameRate));
+            times.push_back(static_cast<float>(static_cast<double>(i) / rate));
             for (int slot : info.targetSlots) weights.push_back(static_cast<float>(frames[i].slot[slot]));
         }
         tinygltf::AnimationSampler sampler;

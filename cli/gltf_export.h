@@ -12,6 +12,7 @@
 struct GltfExportInfo {
     FileStatus status;
     bool nothingToWrite = false;   // the model has no face of three or more corners
+    bool notANumber = false;       // a position or a weight is infinite or not a number
     int vertices = 0;              // vertices used by faces: the base mesh
     int triangles = 0;
     int primitives = 0;            // one per material group with faces

@@ -146,7 +146,7 @@ int put_result(const FileStatus& status, int failed) {
 int put_gltf(const char* path) {
     rebuild_key_lists();
     GltfExportInfo info = save_gltf_scene(path);
-    if (info.nothingToWrite) return fail_input(info.status.message);
+    if (info.nothingToWrite || info.notANumber) return fail_input(info.status.message);
     if (info.workingShapeLeftOut)
         std::fprintf(stderr, "parlimo-cli: warning: the scene blends pose 0, the working shape, which no morph target "
                              "can hold: it is left out of %s\n", path);

@@ -400,6 +400,7 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
     EXPECT_FALSE(fs::exists(dir / "take.obj"));
 
     write_file(dir / "faceless.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
+    write_file(dir / "wild.scene", std::string(kScene) + "chan 0 8 1e39 0 1 2 3 4\n");
     struct Case {
         std::string args, named;
     } bad[] = {
@@ -411,6 +412,8 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
          "absent.scene"},
         {"--model " + path("faceless.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("take.scene"),
          "no faces"},
+        {"--model " + path("box.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("wild.scene"),
+         "at frame 8 is not a number"},
     };
     for (const Case& c : bad) {
         r = run_cli("gltf " + c.args + " --out " + path("bad.glb"));
