@@ -435,12 +435,21 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
 
-    // A good file stays good when the next export of the same name fails.
+    // A good file stays good when the next export of the same name fails, before writing
+    // or half-way (a full disk: a file-size limit, which binds root too, with the signal
+    // it raises ignored so that the write fails instead).
     ASSERT_EQ(run_cli("gltf " + inputs() + " --out " + path("kept.glb")).status, 0);
     const std::string kept = read_file(dir / "kept.glb");
+    ASSERT_GT(kept.size(), 2048u);
     r = run_cli("gltf --model " + path("faceless.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " +
                 path("take.scene") + " --out " + path("kept.glb"));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir / "kept.glb"), kept);
+    r = run("trap '' XFSZ; ulimit -f 1; " + std::string(PARLIMO_CLI) + " gltf " + inputs() + " --out " + path("kept.glb"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("kept.glb"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(dir / "kept.glb"), kept);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
     expect_valid(path("kept.glb"));
 }
