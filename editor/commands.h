@@ -35,7 +35,8 @@ std::string choose_file(DialogKind kind, std::string* problem = nullptr);
 // Rescales the range end from the old rate to `rate` (24, 25 or 30) and sets the rate.
 void change_rate(int rate);
 
-// GET "Audio file": the dialog, then the wave player's loader.
+// GET "Audio file": the dialog, then the audio loader (editor/inert_commands.h), which
+// loads nothing and says so.
 void open_audio_command();
 
 // [SECTION] the items' commands

@@ -1,8 +1,7 @@
 // Every process-wide record of the editor, each with how long it lives: the state
-// machine and the input record, the window, the screen's widgets, the timeline, the
-// performance pads, the menus and their flags, the phoneme tracks' editing state and the
-// pose panel. The operations on them are declared in the other editor/ headers.
-// Depends on the platform's window and context handles and the mesh's pose count.
+// machine and input, the window, the screen's widgets, the timeline, the pads, the menus
+// and their flags, the phoneme tracks' editing state and the pose panel. Operations are
+// declared in the other editor/ headers; depends on platform/ handles and mesh/mesh.h.
 #pragma once
 
 #include <array>
@@ -42,7 +41,7 @@ enum TestFlag : int32_t { TestOff = 0, TestOn = 1, TestEndAsked = 2 };
 
 // Slot numbers of the input record.
 enum InputSlot : int {
-    SlotBothButtons = 1,      // slot 2 AND slot 17, recomputed by every input_slot call
+    SlotBothButtons = 1,      // the right and the left button's slots ANDed, recomputed by every input_slot call
     SlotRightButton = 2,
     SlotMouseX = 3,           // virtual-screen units
     SlotMouseY = 4,           // virtual-screen units, origin at the bottom
@@ -235,7 +234,7 @@ extern PosePanelRecord g_pose_panel;
 
 // [SECTION] operations on the input record
 
-// Sets slot 1 to slot 2 AND slot 17, then returns the slot's value.
+// Recomputes SlotBothButtons from the two button slots, then returns the slot's value.
 int input_slot(int slot);
 // Plain write of a slot (the record is written directly by its owners).
 inline void set_input_slot(int slot, int32_t value) { g_input.slot[slot] = value; }

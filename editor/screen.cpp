@@ -7,7 +7,6 @@
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/menus.h"
-#include "editor/pending_features.h"
 #include "editor/phonemes.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
@@ -42,39 +41,28 @@ Point3 corner(int x, int y) {
     return make_point(x, y, 0);
 }
 
-// Steps 1 to 8 of both editing compositions; they differ in the panels' filling.
+// What both editing compositions share: every panel but the view, the status line and
+// the pose panel. They differ in the panels' filling.
 void compose_editing_frame(bool filledPanels) {
-    reset_2d();
     draw_menu_column();
-    reset_2d();
     layout_timeline();
-    reset_2d();
     draw_panels(filledPanels);
-    reset_2d();
     draw_phoneme_strip();
-    reset_2d();
     draw_build_line();
-    reset_2d();
     draw_group_buttons();
-    reset_2d();
     draw_timeline();
 }
 
 void compose_full() {
     if (g_app.state != PreviewPaused) {
         compose_editing_frame(true);
-        reset_2d();
         set_main_view();
         draw_model_plain();
-        reset_2d();
         draw_status(g_status.lastMessage);
-        reset_2d();
         draw_pose_panel();
     }
-    reset_2d();
     g_app.resizeMarker = 0;
     if (g_app.state == PreviewPaused) {
-        reset_2d();
         draw_phoneme_strip();
         draw_timeline();
         draw_preview_frame();
@@ -85,16 +73,12 @@ void compose_full() {
 void compose_partial() {
     if (g_app.returnState != PreviewPaused) {
         compose_editing_frame(false);
-        reset_2d();
         draw_status(g_status.lastMessage);
-        reset_2d();
         set_main_view();
         draw_main_view(view_mode(false));
     }
-    reset_2d();
     g_app.resizeMarker = 0;
     if (g_app.returnState == PreviewPaused) {
-        reset_2d();
         draw_phoneme_strip();
         draw_timeline();
         draw_status(kPreviewStatus);
@@ -176,9 +160,9 @@ void group_buttons_click() {
 
 void draw_build_line() {
     draw_panel(corner(12, 980), corner(1278, 1010));
-    set_color(30, 90, 155);
+    set_color(kBuildBand);
     fill_rect(12, 980, 1278, 1010);
-    set_color(250, 250, 255);
+    set_color(kBuildText);
     set_text_pos(329, 984);
     draw_text(kBuildLine);
 }
@@ -193,19 +177,17 @@ void draw_panels(bool filled) {
 // [SECTION] compositions
 
 void redraw_screen_full() {
-    reset_2d();
     clear_screen();
     compose_full();
     swap_frame();
-    reset_2d();
     clear_screen();
     compose_full();
 }
 
 void redraw_screen_partial() {
+    // Callers may come straight from setting a region (set_main_view) without drawing.
     reset_2d();
     compose_partial();
     swap_frame();
-    reset_2d();
     compose_partial();
 }

@@ -1,7 +1,7 @@
-// Screen layout and widgets: the widget record and hit_test every clicking handler uses, the
-// group display buttons (show, lock or hide each material group), the build line, the
-// five middle panels and the two screen compositions. Draws through render/draw.h and
-// render/widgets.h; reads the mesh's group table (mesh/mesh.h).
+// Screen layout: hit_test, which every clicking handler uses, widget boxes, the group
+// display buttons (show, lock or hide each material group), the build line, the middle
+// panels, both screen compositions and the 3D view's mode. Draws through render/; reads
+// the mesh's group table; its records are in editor/editor_state.h.
 #pragma once
 
 #include "editor/editor_state.h"

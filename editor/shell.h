@@ -1,8 +1,7 @@
 // The application shell: program entry, the window procedure, the message loop's
 // per-message steps, input mapping, the key table and the state machine's dispatcher.
-// Owns the window and its GL context through the platform layer (platform/window.h,
-// platform/gl_frame.h); everything else is done by the parts it calls. Its records
-// are in editor/editor_state.h.
+// Owns the window and its GL context through platform/window.h and platform/gl_frame.h;
+// the rest is done by the parts it calls. Its records are in editor/editor_state.h.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +45,5 @@ void stop_frame_timer();
 void handle_key_down(unsigned code);
 void handle_key_up(unsigned code);
 
-// Mouse position in pixels (y from the top) -> input slots 3 and 4.
+// Mouse position in pixels (y from the top) -> SlotMouseX and SlotMouseY.
 void map_mouse(int x, int y);

@@ -69,12 +69,12 @@ void draw_button_face(int n, bool pressed) {
 
 void draw_label(const Widget& w) {
     if (!w.label[0]) return;
-    set_color(50, 50, 55);
+    set_color(kLabelText);
     set_text_pos(w.x + 5, w.y + 7);
     draw_text(w.label);
 }
 
-// Steps after an edit of either field: the new range shown in both buffers.
+// After an edit of either field: the new range shown in both buffers.
 void show_edited_range(int field) {
     layout_timeline();
     draw_phoneme_strip();
@@ -187,16 +187,12 @@ void scrub_step() {
     if (frame < s.rangeStart) frame = s.rangeStart;
     if (frame > s.rangeEnd) frame = s.rangeEnd;
     s.currentFrame = frame;
-    select_back_buffer();
     draw_phoneme_strip();
     draw_timeline();
-    select_back_buffer();
     if (s.currentFrame == 0) s.currentFrame = 1;
     evaluate_frame(s.currentFrame);
     set_main_view();
     draw_main_view(view_mode());
-    reset_2d();
-    select_back_buffer();
     if (input_slot(SlotLeftButton) != Pressed) {
         g_app.state = Idle;
         select_front_buffer();

@@ -1,7 +1,7 @@
 // The timeline panel and transport row along the bottom of the screen: the track with
 // the frame cursor, scrubbing, the range start and end fields with their modal typing,
-// and the A, S, D, X and TEST buttons. Widgets are the screen's records
-// (editor/screen.h); key polling comes from platform/keys.h.
+// and the A, S, D, X and TEST buttons. The panel's records are in editor/editor_state.h;
+// key polling comes from platform/keys.h.
 #pragma once
 
 #include "editor/screen.h"

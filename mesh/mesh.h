@@ -97,10 +97,13 @@ struct PoseSet {
 
 // Sizes every mesh array and the pose set for `vertexCount` vertices and
 // floor(1.5 x faceLines) face slots; zero-fills the per-vertex flags and the face table.
-void size_mesh(int vertexCount, int faceLines);
+// The group table and the group states are left as they are.
+void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines);
+void size_mesh(int vertexCount, int faceLines);  // the current model
 
 // Index of the used group with exactly this name (last match wins), or -1.
-int find_group(const char* name);
+int find_group(const Mesh& m, const char* name);
+int find_group(const char* name);  // in the current model
 
 // For each face of an editable group, in face order, its corners get the face's group.
 void assign_vertex_groups();

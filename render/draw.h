@@ -5,6 +5,7 @@
 // layer's records are in render/render_state.h.
 #pragma once
 
+#include "render/palette.h"
 #include "render/render_state.h"
 
 constexpr int kVirtualWidth = 1296;
@@ -19,6 +20,7 @@ struct Point2i {
 
 // [SECTION] colour, clearing, state switches
 void set_color(int r, int g, int b);
+inline void set_color(Colour c) { set_color(c.r, c.g, c.b); }
 void clear_color_buffer();
 void clear_depth_buffer();
 void clear_screen();

@@ -41,7 +41,6 @@ void draw_text(const char* text) {
     glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
     glPopAttrib();
     flush_drawing();
-    reset_2d();
 }
 
 static void remember_status(const char* message) {
@@ -50,18 +49,17 @@ static void remember_status(const char* message) {
     g_status.lastMessage[kStatusMessageMax - 1] = '\0';
 }
 
-static void paint_status_box(const char* message, int r, int g, int b) {
-    set_color(80, 80, 128);
+static void paint_status_box(const char* message, Colour text) {
+    set_color(kStatusBox);
     fill_rect(g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
-    set_color(r, g, b);
+    set_color(text);
     set_text_pos(g_status.left + 10, g_status.bottom + 14);
     draw_text(message);
 }
 
 void draw_status(const char* message) {
     reset_2d();
-    set_dither(1);
-    paint_status_box(message, 255, 255, 0);
+    paint_status_box(message, kStatusText);
     remember_status(message);
 }
 
@@ -70,10 +68,9 @@ void show_status(const char* message) {
     // that the drawing below could outlive.
     std::string text = message ? message : "";
     reset_2d();
-    set_dither(1);
-    paint_status_box(text.c_str(), 0, 0, 0);
+    paint_status_box(text.c_str(), kBlack);
     swap_frame();
-    paint_status_box(text.c_str(), 0, 0, 0);
+    paint_status_box(text.c_str(), kBlack);
     remember_status(text.c_str());
     swap_frame();
 }

@@ -47,9 +47,6 @@ int clamp_byte(float v) {
     return i < 0 ? 0 : (i > 255 ? 255 : i);
 }
 
-struct Rgb {
-    int r, g, b;
-};
 
 // Fans a convex face into triangles of the batch; every corner gets its drawn flag.
 void emit_face_triangles(int f, bool withNormals, bool markDrawn) {
@@ -73,37 +70,35 @@ void shaded_pass(bool playing) {
     if (!playing) compute_vertex_normals();
     set_depth_test(1);
     clear_depth_buffer();
-    set_color(255, 255, 255);
+    set_color(kShadedFace);
     glEnable(GL_CULL_FACE);
     transform_working_shape();
-    Rgb colour{255, 255, 255};
-    Rgb sent = colour;   // the current GL colour, set by set_color above
+    Colour colour = kShadedFace;
+    Colour sent = colour;   // the current GL colour, set by set_color above
     glBegin(GL_TRIANGLES);
     for (int f = 0; f < g_mesh.faceCount; ++f) {
         int state = group_state_of_face(f);
         if (state >= GroupHidden) continue;
         if (state == GroupLocked) {
-            colour = {0, 150, 160};
+            colour = kLockedGroup;
         } else if (!playing) {
-            colour = {255, 255, 255};
+            colour = kShadedFace;
             int first = g_mesh.faceEnd[f] > g_mesh.faceStart[f] ? g_mesh.corners[g_mesh.faceStart[f]] : -1;
             float w = first >= 0 ? g_mesh.selectWeight[first] : 0.0f;
             if (w != 0.0f)
-                colour = {clamp_byte(228 * w + 255 - 255 * w), clamp_byte(168 * w + 255 - 255 * w),
-                          clamp_byte(128 * w + 255 - 255 * w)};
+                colour = {clamp_byte(kSelected.r * w + 255 - 255 * w), clamp_byte(kSelected.g * w + 255 - 255 * w),
+                          clamp_byte(kSelected.b * w + 255 - 255 * w)};
         }
         // While playing a normal face keeps the colour of the face before it. The colour
         // is set only when it changes: most faces of a head share one.
-        if (colour.r != sent.r || colour.g != sent.g || colour.b != sent.b) {
+        if (colour != sent) {
             glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
             sent = colour;
         }
         emit_face_triangles(f, true, true);
     }
     glEnd();
-    set_color(colour.r, colour.g, colour.b);
-    set_depth_test(0);
-    glDisable(GL_CULL_FACE);
+    set_color(colour);
 }
 
 int edge_step(bool busy) {
@@ -114,14 +109,11 @@ int edge_step(bool busy) {
 }
 
 void wire_pass(bool busy) {
-    // Lines are never lit, whatever an earlier draw left switched on.
-    glDisable(GL_LIGHTING);
-    set_depth_test(0);
-    set_color(220, 220, 220);
+    set_color(kWire);
     transform_working_shape();
     int step = edge_step(busy);
-    Rgb colour{220, 220, 220};
-    Rgb sent = colour;
+    Colour colour = kWire;
+    Colour sent = colour;
     glBegin(GL_LINES);
     for (int e = 0; e < g_mesh.edgeCount; e += step) {
         int groupState = group_state_of_face(g_mesh.edgeFace[e]);
@@ -129,9 +121,9 @@ void wire_pass(bool busy) {
         int a = g_mesh.edgeA[e], b = g_mesh.edgeB[e];
         g_mesh.drawn[a] = 1;
         g_mesh.drawn[b] = 1;
-        colour = g_mesh.selectWeight[a] != 0.0f ? Rgb{228, 168, 128} : Rgb{220, 220, 220};
-        if (groupState == GroupLocked) colour = {0, 150, 160};
-        if (colour.r != sent.r || colour.g != sent.g || colour.b != sent.b) {
+        colour = g_mesh.selectWeight[a] != 0.0f ? kSelected : kWire;
+        if (groupState == GroupLocked) colour = kLockedGroup;
+        if (colour != sent) {
             glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
             sent = colour;
         }
@@ -141,7 +133,7 @@ void wire_pass(bool busy) {
         glVertex3f(pb.x, pb.y, pb.z);
     }
     glEnd();
-    set_color(colour.r, colour.g, colour.b);
+    set_color(colour);
 }
 
 void set_view_box(const ViewBox& box) {
@@ -202,22 +194,15 @@ void init_lights() {
 }
 
 void init_view() {
-    set_shading(0);
-    set_shading(1);
     glCullFace(GL_BACK);
-    use_modelview(0);
     reset_2d();
     g_view.circlePending = 1;
-    set_dither(1);
 }
 
 void lighting_on() {
-    set_dither(1);
-    use_modelview(0);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHT1);
-    set_shading(1);
     glEnable(GL_COLOR_MATERIAL);
     glCallList(2);
 }
@@ -235,8 +220,7 @@ void set_preview_view() {
 
 void draw_main_view(const MainViewMode& mode) {
     select_back_buffer();
-    set_color(100, 100, 102);
-    set_depth_test(0);
+    set_color(kViewBackground);
     clear_color_buffer();
     int n = vertex_count();
     for (int v = 0; v < n; ++v) g_mesh.drawn[v] = 0;
@@ -252,7 +236,7 @@ void draw_main_view(const MainViewMode& mode) {
 
     if (mode.showCircle && g_view.circlePending == 1) {
         set_scissor(kMainViewBox.left, kMainViewBox.right, kMainViewBox.bottom, kMainViewBox.top);
-        set_color(155, 155, 255);
+        set_color(kSelectionCircle);
         draw_circle(static_cast<int>(g_view.circleCentre.x), static_cast<int>(g_view.circleCentre.y),
                     static_cast<int>(g_view.circleRadius));
         reset_2d();
@@ -262,24 +246,25 @@ void draw_main_view(const MainViewMode& mode) {
 }
 
 void draw_model_plain() {
-    set_color(100, 100, 102);
-    set_depth_test(0);
+    set_color(kViewBackground);
     clear_color_buffer();
     load_camera();
     g_view.solid = 1;
-    if (vertex_count() == 0) return;
+    if (vertex_count() == 0) {
+        reset_2d();
+        return;
+    }
     lighting_on();
     compute_vertex_normals();
     set_depth_test(1);
     clear_depth_buffer();
-    set_color(155, 155, 155);
-    glDisable(GL_CULL_FACE);
+    set_color(kPlainFace);
     transform_working_shape();
     glBegin(GL_TRIANGLES);
     for (int f = 0; f < g_mesh.faceCount; ++f)
         if (group_state_of_face(f) < GroupHidden) emit_face_triangles(f, true, false);
     glEnd();
-    set_depth_test(0);
+    reset_2d();
 }
 
 // [SECTION] fitting and rotation

@@ -70,6 +70,7 @@ TEST_F(Cli, HelpAndUsage) {
 TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
     write_file(dir / "empty.obj", "# nothing here\n");
     write_file(dir / "picture.scene", "\x89PNG\r\n\x1a\n");
+    write_file(dir / "picture.obj", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nv 1 2 3\nf 1 1 1\n", 34));
     struct Case {
         std::string args, named;
     } cases[] = {
@@ -79,6 +80,12 @@ TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
         {"scene --scene " + path("absent.scene") + " --out " + path("o.scene"), "absent.scene"},
         {"scene --scene " + path("picture.scene") + " --out " + path("o.scene"), "picture.scene"},
         {"poses --model " + path("head.obj") + " --poses " + path("nope.0001.obj") + " --out " + path("o.obj"), "nope.0001.obj"},
+        {"info --model " + path("picture.obj"), "picture.obj is no OBJ model: it holds NUL bytes"},
+        {"info --model " + path("empty.obj"), "empty.obj is no OBJ model: it has no vertex lines"},
+        {"poses --model " + path("head.obj") + " --poses " + path("picture.obj") + " --out " + path("o.obj"),
+         "picture.obj is no pose file: it holds NUL bytes"},
+        {"sequence --model " + path("head.obj") + " --scene " + path("picture.obj") + " --out " + path("o.obj"),
+         "picture.obj is no scene file: it holds NUL bytes"},
     };
     for (const Case& c : cases) {
         CliRun r = run_cli(c.args);
@@ -86,6 +93,15 @@ TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
         EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << "\n" << r.output;
     }
     EXPECT_FALSE(fs::exists(dir / "o.scene"));
+    EXPECT_FALSE(fs::exists(dir / "o.0001.obj"));
+}
+
+TEST_F(Cli, ARangeThatDoesNotEndAboveItsStartIsIgnoredWithAWarning) {
+    write_file(dir / "bad-range.scene", "p 2 33\nrange 9997 0\n");
+    CliRun r = run_cli("scene --scene " + path("bad-range.scene") + " --out " + path("o.scene"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("warning: " + path("bad-range.scene") + ": range 9997 0 ignored"), std::string::npos) << r.output;
+    EXPECT_NE(read_file(dir / "o.scene").find("range 1 9999\n"), std::string::npos);
 }
 
 TEST_F(Cli, AFailedWriteExitsWithOne) {

@@ -315,8 +315,8 @@ TEST_F(ShellTest, MTogglesTheDisplayModeAndRedraws) {
     driver::tap(kScanM);
     EXPECT_EQ(g_view.preferSolid, 0);
     EXPECT_EQ(g_view.solid, 0);
-    EXPECT_EQ(driver::pixel(BufferFront, viewX, viewY), (Rgb{100, 100, 102}));
-    EXPECT_GT(driver::count(BufferFront, 58, 147, 403, 412, Rgb{220, 220, 220}), 500);
+    EXPECT_EQ(driver::pixel(BufferFront, viewX, viewY), (kViewBackground));
+    EXPECT_GT(driver::count(BufferFront, 58, 147, 403, 412, kWire), 500);
 }
 
 TEST_F(ShellTest, SpaceZoomsToTheSelectionOnly) {

@@ -40,7 +40,7 @@ std::string status_text() {
 // Pixels of the view box that are not its empty grey.
 int view_pixels_drawn(GlBuffer b) {
     const int area = (virtual_to_pixel_x(740) - virtual_to_pixel_x(110) + 1) * (virtual_to_pixel_y(940) - virtual_to_pixel_y(270) + 1);
-    return area - ui::count_colour(b, 110, 270, 740, 940, Rgb{100, 100, 102});
+    return area - ui::count_colour(b, 110, 270, 740, 940, kViewBackground);
 }
 
 struct SampleFiles {

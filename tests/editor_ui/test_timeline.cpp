@@ -18,8 +18,6 @@
 
 namespace {
 
-const Rgb kRaisedFill{210, 210, 211};
-const Rgb kSunkenFill{230, 230, 231};
 
 int digit_key(int d) {
     return d == 0 ? kScanDigit0 : kScanDigit1 + d - 1;

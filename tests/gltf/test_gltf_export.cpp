@@ -355,27 +355,35 @@ TEST_F(Gltf, TheExportLeavesTheEditorsStateAsItWas) {
 }
 
 TEST_F(Gltf, ShortRangesAndModelsWithoutMaterials) {
+    // Files hold only ranges that end above their start; the range in the editor is set
+    // directly here: a single frame, and a start after the end (no frame at all).
     struct Case {
         const char* name;
         std::string scene;
         bool materials;
+        int start, end;         // the range set after loading; 0, 0: the file's
         size_t keys;            // keyframes of the animation, 0: none
         const char* material;   // of the first primitive
     } cases[] = {
-        {"one-frame.glb", std::string(kScene) + "range 5 5\n", true, 1, "skin"},
-        {"no-frame.glb", std::string(kScene) + "range 9 4\n", true, 0, "skin"},
-        {"nothing-moves.gltf", "range 1 4\n", true, 0, "skin"},
-        {"no-materials.glb", kScene, false, kEnd - kStart + 1, "default"},
+        {"one-frame.glb", kScene, true, 5, 5, 1, "skin"},
+        {"no-frame.glb", kScene, true, 9, 4, 0, "skin"},
+        {"nothing-moves.gltf", "range 1 4\n", true, 0, 0, 0, "skin"},
+        {"no-materials.glb", kScene, false, 0, 0, kEnd - kStart + 1, "default"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(dir / "case.scene", c.scene);
+        start_up_quiet();
+        write_file(dir / "take.scene", c.scene);
         std::vector<P3> neutral;
         for (int v = 0; v < kBoxVertices; ++v) neutral.push_back(core_position(v));
-        write_file(dir / "case.obj", obj_text(neutral, c.materials));
-        const CliRun r = run_cli("gltf --model " + path("case.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " +
-                              path("case.scene") + " --out " + path(c.name));
-        ASSERT_EQ(r.status, 0) << r.output;
+        write_file(dir / "box.obj", obj_text(neutral, c.materials));
+        load_in_process();
+        if (c.start || c.end) {
+            g_scene.rangeStart = c.start;
+            g_scene.rangeEnd = c.end;
+        }
+        const GltfExportInfo info = save_gltf_scene(path(c.name).c_str());
+        ASSERT_TRUE(info.status) << info.status.message;
         expect_valid(path(c.name));
         const tinygltf::Model m = load(path(c.name));
         EXPECT_EQ(m.materials.at(m.meshes.at(0).primitives.at(0).material).name, c.material);
