@@ -126,6 +126,7 @@ void dispatch_input() {
     }
 
     if (left() == Pressed && g_app.state == Idle) group_buttons_click();
+    if (left() == Up && g_app.state == Idle) group_buttons_hover();
     if (left() == Pressed && g_app.state == Idle) pose_panel_click();
     if (left() == Released && g_app.state == ClickHeld) {
         set_input_slot(SlotLeftButton, Up);

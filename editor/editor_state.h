@@ -99,6 +99,7 @@ constexpr int kGroupButtonRows = kGroupButtonCount / 3;
 // The process; rebuilt from the group states at every draw.
 struct ScreenRecord {
     std::array<Widget, kGroupButtonCount> groupButtons;
+    int hoverRow = -1;                    // group row under the mouse when last looked, -1 none
 };
 extern ScreenRecord g_screen_ui;
 

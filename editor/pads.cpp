@@ -56,6 +56,13 @@ void redraw_view() {
     draw_main_view(view_mode());
 }
 
+// The view in both buffers, so that no later swap brings back a frame drawn with the
+// pad guide over it.
+void redraw_view_both_buffers() {
+    redraw_view();
+    redraw_view();
+}
+
 void timeline_both_buffers() {
     draw_timeline();
     swap_frame();
@@ -133,7 +140,7 @@ void test_pad_tick() {
     g_app.state = Idle;
     g_view.solid = g_view.preferSolid;
     g_scene.visibleOnly = true;
-    redraw_view();
+    redraw_view_both_buffers();
     for (int pass = 0; pass < 2; ++pass) {
         show_status("      ");
         layout_timeline();
@@ -169,7 +176,7 @@ void record_tick() {
         // face must be that frame too (frame 1 would differ from it for a range after 1).
         s.currentFrame = s.rangeStart;
         evaluate_frame(s.rangeStart);
-        redraw_view();
+        redraw_view_both_buffers();
         set_input_slot(SlotRecordFlag, RecordOff);
         stop_frame_timer();
         layout_timeline();

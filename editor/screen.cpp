@@ -3,6 +3,7 @@
 // other modules are drawn through their own operations (menus, timeline, phoneme strip,
 // pose panel, viewport, preview).
 #include <algorithm>
+#include <string>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
@@ -99,6 +100,9 @@ MainViewMode view_mode(bool swap) {
     mode.playing = s == Playing || s == PlayingReverse;
     mode.showCircle = s == CircleSelect && input_slot(SlotBothButtons) == 1;
     mode.swap = swap;
+    mode.showPad = s == Recording || s == Testing;
+    mode.padX = g_performance.padX;
+    mode.padY = g_performance.padY;
     return mode;
 }
 
@@ -121,6 +125,30 @@ int group_button_rows() {
     return std::clamp(g_mesh.groupCount, 0, kGroupButtonRows);
 }
 
+namespace {
+
+bool group_has_faces(int group) { return g_mesh.groupHasFaces[static_cast<size_t>(group)] != 0; }
+
+const char* group_state_name(int state) {
+    switch (state) {
+    case GroupLocked: return "locked";
+    case GroupHidden: return "hidden";
+    default: return "editable";
+    }
+}
+
+// The row whose three buttons the mouse is over, or -1.
+int group_row_under_mouse() {
+    const int rows = group_button_rows();
+    for (int r = 0; r < rows; ++r) {
+        const int y = 930 - 20 * r;
+        if (hit_test(10, y, 68, y + 18)) return r;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void draw_group_buttons() {
     int rows = group_button_rows();
     for (int r = 0; r < rows; ++r)
@@ -133,7 +161,27 @@ void draw_group_buttons() {
             b.state = g_mesh.groupState[static_cast<size_t>(r)] == c ? 1 : 0;
             b.label[0] = '\0';
         }
-    for (int i = 0; i < 3 * rows; ++i) draw_widget_box(g_screen_ui.groupButtons[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3 * rows; ++i) {
+        const Widget& b = g_screen_ui.groupButtons[static_cast<size_t>(i)];
+        if (group_has_faces(i / 3)) {
+            draw_widget_box(b);
+            continue;
+        }
+        // Nothing of a group without faces can be seen, so its state cannot matter.
+        set_color(b.state == 1 ? kGreyedButtonChosen : kGreyedButton);
+        fill_rect(b.x, b.y, b.x + b.width, b.y + b.height);
+    }
+}
+
+void group_buttons_hover() {
+    const int row = group_row_under_mouse();
+    if (row == g_screen_ui.hoverRow) return;
+    g_screen_ui.hoverRow = row;
+    if (row < 0) return;
+    const std::string& name = g_mesh.groupNames[static_cast<size_t>(row)];
+    const std::string text = group_has_faces(row) ? name + ": " + group_state_name(g_mesh.groupState[static_cast<size_t>(row)])
+                                                  : name + ": no faces";
+    show_status(text.c_str());
 }
 
 void group_buttons_click() {
@@ -153,6 +201,9 @@ void group_buttons_click() {
             draw_group_buttons();
             assign_vertex_groups();
             count_visible_edges();
+            // The status line names the row's new state.
+            g_screen_ui.hoverRow = -1;
+            group_buttons_hover();
         }
 }
 

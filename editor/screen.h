@@ -24,6 +24,9 @@ int group_button_rows();
 void draw_group_buttons();
 // A left press on the group display buttons (Idle); the press is not consumed.
 void group_buttons_click();
+// Names the group and its state on the status line ("lips: locked") when the mouse has
+// come onto another group row; nothing while it stays on one row or off them all.
+void group_buttons_hover();
 
 void draw_build_line();
 // The 3D view panel, both parts of the pose panel, the phoneme strip and the transport

@@ -28,6 +28,7 @@ bool create_main_window() {
     if (!register_window_class(cls)) return false;
     WindowHandle w = create_window(kWindowClassName, kWindowTitle, 0, 0, kInitialClientWidth, kInitialClientHeight);
     if (!w) return false;
+    set_minimum_client_size(w, kMinimumClientWidth, kMinimumClientHeight);
     show_window(w);
     update_window(w);
     return true;

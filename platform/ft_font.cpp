@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "platform/font.h"
 #include "platform/platform_state.h"
 
@@ -28,21 +29,6 @@ FontLookupState g_font_lookup;
 // [SECTION] finding and opening a face
 
 namespace {
-
-// Unicode of the Windows-1252 codes 128-159; 0 where the code page defines nothing.
-constexpr unsigned kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// 0 for controls and undefined codes: their lists stay empty.
-unsigned unicode_of_cp1252(int code) {
-    if (code < 32 || code == 127 || code > 255) return 0;
-    if (code >= 128 && code < 160) return kCp1252High[code - 128];
-    return static_cast<unsigned>(code);
-}
 
 struct FacePath {
     std::string file;
@@ -122,7 +108,7 @@ const char* resolved_font_file(const char* face) {
 
 // [SECTION] bitmap glyphs
 
-bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase) {
+bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase, int* advances) {
     OpenFace font;
     if (!open_face(request.face, request.weight, &font)) return false;
     FT_Face face = font.face;
@@ -151,12 +137,14 @@ bool build_bitmap_font_lists(const FontRequest& request, int first, int count, u
     std::vector<GLubyte> bits;
     for (int i = 0; i < count; ++i) {
         int code = first + i;
+        if (advances) advances[i] = 0;
         glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
         unsigned cp = unicode_of_cp1252(code);
         if (cp && FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
             FT_GlyphSlot g = face->glyph;
             const FT_Bitmap& bm = g->bitmap;
             auto advance = static_cast<GLfloat>((g->advance.x + 32) >> 6);
+            if (advances) advances[i] = static_cast<int>((g->advance.x + 32) >> 6);
             // Rows above the ascent or below the descent are cut: glyphs stay in the cell.
             int top = g->bitmap_top;                       // pixel rows above the baseline
             int keptTop = std::min(top, ascent);

@@ -30,6 +30,7 @@ struct PlatformWindow {
     bool redrawOnResize = true;
     bool invalid = false;              // a MsgPaint is due once the queue is empty
     int width = 0, height = 0;         // client size last reported
+    int minWidth = 0, minHeight = 0;   // smallest client size allowed
     GlContext* context = nullptr;      // context created for this window, if any
 };
 

@@ -114,5 +114,8 @@ void kill_timer(WindowHandle window, int id);
 
 // Client size in pixels as the window system last reported it.
 void get_client_size(WindowHandle window, int* width, int* height);
-// Asks the window system for a new client size (a MsgSize follows).
+// Asks the window system for a new client size (a MsgSize follows); a size below the
+// window's minimum is raised to it.
 void set_client_size(WindowHandle window, int width, int height);
+// The smallest client size the user can drag the window to, or the editor can ask for.
+void set_minimum_client_size(WindowHandle window, int width, int height);

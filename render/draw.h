@@ -67,7 +67,10 @@ void flush_drawing();
 
 // [SECTION] text and status line
 void set_text_pos(int x, int y);
+// UTF-8 text, shown through the font's Windows-1252 glyphs ("?" where it has none).
 void draw_text(const char* text);
+// Width in pixels of a text as draw_text shows it.
+int text_pixel_width(const char* text);
 void draw_status(const char* message);
 void show_status(const char* message);
 

@@ -21,6 +21,8 @@ constexpr Colour kBrightEdge{255, 255, 255};
 constexpr Colour kBorderInner{180, 180, 185};     // frame border rings 0 and 1
 constexpr Colour kBorderMiddle{150, 150, 155};    // ring 2
 constexpr Colour kBorderOuter{105, 105, 110};     // rings 3 and 4
+constexpr Colour kGreyedButton{190, 190, 190};    // a group row without faces
+constexpr Colour kGreyedButtonChosen{160, 160, 160};
 constexpr Colour kRecordButton{200, 0, 0};
 constexpr Colour kRecordButtonPressed{255, 0, 0};
 
@@ -68,3 +70,4 @@ constexpr Colour kWire{220, 220, 220};
 constexpr Colour kLockedGroup{0, 150, 160};
 constexpr Colour kSelected{228, 168, 128};        // full select weight; faces blend from white towards it
 constexpr Colour kSelectionCircle{155, 155, 255};
+constexpr Colour kPadGuide{240, 200, 80};         // the pad square while performing: apart from grey and skin

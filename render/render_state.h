@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "mesh/vec3.h"
@@ -30,10 +31,11 @@ struct DrawState {
 extern DrawState g_draw;
 
 // The GL context: built at the first draw_text, kept until the context goes. Codes
-// 0-254 are glyph lists from `base`.
+// 0-255 of Windows-1252 are glyph lists from `base`.
 struct FontBlock {
     bool built = false;
     unsigned base = 0;
+    int advance[256] = {};     // pixels per code, for fitting text to a width
 };
 extern FontBlock g_font;
 
@@ -46,6 +48,7 @@ struct StatusLine {
     int bottom = 49;
     int height = 70;
     char lastMessage[kStatusMessageMax] = {};
+    std::string shown;         // the last message as painted: in the font's codes, fitted to the box
 };
 extern StatusLine g_status;
 

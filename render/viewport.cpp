@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -218,6 +219,33 @@ void set_preview_view() {
 
 // [SECTION] the draws
 
+// A one-unit outline of the pad square and a cross at the pad position. The square runs
+// a little past the view's bottom and right edges (into the phoneme strip and the pose
+// panel, which the view's draws do not clear), so its outline is drawn where it meets
+// the view.
+static void draw_pad_guide(float padX, float padY) {
+    const ViewBox& v = kMainViewBox;
+    // The scissor stops about two pixels short of the view's top and right edges.
+    const ViewBox p{std::max(kPadSquare.left, v.left + 2), std::min(kPadSquare.right, v.right - 8),
+                    std::max(kPadSquare.bottom, v.bottom + 2), std::min(kPadSquare.top, v.top - 8)};
+    set_scissor(kMainViewBox.left, kMainViewBox.right, kMainViewBox.bottom, kMainViewBox.top);
+    set_color(kPadGuide);
+    move_to(p.left, p.bottom);
+    line_to(p.right, p.bottom);
+    line_to(p.right, p.top);
+    line_to(p.left, p.top);
+    line_to(p.left, p.bottom);
+    const ViewBox& q = kPadSquare;
+    const int x = q.left + static_cast<int>((std::clamp(padX, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(q.right - q.left));
+    const int y = q.bottom + static_cast<int>((std::clamp(padY, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(q.top - q.bottom));
+    constexpr int kArm = 12;
+    move_to(x - kArm, y);
+    line_to(x + kArm, y);
+    move_to(x, y - kArm);
+    line_to(x, y + kArm);
+    reset_2d();
+}
+
 void draw_main_view(const MainViewMode& mode) {
     select_back_buffer();
     set_color(kViewBackground);
@@ -242,6 +270,7 @@ void draw_main_view(const MainViewMode& mode) {
         reset_2d();
         g_view.circlePending = 0;
     }
+    if (mode.showPad) draw_pad_guide(mode.padX, mode.padY);
     if (mode.swap) swap_frame();
 }
 

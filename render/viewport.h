@@ -28,7 +28,13 @@ struct MainViewMode {
     bool playing = false;     // playback: normals of the last draw reused, face colours carried
     bool showCircle = false;  // the selection circle is drawn over the view (once per set_main_view)
     bool swap = true;         // false: the caller composes more and swaps itself
+    // A performance is under way: the pad square and a cross at the pad position
+    // (padX, padY in -1 ... 1) are drawn over the view, so the performer sees its corners.
+    bool showPad = false;
+    float padX = 0.0f, padY = 0.0f;
 };
+// The square of the view that the mouse pad spans, virtual units.
+constexpr ViewBox kPadSquare{100, 800, 250, 950};
 
 // One-time GL state of a new context: winding, culling face, shading, the lights.
 void init_render_context();

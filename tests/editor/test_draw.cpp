@@ -304,33 +304,20 @@ TEST_F(DrawTest, GlyphsStayInsideTheFifteenPixelCell) {
     EXPECT_GE(ink.maxY - ink.minY + 1, 13);
 }
 
-TEST_F(DrawTest, Code255DrawsNothingAndTheRestStays) {
-    set_color(255, 255, 255);
-    set_text_pos(100, 300);
-    draw_text("AB");
-    std::vector<Rgb> plain = driver::read(BufferBack, 90, 290, 80, 30);
-    clear_both(kBackground);
-    set_color(255, 255, 255);
-    set_text_pos(100, 300);
-    draw_text("A\xFF" "B");
-    EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), plain);
-    EXPECT_GT(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 20);
-}
-
-TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
+TEST_F(DrawTest, Utf8TextDrawsTheWindows1252GlyphsOrAQuestionMark) {
     struct Case {
         const char* text;
         const char* same;   // draws exactly like this, or nullptr
-        bool ink;
     };
     const Case cases[] = {
-        {"\x80", nullptr, true},      // euro sign
-        {"\x99", nullptr, true},      // trade mark
-        {"\xE9", nullptr, true},      // e acute
-        {"A\x81" "B", "AB", true},   // 0x81 is undefined: no glyph, no advance
-        {"A\x9D" "B", "AB", true},
-        {"A\x07" "B", "AB", true},   // controls are empty
-        {"\x81\x8D\x8F\x90\x9D", nullptr, false},
+        {"\xE2\x82\xAC", nullptr},            // euro sign, code 128
+        {"\xE2\x84\xA2", nullptr},            // trade mark, code 153
+        {"\xC3\xA9", nullptr},                // e acute
+        {"\xC3\xBF", nullptr},                // y diaeresis, the last code
+        {"A\x07" "B", "AB"},                  // controls are empty
+        {"\xC3\xBC", "\xC3\xBC"},             // "ü" is one glyph, not two for its bytes
+        {"A\xE6\x97\xA5" "B", "A?B"},          // no glyph in the font
+        {"A\xFC" "B", "A?B"},                 // a Latin-1 byte is no UTF-8
     };
     for (const Case& c : cases) {
         clear_both(kBackground);
@@ -338,8 +325,7 @@ TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
         set_text_pos(100, 300);
         draw_text(c.text);
         std::vector<Rgb> drawn = driver::read(BufferBack, 90, 290, 80, 30);
-        bool hasInk = find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count > 0;
-        EXPECT_EQ(hasInk, c.ink) << c.text;
+        EXPECT_GT(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 0) << c.text;
         if (c.same) {
             clear_both(kBackground);
             set_color(255, 255, 255);
@@ -348,6 +334,27 @@ TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
             EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), drawn) << c.text;
         }
     }
+    // "ü" as its Windows-1252 glyph differs from the two glyphs its UTF-8 bytes would make.
+    clear_both(kBackground);
+    set_color(255, 255, 255);
+    set_text_pos(100, 300);
+    draw_text("\xC3\xBC");
+    const Ink one = find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255});
+    EXPECT_LT(one.maxX - one.minX, 10);
+}
+
+TEST_F(DrawTest, CodesTheFontLeavesUndefinedHaveEmptyLists) {
+    draw_text("");   // builds the font
+    set_color(255, 255, 255);
+    for (int code : {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x07}) {
+        clear_both(kBackground);
+        set_color(255, 255, 255);
+        glRasterPos2i(100, 300);
+        glCallList(g_font.base + static_cast<unsigned>(code));
+        EXPECT_EQ(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 0) << code;
+        EXPECT_EQ(g_font.advance[code], 0) << code;
+    }
+    reset_2d();
 }
 
 TEST_F(DrawTest, OutlineGlyphListsExistAtTheirBase) {
@@ -401,6 +408,27 @@ TEST_F(DrawTest, StatusOfTheLastMessageItselfAndOfLongTexts) {
     std::string longText(2000, 'x');
     show_status(longText.c_str());
     EXPECT_EQ(std::string(g_status.lastMessage), longText.substr(0, kStatusMessageMax - 1));
+}
+
+TEST_F(DrawTest, ALongPathIsShortenedInItsMiddleAndTheReasonStaysInTheBox) {
+    driver::reset(800, 600);
+    std::string folders;
+    while (folders.size() < 300) folders += "/takes/scene" + std::to_string(folders.size());
+    const std::string message = "cannot write " + folders + "/head.0001.obj: File too large";
+    show_status(message.c_str());
+    EXPECT_EQ(std::string(g_status.lastMessage), message);   // the message itself is kept whole
+    const std::string& shown = g_status.shown;
+    EXPECT_EQ(shown.rfind("cannot write \x85/", 0), 0u) << shown;
+    EXPECT_NE(shown.find("/head.0001.obj: File too large"), std::string::npos) << shown;
+    EXPECT_LT(shown.size(), message.size());
+    // The ink stays inside the box: its right edge is 1275 units, 787 pixels at 800.
+    const int boxRight = 1275 * 800 / 1296;
+    const int boxLeft = 470 * 800 / 1296;
+    const Ink ink = find_ink(BufferFront, boxLeft, 30, 800 - boxLeft, 45, {0, 0, 0});
+    EXPECT_GT(ink.count, 100);
+    EXPECT_LT(ink.maxX, boxRight);
+    // Shortened no more than it must: the box is mostly filled.
+    EXPECT_GT(ink.maxX, boxLeft + (boxRight - boxLeft) * 3 / 4);
 }
 
 // [SECTION] widgets

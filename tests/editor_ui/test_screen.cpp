@@ -165,6 +165,40 @@ TEST_F(UiTest, OnlySixteenRowsOfGroupButtons) {
     EXPECT_EQ(g_mesh.groupState[16], GroupEditable);
 }
 
+TEST_F(UiTest, HoveringAGroupRowNamesItsGroupAndAFacelessRowIsGreyed) {
+    std::string folder = temp_folder("hover-groups");
+    write_text(folder + "/three.obj",
+               "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 3 0 0\nv 4 0 0\nv 4 0 1\n"
+               "usemtl lips\nf 1 2 3 4\nusemtl teeth\nusemtl eyes\nf 5 6 7\n");
+    get_model(folder + "/three.obj");
+    ASSERT_EQ(g_mesh.groupCount, 3);
+    g_mesh.groupState[2] = GroupLocked;
+    redraw_screen_full();
+    const struct {
+        int row;
+        const char* status;
+    } rows[] = {{0, "lips: editable"}, {1, "teeth: no faces"}, {2, "eyes: locked"}, {0, "lips: editable"}};
+    for (const auto& r : rows) {
+        show_status("elsewhere");
+        ui::move_to(200, 500);
+        ui::move_to(10 + 20 + 9, 930 - 20 * r.row + 9);
+        EXPECT_STREQ(g_status.lastMessage, r.status);
+    }
+    // Staying on a row says nothing again.
+    show_status("elsewhere");
+    ui::move_to(10 + 40 + 9, 930 - 20 * 0 + 9);
+    EXPECT_STREQ(g_status.lastMessage, "elsewhere");
+    // A click changes the state and the status line follows it.
+    ui::click(10 + 40 + 9, 930 + 9);
+    EXPECT_STREQ(g_status.lastMessage, "lips: hidden");
+    // The faceless row is flat grey, its chosen state a darker grey; the others bevelled.
+    for (GlBuffer b : {BufferBack, BufferFront}) {
+        EXPECT_EQ(group_button_centre(b, 1, 0), kGreyedButtonChosen);
+        EXPECT_EQ(group_button_centre(b, 1, 1), kGreyedButton);
+        EXPECT_EQ(group_button_centre(b, 2, 1), kSunkenFill);
+    }
+}
+
 TEST_F(UiTest, BuildLineIsABlueBarWithLightText) {
     for (GlBuffer b : {BufferBack, BufferFront}) {
         EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBand);
