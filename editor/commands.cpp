@@ -354,9 +354,9 @@ void cmd_deform_poses(Menu&) {
 }
 
 void cmd_clear_phonemes(Menu&) {
+    // The key lists and the face stay as they are until the next operation that rebuilds
+    // the lists: a fetched pose that was not stored is still there to be stored.
     clear_phoneme_tracks();
-    // Evaluation reads the key lists, not the tracks.
-    rebuild_key_lists();
     g_command_flags.plain = 0;
 }
 
