@@ -3,8 +3,11 @@
 // Weights and gains are applied in double precision and the sums rounded to single
 // precision when stored; the per-vertex functions and the block kernel of
 // evaluate_frame perform the same operations in the same order, so they agree exactly.
+// The kernel takes its poses and weights from pose_weights, which is also what the
+// glTF export animates, so the two cannot disagree about a frame.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "anim/scene.h"
@@ -180,35 +183,18 @@ namespace {
 constexpr int kBlockVertices = 256;
 constexpr int kBlockFloats = 3 * kBlockVertices;
 
+// The weights' slots as rows of the pose set.
 struct FramePlan {
-    int groups = 0;
     const float* groupPose[kGroupCount][kPadCorners];
-    double groupWeight[kGroupCount][kPadCorners];
-    int tracks = 0;
     const float* trackPose[2][kControlPoints];
-    double trackCoefficient[2][kControlPoints];
 };
 
-FramePlan plan_frame() {
-    const Scene& s = g_scene;
+FramePlan plan_frame(const PoseWeights& w) {
     FramePlan plan;
-    for (int g = 0; g < kGroupCount; ++g) {
-        if (!s.groups[g].enabled) continue;
-        const GroupBlend& b = s.groupBlends[g];
-        for (int k = 0; k < kPadCorners; ++k) {
-            plan.groupPose[plan.groups][k] = slot_floats(valid_slot(b.links[k]));
-            plan.groupWeight[plan.groups][k] = b.weights[k];
-        }
-        ++plan.groups;
-    }
-    plan.tracks = track_count();
-    for (int track = 0; track < plan.tracks; ++track) {
-        const SplineTerms terms = spline_terms(track);
-        for (int k = 0; k < kControlPoints; ++k) {
-            plan.trackPose[track][k] = slot_floats(terms.slots[k]);
-            plan.trackCoefficient[track][k] = terms.coefficients[k];
-        }
-    }
+    for (int g = 0; g < w.groups; ++g)
+        for (int k = 0; k < kPadCorners; ++k) plan.groupPose[g][k] = slot_floats(w.groupSlots[g][k]);
+    for (int t = 0; t < w.tracks; ++t)
+        for (int k = 0; k < kControlPoints; ++k) plan.trackPose[t][k] = slot_floats(w.trackSlots[t][k]);
     return plan;
 }
 
@@ -239,16 +225,44 @@ void add_track(double* __restrict sum, const float* __restrict neutral, const fl
 
 }  // namespace
 
+PoseWeights pose_weights(int frame) {
+    static_assert(std::tuple_size_v<decltype(PoseWeights::slot)> == kPoseSlots);
+    static_assert(std::tuple_size_v<decltype(PoseWeights::trackSlots)::value_type> == kControlPoints);
+    const Scene& s = g_scene;
+    compute_group_blends(frame);
+    locate_segments(frame);
+    PoseWeights w;
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (!s.groups[g].enabled) continue;
+        const GroupBlend& b = s.groupBlends[g];
+        for (int k = 0; k < kPadCorners; ++k) {
+            w.groupSlots[w.groups][k] = valid_slot(b.links[k]);
+            w.padWeights[w.groups][k] = b.weights[k];
+            w.slot[w.groupSlots[w.groups][k]] += kGroupGain * b.weights[k];
+        }
+        ++w.groups;
+    }
+    w.tracks = track_count();
+    for (int track = 0; track < w.tracks; ++track) {
+        const SplineTerms terms = spline_terms(track);
+        for (int k = 0; k < kControlPoints; ++k) {
+            w.trackSlots[track][k] = terms.slots[k];
+            w.splineCoefficients[track][k] = terms.coefficients[k];
+            w.slot[terms.slots[k]] += terms.coefficients[k] / 2.0;
+        }
+    }
+    return w;
+}
+
 void evaluate_frame(int frame) {
     Scene& s = g_scene;
     const Mesh& m = g_mesh;
     s.currentFrame = frame;
-    compute_group_blends(frame);
-    locate_segments(frame);
+    const PoseWeights weights = pose_weights(frame);
     const int n = m.vertexCount;
     if (n <= 0) return;
 
-    const FramePlan plan = plan_frame();
+    const FramePlan plan = plan_frame(weights);
     const float* neutral = reinterpret_cast<const float*>(m.neutral.data());
     float* working = reinterpret_cast<float*>(g_poses.working());
     alignas(64) double groupSum[kBlockFloats];
@@ -270,13 +284,14 @@ void evaluate_frame(int frame) {
         const float* nb = neutral + j0;
         std::fill_n(groupSum, floats, 0.0);
         std::fill_n(phonemeSum, floats, 0.0);
-        for (int g = 0; g < plan.groups; ++g) {
+        for (int g = 0; g < weights.groups; ++g) {
             const float* const* p = plan.groupPose[g];
-            add_group(groupSum, nb, p[0] + j0, p[1] + j0, p[2] + j0, p[3] + j0, plan.groupWeight[g], floats);
+            add_group(groupSum, nb, p[0] + j0, p[1] + j0, p[2] + j0, p[3] + j0, weights.padWeights[g].data(), floats);
         }
-        for (int t = 0; t < plan.tracks; ++t) {
+        for (int t = 0; t < weights.tracks; ++t) {
             const float* const* p = plan.trackPose[t];
-            add_track(phonemeSum, nb, p[0] + j0, p[1] + j0, p[2] + j0, p[3] + j0, plan.trackCoefficient[t], floats);
+            add_track(phonemeSum, nb, p[0] + j0, p[1] + j0, p[2] + j0, p[3] + j0, weights.splineCoefficients[t].data(),
+                      floats);
         }
         for (int i = 0; i < count; ++i) {
             if (!keep[i]) continue;

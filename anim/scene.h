@@ -88,6 +88,26 @@ void reset_scene();
 // The batch tool and the tests start from the same state.
 void start_up_core();
 
+// How one frame blends the poses. The face at the frame is
+//   neutral + sum over k of slot[k] x (pose slot k - neutral),
+// and `slot` is the sum of the terms the evaluation works with: each enabled group's
+// four links at 1.3 x its pad weights, each track's four control points at half its
+// Catmull-Rom coefficients (which sum to 2). Slot 51 carries the empty tracks and the
+// rest shape keys; it moves the face only where the rest shape differs from the neutral.
+struct PoseWeights {
+    int groups = 0;                                    // enabled groups, in group order
+    std::array<std::array<int, kPadCorners>, kGroupCount> groupSlots{};
+    std::array<std::array<double, kPadCorners>, kGroupCount> padWeights{};  // before the gain
+    int tracks = 0;                                    // 1, or 2 once track 2 has a key list
+    std::array<std::array<int, 4>, 2> trackSlots{};    // the spline's four control points
+    std::array<std::array<double, 4>, 2> splineCoefficients{};     // before the halving
+    std::array<double, 52> slot{};                     // total weight per pose slot (0-51)
+};
+
+// The pose weights of `frame`; computes the group blends and the segments for it (the
+// records evaluate_frame leaves behind) and changes nothing else.
+PoseWeights pose_weights(int frame);
+
 PadWeights pad_to_weights(float x, float y);
 void compute_group_blends(int frame);
 Vec3 group_offset(int frame, int vertex);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <strings.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
+#include "cli/gltf_export.h"
 #include "mesh/obj_write.h"
 #include "platform/sound_file.h"
 
@@ -54,6 +56,14 @@ const Command kCommands[] = {
      "Loads the neutral model and its fifty poses and writes them as <base>.0001.obj ...\n"
      "<base>.0050.obj.",
      {"--model", "--poses", "--out"}, {}},
+    {"gltf", "gltf --model NEUTRAL.obj --poses ANY_POSE_FILE.obj --scene TAKE.scene --out FILE.glb|FILE.gltf",
+     "Loads the neutral model, the fifty pose files numbered like ANY_POSE_FILE and the scene,\n"
+     "then writes the scene's range as one glTF 2.0 file: the neutral as the mesh (one\n"
+     "primitive per material group), each pose the scene uses as a morph target, and one\n"
+     "animation of the target weights with a key at every frame. FILE.glb is binary;\n"
+     "FILE.gltf is JSON with the binary data embedded. Coordinates are glTF's: +Y up, the\n"
+     "face toward +Z.",
+     {"--model", "--poses", "--scene", "--out"}, {}},
     {"info", "info --model IN.obj | info --audio SOUND [--fps F]",
      "With --model: loads a model and prints its vertex, face, corner and edge counts and its\n"
      "groups. With --audio: reads a sound file (WAV, FLAC, Ogg/Vorbis, AIFF, ...) and prints\n"
@@ -152,6 +162,20 @@ int put_result(const FileStatus& status, int failed) {
     return kExitWriteFailed;
 }
 
+// PUT "glTF scene".
+int put_gltf(const char* path) {
+    rebuild_key_lists();
+    GltfExportInfo info = save_gltf_scene(path);
+    if (info.nothingToWrite || info.notANumber) return fail_input(info.status.message);
+    if (info.workingShapeLeftOut)
+        std::fprintf(stderr, "parlimo-cli: warning: the scene blends pose 0, the working shape, which no morph target "
+                             "can hold: it is left out of %s\n", path);
+    if (!info.status) return put_result(info.status, 1);
+    std::fprintf(stderr, "wrote %s: %d vertices, %d triangles in %d primitives, %zu morph targets, %d frames, %zu bytes\n",
+                 path, info.vertices, info.triangles, info.primitives, info.targetSlots.size(), info.frames, info.bytes);
+    return 0;
+}
+
 int run_info() {
     const Mesh& m = g_mesh;
     std::printf("vertices %d\nfaces %d\ncorners %d\nedges %d\ngroups %d\n", m.vertexCount, m.faceCount,
@@ -213,6 +237,7 @@ int run(const Command& c, std::map<std::string, std::string>& opt) {
         SaveInfo info = save_single_model(get("--out"));
         return put_result(info.status, info.failed);
     }
+    if (name == "gltf") return put_gltf(get("--out"));
     if (name == "poses") {
         SaveInfo info = save_pose_models(get("--out"));
         return put_result(info.status, info.failed);
@@ -271,6 +296,15 @@ int main(int argc, char** argv) {
                          command->synopsis);
             return kExitUsage;
         }
+    if (!std::strcmp(command->name, "gltf")) {
+        const std::string out = options["--out"];
+        const bool json = out.size() >= 5 && strcasecmp(out.c_str() + out.size() - 5, ".gltf") == 0;
+        if (!json && !gltf_path_is_binary(out)) {
+            std::fprintf(stderr, "parlimo-cli gltf: --out must end in .glb or .gltf: %s\nusage: parlimo-cli %s\n",
+                         out.c_str(), command->synopsis);
+            return kExitUsage;
+        }
+    }
     start_up();
     return run(*command, options);
 }

@@ -20,6 +20,7 @@
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
+#include "cli/gltf_export.h"
 #include "mesh/obj_write.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
@@ -50,6 +51,7 @@ constexpr DialogRow kDialogs[DialogKindCount] = {
     {"Save Pose Model Files (0001-0050)", "Wavefront OBJ files *.obj", "*.obj", "obj", false},
     {"Save Scene Files", "Parlimo Scene Files *.scene", "*.scene", "scene", false},
     {"Save Single Model", "Lightwave OBJ files *.obj", "*.obj", "obj", false},
+    {"Save glTF Files", "glTF binary *.glb", "*.glb", "glb", false},
 };
 
 void status(const std::string& text) {
@@ -344,6 +346,20 @@ void cmd_put_single_model(Menu&) {
     std::string path = choose_file(DialogSaveSingleModel);
     redraw_screen_full();
     if (!path.empty()) report_save(save_single_model(path.c_str()));
+    g_command_flags.plain = 0;
+}
+
+void cmd_put_gltf_scene(Menu&) {
+    std::string path = choose_file(DialogSaveGltf);
+    redraw_screen_full();
+    if (!path.empty()) {
+        rebuild_key_lists();
+        status("saving " + path + ".");
+        const GltfExportInfo info = save_gltf_scene(path.c_str());
+        if (!info.status) status(info.status.message);
+        else if (info.workingShapeLeftOut)
+            status("saved " + path + " without pose 0: the working shape cannot be a morph target");
+    }
     g_command_flags.plain = 0;
 }
 

@@ -24,6 +24,7 @@ constexpr int kDialogPathCapacity = 500;
 enum DialogKind : int {
     DialogOpenModel = 0, DialogOpenPoses, DialogOpenAudio, DialogOpenScene,
     DialogSaveModelSequence, DialogSavePoses, DialogSaveScene, DialogSaveSingleModel,
+    DialogSaveGltf,
     DialogKindCount
 };
 // Runs that dialog owned by the editor window. Returns the chosen path, or "" when it
@@ -61,6 +62,7 @@ void cmd_put_model_sequence(Menu& menu);
 void cmd_put_poses(Menu& menu);
 void cmd_put_scene(Menu& menu);
 void cmd_put_single_model(Menu& menu);
+void cmd_put_gltf_scene(Menu& menu);
 void cmd_get_model(Menu& menu);
 void cmd_get_poses(Menu& menu);
 void cmd_get_audio(Menu& menu);

@@ -124,6 +124,7 @@ void build_menus() {
     add_item(m, "Poses", &f.putPoses, cmd_put_poses);
     add_item(m, "Scene", &f.plain, cmd_put_scene);
     add_item(m, "Single Model", &f.plain, cmd_put_single_model);
+    add_item(m, "glTF scene", &f.plain, cmd_put_gltf_scene);
     add_menu(col, m);
 
     m = new_menu("GET");

@@ -380,3 +380,72 @@ TEST_F(Evaluate, NumbersFromFilesNeverIndexOutsideTheirTables) {
     g.links = {52, 52, 52, 52};
     EXPECT_TRUE(same(group_offset(10001, 2), {0, 0, 0}));
 }
+
+TEST_F(Evaluate, PoseWeightsOfPadsAndKeysByHand) {
+    make_model(3);
+    PerformanceGroup& g = g_scene.groups[2];
+    g.links = {5, 6, 7, 7};
+    g.padX[4] = 1;  // weights 0.5, 0, 0.5, 0
+    struct Case {
+        const char* what;
+        bool group;
+        std::vector<std::pair<int, int>> keys;  // track 1: (frame, pose)
+        int frame;
+        std::vector<std::pair<int, double>> slots;  // every slot not listed has weight 0
+    };
+    const Case cases[] = {
+        {"empty tracks show the rest shape once each", false, {}, 4, {{51, 2.0}}},
+        {"a pad at (1, 0) with the gain", true, {}, 4, {{5, 0.65}, {7, 0.65}, {51, 2.0}}},
+        {"one key holds its pose everywhere", false, {{10, 35}}, 4, {{35, 1.0}, {51, 1.0}}},
+        {"halfway between two keys", false, {{10, 35}, {20, 40}}, 15, {{35, 0.5}, {40, 0.5}, {51, 1.0}}},
+        {"anticipation before the first key", false, {{10, 35}, {20, 40}}, 5, {{35, 1.0625}, {40, -0.0625}, {51, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_phoneme_tracks();
+        for (auto [frame, pose] : c.keys) g_scene.tracks[0][frame] = pose;
+        g.enabled = c.group;
+        rebuild_key_lists();
+        const PoseWeights w = pose_weights(c.frame);
+        std::array<double, kPoseSlots> expect{};
+        for (auto [slot, weight] : c.slots) expect[slot] = weight;
+        for (int k = 0; k < kPoseSlots; ++k) EXPECT_NEAR(w.slot[k], expect[k], 1e-12) << "slot " << k;
+        EXPECT_EQ(g_scene.currentFrame, 1) << "the weights make no frame current";
+    }
+}
+
+TEST_F(Evaluate, PoseWeightsAppliedToThePosesGiveTheFrame) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const int n = 700;
+    make_model(n);
+    make_busy_scene(rng, n);
+    // A head's coordinates (centimetres) and poses that move it by up to two, and a rest
+    // shape that differs from the neutral, so that the rest slot's weight shows.
+    std::uniform_real_distribution<float> pos(-12, 12), move(-2, 2);
+    for (int v = 0; v < n; ++v) {
+        Vec3& nv = g_mesh.neutral[v];
+        nv = {pos(rng), pos(rng), pos(rng)};
+        for (int k = 1; k < kPoseSlots; ++k) g_poses.slot(k)[v] = {nv.x + move(rng), nv.y + move(rng), nv.z + move(rng)};
+    }
+    rebuild_key_lists();
+    double worst = 0.0;
+    for (int frame = g_scene.rangeStart; frame <= g_scene.rangeEnd; ++frame) {
+        const PoseWeights w = pose_weights(frame);
+        evaluate_frame(frame);
+        for (int v = 0; v < n; ++v) {
+            const Vec3 nv = g_mesh.neutral[v];
+            double x = nv.x, y = nv.y, z = nv.z;
+            for (int k = 1; k < kPoseSlots; ++k) {
+                const Vec3 p = g_poses.slot(k)[v];
+                x += w.slot[k] * (p.x - nv.x);
+                y += w.slot[k] * (p.y - nv.y);
+                z += w.slot[k] * (p.z - nv.z);
+            }
+            const Vec3 got = working_at(v);
+            worst = std::max({worst, std::abs(got.x - x), std::abs(got.y - y), std::abs(got.z - z)});
+        }
+    }
+    EXPECT_LT(worst, 1e-5);
+}

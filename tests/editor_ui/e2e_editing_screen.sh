@@ -2,7 +2,7 @@
 # End-to-end run of the editing screen under an X server, as a person uses it: xdotool
 # opens the menus, answers the real GTK dialogs (focus, ctrl+L, type the path, Return),
 # presses D and S; ImageMagick takes the screenshots and compares regions; the saved
-# scene is compared with the batch tool's. Finally EXIT "Really" must end it with 1.
+# scene and glTF file are compared with the batch tool's. Finally EXIT "Really" must end it with 1.
 # usage: e2e_editing_screen.sh PARLIMO PARLIMO_CLI DATA_SAMPLE BUILT_SAMPLE OUTDIR
 #        (run under scripts/with-xvfb). The sample head comes from DATA_SAMPLE (data/sample) when
 #        it holds head.obj and its poses, else from BUILT_SAMPLE; the scene is
@@ -189,6 +189,14 @@ grep -qx "modelname $sample/head.obj" "$out/saved.scene" || bad "the saved scene
 [ "$(grep -c '^targetname ' "$out/batch.scene")" = 1 ] || bad "the batch tool's scene has no targetname line"
 named=$(grep '^modelname ' "$scene" || echo 'modelname ')
 [ "$(grep '^modelname ' "$out/batch.scene")" = "$named" ] || bad "the batch tool's scene lost the model name"
+
+# PUT "glTF scene" through its own save dialog, compared with the batch tool's file.
+choose 2 4
+answer "Save glTF Files" "$out/saved.glb" 14-gltf-dialog
+[ -f "$out/saved.glb" ] || bad "PUT glTF scene wrote no file"
+"$cli" gltf --model "$sample/head.obj" --poses "$sample/poses/head.0001.obj" --scene "$scene" \
+    --out "$out/batch.glb" 2> /dev/null || bad "the batch tool's gltf failed"
+cmp -s "$out/saved.glb" "$out/batch.glb" || bad "the saved glTF file differs from the batch tool's"
 
 # EXIT "Really" ends the program at once with exit code 1.
 choose 0 0

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ TEST_F(UiTest, EachCommandShowsItsOwnDialog) {
         {MenuPut, 1, "Save Pose Model Files (0001-0050)", "Wavefront OBJ files *.obj", "*.[oO][bB][jJ]", "obj", false},
         {MenuPut, 2, "Save Scene Files", "Parlimo Scene Files *.scene", "*.[sS][cC][eE][nN][eE]", "scene", false},
         {MenuPut, 3, "Save Single Model", "Lightwave OBJ files *.obj", "*.[oO][bB][jJ]", "obj", false},
+        {MenuPut, 4, "Save glTF Files", "glTF binary *.glb", "*.[gG][lL][bB]", "glb", false},
     };
     for (const Case& c : cases) {
         dialog_script_reset();
@@ -287,6 +289,27 @@ TEST_F(UiTest, PutModelSequenceWritesWhatTheBatchToolWrites) {
     EXPECT_FALSE(fs::exists(out + "/take.0041.obj"));
     EXPECT_FALSE(fs::exists(out + "/take.lwo"));
     EXPECT_NE(read_bytes(out + "/take.0001.obj"), read_bytes(out + "/take.0010.obj")) << "the face moves";
+}
+
+TEST_F(UiTest, PutGltfSceneWritesWhatTheBatchToolWrites) {
+    const SampleFiles s = sample();
+    Fixture f = make_fixture("gltf-scene");
+    get_model(s.model);
+    get_poses(s.poses);
+    get_scene(f.scene);
+    std::string out = temp_folder("gltf");
+    dialog_script_type(out + "/take");   // no extension typed: "glb" is added
+    ui::choose(MenuPut, 4);
+    EXPECT_EQ(dialog_script_log().back().chosen, out + "/take.glb");
+    ASSERT_EQ(run_cli({"gltf", "--model", s.model, "--poses", s.poses, "--scene", f.scene, "--out", out + "/ref.glb"}), 0);
+    ASSERT_TRUE(fs::exists(out + "/take.glb"));
+    EXPECT_TRUE(read_bytes(out + "/take.glb") == read_bytes(out + "/ref.glb"));
+    EXPECT_EQ(std::system((std::string(PARLIMO_GLTF_VALIDATE) + " " + out + "/take.glb").c_str()), 0);
+    EXPECT_EQ(status_text(), "saving " + out + "/take.glb.");
+
+    dialog_script_type("/nonexistent-parlimo-folder/take.glb");
+    ui::choose(MenuPut, 4);
+    EXPECT_TRUE(starts_with(status_text(), "cannot write /nonexistent-parlimo-folder/take.glb: ")) << status_text();
 }
 
 TEST_F(UiTest, FailedSavesSaySoPlainly) {

@@ -1,0 +1,118 @@
+# Blender as a client of the exported file: imports it headless, evaluates the mesh at
+# the first, a middle and the last frame of the take and compares the points with the
+# batch tool's model sequence of the same take; the faces must point outward.
+# blender -b --factory-startup --python-exit-code 1 --python blender_check.py --
+#     FILE.glb SEQUENCE_BASE RANGE_START RANGE_END RATE
+import json
+import struct
+import sys
+
+import numpy
+numpy.bool = bool  # the glTF importer of Blender 3.4 still uses what numpy 1.24 removed
+
+import bpy
+from mathutils import kdtree, Vector
+
+TOLERANCE = 1e-4
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def obj_points(path):
+    """The vertices of an OBJ file that a face uses, in the file's own frame."""
+    vertices, used = [], set()
+    with open(path) as f:
+        for line in f:
+            t = line.split()
+            if not t:
+                continue
+            if t[0] == "v":
+                vertices.append(Vector((float(t[1]), float(t[2]), float(t[3]))))
+            elif t[0] == "f" and len(t) >= 4:
+                used.update(int(c.split("/")[0]) - 1 for c in t[1:])
+    return [vertices[i] for i in sorted(used)]
+
+
+def glb_target_names(path):
+    """mesh.extras.targetNames from the GLB's JSON chunk."""
+    with open(path, "rb") as f:
+        data = f.read()
+    length, kind = struct.unpack_from("<II", data, 12)
+    if data[:4] != b"glTF" or kind != 0x4E4F534A:
+        fail(f"{path} is no GLB file")
+    document = json.loads(data[20:20 + length])
+    return document["meshes"][0].get("extras", {}).get("targetNames", [])
+
+
+def tree_of(points):
+    tree = kdtree.KDTree(len(points))
+    for i, p in enumerate(points):
+        tree.insert(p, i)
+    tree.balance()
+    return tree
+
+
+def farthest(points, tree):
+    return max(tree.find(p)[2] for p in points)
+
+
+def signed_volume(mesh, matrix):
+    total = 0.0
+    for poly in mesh.polygons:
+        c = [matrix @ mesh.vertices[i].co for i in poly.vertices]
+        for i in range(1, len(c) - 1):
+            total += c[0].dot(c[i].cross(c[i + 1])) / 6.0
+    return total
+
+
+argv = sys.argv[sys.argv.index("--") + 1:]
+path, base, start, end, rate = argv[0], argv[1], int(argv[2]), int(argv[3]), float(argv[4])
+names = glb_target_names(path)
+if not names:
+    fail(f"{path} names no morph targets")
+
+bpy.ops.wm.read_factory_settings(use_empty=True)
+scene = bpy.context.scene
+scene.render.fps = int(rate)
+bpy.ops.import_scene.gltf(filepath=path)
+meshes = [o for o in bpy.data.objects if o.type == "MESH"]
+if len(meshes) != 1:
+    fail(f"{len(meshes)} mesh objects imported, one expected")
+face = meshes[0]
+keys = face.data.shape_keys
+got_names = [k.name for k in keys.key_blocks][1:] if keys else []
+if got_names != names:
+    fail(f"shape keys {got_names}, expected {names}")
+
+# Blender clamps a shape key's value to its slider range, 0-1 unless widened. The 3.4
+# importer means to widen it to the weights of the animation but looks at the first key
+# only; widen it from every key, as it intends (glTF weights have no range).
+fcurves = keys.animation_data.action.fcurves
+for fc in fcurves:
+    block = keys.key_blocks[fc.data_path.split('"')[1]]
+    values = [p.co.y for p in fc.keyframe_points]
+    block.slider_min = min(block.slider_min, min(values))
+    block.slider_max = max(block.slider_max, max(values))
+
+# The importer keys time t at frame t x fps.
+first_key = min(p.co.x for fc in fcurves for p in fc.keyframe_points)
+for frame in (start, (start + end) // 2, end):
+    scene.frame_set(int(round(first_key)) + frame - start)
+    evaluated = face.evaluated_get(bpy.context.evaluated_depsgraph_get())
+    mesh = evaluated.to_mesh()
+    ours = [face.matrix_world @ v.co for v in mesh.vertices]
+    volume = signed_volume(mesh, face.matrix_world)
+    evaluated.to_mesh_clear()
+    theirs = obj_points(f"{base}.{frame:04d}.obj")
+    blender_to_obj = farthest(ours, tree_of(theirs))
+    obj_to_blender = farthest(theirs, tree_of(ours))
+    print(f"frame {frame}: {len(ours)} Blender points, {len(theirs)} OBJ points, farthest apart "
+          f"{max(blender_to_obj, obj_to_blender):.3g}, signed volume {volume:.6g}")
+    if blender_to_obj > TOLERANCE or obj_to_blender > TOLERANCE:
+        fail(f"frame {frame}: the points differ by up to {max(blender_to_obj, obj_to_blender):.3g}")
+    if volume <= 0.0:
+        fail(f"frame {frame}: signed volume {volume}: the faces point inward")
+print("OK")
