@@ -4,6 +4,7 @@
 #include "editor/pads.h"
 
 #include <algorithm>
+#include <string>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
@@ -230,11 +231,16 @@ void record_tick() {
 }
 
 void clear_performance() {
+    PerformanceGroup& group = g_scene.groups[g_performance.currentGroup];
+    // Nothing is asked first: the status line says what went and how to get it back.
+    const std::string text = group.enabled ? "cleared the performance of " + group.name + ": ctrl+Z brings it back"
+                                           : group.name + " has no performance to clear";
     const bool opened = begin_feature_change("clear performances");
     history_capture_group(g_performance.currentGroup);
-    g_scene.groups[g_performance.currentGroup].enabled = false;
+    group.enabled = false;
     end_feature_change(opened);
     draw_group_labels();
     swap_frame();
     draw_group_labels();
+    show_status(text.c_str());
 }

@@ -19,5 +19,6 @@ void start_try_out();
 void start_recording();
 void test_pad_tick();
 void record_tick();
-// Disables the current performance group and redraws the group labels in both buffers.
+// Disables the current performance group (one change of the edit history), redraws the
+// group labels in both buffers and says on the status line which group it cleared.
 void clear_performance();

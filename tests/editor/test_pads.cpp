@@ -239,3 +239,14 @@ TEST_F(PadTest, RecordingGivesTheGroupItsDefaultPosesAndATryOutLeavesItsLinks) {
     evaluate_frame(2);
     EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.05f, 1e-5);
 }
+
+TEST_F(PadTest, ClearingAPerformanceSaysWhichGroupAndHowToGetItBack) {
+    g_performance.currentGroup = 2;
+    g_scene.groups[2].name = "lids";
+    g_scene.groups[2].enabled = true;
+    driver::tap(kScanC);
+    EXPECT_FALSE(g_scene.groups[2].enabled);
+    EXPECT_STREQ(g_status.lastMessage, "cleared the performance of lids: ctrl+Z brings it back");
+    driver::tap(kScanC);
+    EXPECT_STREQ(g_status.lastMessage, "lids has no performance to clear");
+}

@@ -445,6 +445,9 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
             EXPECT_TRUE(g_scene.groups[0].enabled);
             EXPECT_NE(g_scene.groups[0].padX[5], 0.0f);
         }
+        if (std::string(s.label) == "clear performances") {
+            EXPECT_STREQ(g_status.lastMessage, "cleared the performance of group0: ctrl+Z brings it back");
+        }
         if (std::string(s.label) == "clear phonemes") {
             EXPECT_FALSE(track_has_keys(0)) << "the key at frame 1 went";
         }
