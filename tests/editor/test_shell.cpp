@@ -60,6 +60,23 @@ TEST_F(ShellTest, WindowIsCreatedOnTheDisplayWithItsClientSize) {
     EXPECT_EQ(create_window(kWindowClassName, "second", 0, 0, 10, 10), nullptr) << "the editor has one window";
 }
 
+TEST_F(ShellTest, TheWindowGrowsButNeverShrinksBelow640By480) {
+    const struct {
+        int askW, askH, w, h;
+    } cases[] = {{400, 300, 640, 480}, {1000, 300, 1000, 480}, {500, 700, 640, 700}, {1024, 768, 1024, 768}, {640, 480, 640, 480}};
+    for (const auto& c : cases) {
+        set_client_size(g_shell.window, c.askW, c.askH);
+        // The window system answers with a size message; wait for it.
+        for (int i = 0; i < 100 && (g_screen.width != c.w || g_screen.height != c.h); ++i) driver::pump_for(10);
+        int w = 0, h = 0;
+        get_client_size(g_shell.window, &w, &h);
+        EXPECT_EQ(w, c.w) << c.askW << " x " << c.askH;
+        EXPECT_EQ(h, c.h) << c.askW << " x " << c.askH;
+        EXPECT_EQ(g_screen.width, c.w);
+        EXPECT_EQ(g_screen.height, c.h);
+    }
+}
+
 TEST_F(ShellTest, StartUpIsIdleWithNothingHeldAndNoModel) {
     EXPECT_EQ(g_app.state, Idle);
     EXPECT_EQ(g_app.returnState, Idle);

@@ -398,3 +398,32 @@ TEST_F(SoundUi, ScenesWithSoundLoaded) {
     EXPECT_NE(text.find("\np 200 36\t\t "), std::string::npos);
     EXPECT_NE(text.find("\nrange 1 306\n"), std::string::npos);
 }
+
+TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
+    Fixture fx = make_fixture("preview-pad");
+    get_model(fx.model);
+    get_poses(fx.poseFirst);
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 4;
+    auto capture = [] {
+        preview_command();
+        EXPECT_EQ(g_app.state, PreviewPaused);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (int f = 1; f <= 3; ++f) pictures.push_back(g_preview.slots[f].pixels);
+        key(kScanEscape);
+        EXPECT_EQ(g_app.state, Idle);
+        return pictures;
+    };
+    const auto before = capture();
+    // A try-out with the cross in the middle of the preview's box.
+    ui::move_to(350, 585);
+    test_post_key(kScanT, true);
+    ui::pump();
+    ui::move_to(351, 585);
+    ASSERT_EQ(g_app.state, Testing);
+    ASSERT_GT(ui::count_colour(BufferFront, 100, 250, 750, 950, kPadGuide), 100);
+    test_post_key(kScanT, false);
+    ui::pump();
+    ASSERT_EQ(g_app.state, Idle);
+    EXPECT_TRUE(capture() == before);
+}
