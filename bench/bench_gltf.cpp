@@ -14,7 +14,7 @@
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "bench/bench_model.h"
-#include "cli/gltf_export.h"
+#include "tools/gltf_export.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 

@@ -22,7 +22,7 @@
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
-#include "cli/gltf_export.h"
+#include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
 #include "platform/sound_file.h"
 

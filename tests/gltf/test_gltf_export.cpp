@@ -16,7 +16,7 @@
 
 #include "anim/model_sequence.h"
 #include "anim/scene_file.h"
-#include "cli/gltf_export.h"
+#include "tools/gltf_export.h"
 #include "mesh/base_name.h"
 
 #ifndef PARLIMO_CLI

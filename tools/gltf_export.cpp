@@ -5,7 +5,7 @@
 // [SECTION] the model's triangles in glTF's frame
 // [SECTION] buffer, views and accessors
 // [SECTION] save_gltf_scene
-#include "cli/gltf_export.h"
+#include "tools/gltf_export.h"
 
 #include <tiny_gltf.h>
 
