@@ -97,6 +97,91 @@ void merge_silences(std::vector<TimedPhone>* phones) {
     *phones = out;
 }
 
+// Pauses at least this long split a word alignment into phrases.
+constexpr double kPhrasePause = 0.15;
+
+// A word alignment (the word grammar's result for words from `first`) aligned again phrase
+// by phrase with the phone grammar: a narrow grammar over a whole piece fails where the
+// sound strays from the dictionary once, a phrase's grammar only there. Phrases that
+// still fail keep their words' times with the phones spread inside. Returns the phrases
+// that failed and the phrases in all.
+std::pair<int, int> realign_phrases(Recognizer* r, const std::vector<TextWord>& words, size_t first,
+                                    const std::vector<RecognizedSegment>& segs, const int16_t* samples, size_t count,
+                                    double offset, std::vector<TimedPhone>* out) {
+    struct Phrase {
+        size_t firstWord = 0, wordCount = 0;
+        size_t segBegin = 0, segEnd = 0;      // the phrase's segments, pauses excluded
+    };
+    std::vector<Phrase> phrases;
+    Phrase cur{first, 0, 0, 0};
+    size_t word = first;
+    bool inUnknown = false;
+    auto close_unknown = [&] {
+        if (inUnknown) ++word;
+        inUnknown = false;
+    };
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const RecognizedSegment& s = segs[i];
+        if (s.phone == "SIL") {
+            close_unknown();
+            if (s.end - s.start >= kPhrasePause) {
+                cur.wordCount = word - cur.firstWord;
+                cur.segEnd = i;
+                if (cur.wordCount > 0) phrases.push_back(cur);
+                cur = Phrase{word, 0, i + 1, i + 1};
+            }
+            continue;
+        }
+        if (!s.word.empty()) {
+            close_unknown();
+            ++word;
+        } else {
+            inUnknown = true;
+        }
+    }
+    close_unknown();
+    cur.wordCount = word - cur.firstWord;
+    cur.segEnd = segs.size();
+    if (cur.wordCount > 0) phrases.push_back(cur);
+
+    const double total = static_cast<double>(count) / kSpeechRate;
+    // Each phrase reaches from the middle of the pause before it to the middle of the
+    // pause after it; the outer halves of the first and last pause stay pauses.
+    auto phrase_from = [&](const Phrase& ph) {
+        return ph.segBegin > 0 ? (segs[ph.segBegin - 1].start + segs[ph.segBegin - 1].end) / 2 : 0.0;
+    };
+    auto phrase_to = [&](const Phrase& ph) {
+        return ph.segEnd < segs.size() ? (segs[ph.segEnd].start + segs[ph.segEnd].end) / 2 : total;
+    };
+    if (phrases.empty()) out->push_back({"SIL", offset, offset + total});
+    else if (phrase_from(phrases.front()) > 0.0) out->push_back({"SIL", offset, offset + phrase_from(phrases.front())});
+    int failed = 0;
+    std::vector<RecognizedSegment> phraseSegs;
+    for (size_t k = 0; k < phrases.size(); ++k) {
+        const Phrase& ph = phrases[k];
+        const double from = phrase_from(ph), to = phrase_to(ph);
+        const size_t b = std::min(count, static_cast<size_t>(from * kSpeechRate));
+        const size_t e = std::min(count, static_cast<size_t>(to * kSpeechRate));
+        const GrammarSpan span{ph.firstWord, ph.wordCount, false};
+        const std::string g = build_grammar(GrammarKind::Phones, words, span, recognizer_phones(r), recognizer_phone_word);
+        const double sliceOffset = offset + static_cast<double>(b) / kSpeechRate;
+        if (e > b && recognizer_decode_grammar(r, g, samples + b, e - b, &phraseSegs) &&
+            accepted_words(GrammarKind::Phones, words, span, tokens_of(phraseSegs)) == static_cast<int>(ph.wordCount)) {
+            append_phones(phraseSegs, words, sliceOffset, out);
+            continue;
+        }
+        ++failed;
+        const std::vector<RecognizedSegment> inner(segs.begin() + static_cast<long>(ph.segBegin),
+                                                   segs.begin() + static_cast<long>(ph.segEnd));
+        if (!inner.empty()) out->push_back({"SIL", offset + from, offset + inner.front().start});
+        append_phones(inner, words, offset, out);
+        if (!inner.empty()) out->push_back({"SIL", offset + inner.back().end, offset + to});
+    }
+    if (!phrases.empty() && phrase_to(phrases.back()) < total)
+        out->push_back({"SIL", offset + phrase_to(phrases.back()), offset + total});
+    return {failed, static_cast<int>(phrases.size())};
+}
+
 }  // namespace
 
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
@@ -146,13 +231,17 @@ FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text,
                 if (!recognizer_decode_grammar(r, g, samples, count, &segs)) continue;
                 const int covered = accepted_words(kind, words, span, tokens_of(segs));
                 if (covered < 0) continue;
-                append_phones(segs, words, offset, &out->phones);
-                next += static_cast<size_t>(covered);
-                if (kind == GrammarKind::Words) {
-                    out->method = std::min(out->method, AutokeyMethod::WordGrammar);
-                    out->notes.push_back("the phones of the text did not fit the sound" + where +
-                                         ": aligned by words");
+                if (kind == GrammarKind::Phones) {
+                    append_phones(segs, words, offset, &out->phones);
+                } else {
+                    const auto [failed, all] = realign_phrases(r, words, next, segs, samples, count, offset, &out->phones);
+                    if (failed > 0) {
+                        out->method = std::min(out->method, AutokeyMethod::WordGrammar);
+                        out->notes.push_back("the phones of the text did not fit the sound in " + std::to_string(failed) +
+                                             " of " + std::to_string(all) + " phrases" + where + ": aligned by words");
+                    }
                 }
+                next += static_cast<size_t>(covered);
                 done = true;
                 break;
             }

@@ -195,4 +195,61 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
 INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A line of about a minute is cut into pieces; the text is shared out between them as
+// the recogniser finds its words, and every piece's times are those of the whole file.
+TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
+    const PhoneMap& map = shipped_map();
+    SpeakSpec spec{"en-us", 165,
+                   {"The morning train was late again.", "Maria bought two tickets for the museum.",
+                    "Nobody remembered where the map was kept.", "We waited by the bench near the fountain.",
+                    "A small brown dog followed us home.", "Please bring the bread and the butter.",
+                    "My father fixed the broken window frame.", "The movie began at half past seven.",
+                    "Bright lamps hung above the market stalls.", "Everybody laughed at the silly puppet show.",
+                    "The wind blew the papers off the table.", "Maybe we will visit the mountains in May.",
+                    "The baker put the warm buns on the shelf.", "I need a pen and a sheet of paper.",
+                    "Mister Brown opened the gate for the sheep."}};
+    SpokenLine line;
+    std::string why;
+    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+    SpeechAudio audio;
+    const std::string wav = temp_path("long.wav");
+    ASSERT_TRUE(write_wav(wav, line.samples, line.rate));
+    const SpeechAudioInfo info = read_speech_audio(wav, &audio);
+    std::remove(wav.c_str());
+    ASSERT_TRUE(info.status) << info.status.message;
+    ASSERT_GT(audio.seconds, 50.0);
+
+    int progressCalls = 0, lastDone = -1, total = 0;
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, join(spec.sentences), &p, [&](int done, int all) {
+        EXPECT_GT(done, lastDone);
+        lastDone = done;
+        total = all;
+        ++progressCalls;
+    }));
+    EXPECT_GE(p.pieces, 2);
+    EXPECT_EQ(total, p.pieces);
+    EXPECT_EQ(lastDone, p.pieces);
+    EXPECT_EQ(progressCalls, p.pieces + 1);
+    for (const std::string& note : p.notes)
+        EXPECT_EQ(note.find("from 0 s"), std::string::npos) << "the first piece is aligned with its text: " << note;
+
+    const double rate = 30.0;
+    const int first = 1, last = audio_range_end(audio.seconds, rate);
+    const std::vector<ProposedKey> truth = place_keys(line.truth, map, rate, first, last);
+    const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, first, last);
+    int runs = 0;
+    const double agree = agreement(keys, truth, first, last);
+    const double onsets = onsets_within_50ms(truth, keys, rate);
+    const double closures = closures_found(line.truth, keys, map, rate, &runs);
+    std::printf("[long line, %.1f s in %d pieces] agreement %.1f %%, onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
+                audio.seconds, p.pieces, 100 * agree, 100 * onsets, 100 * closures, runs);
+    // The first piece's keys, aligned with the text, agree as those of a short line.
+    const int split = static_cast<int>(std::lround(30.0 * rate));
+    EXPECT_GE(agreement(keys, truth, first, split), 0.75);
+    // The times of every piece are those of the whole file.
+    for (size_t i = 1; i < p.phones.size(); ++i) EXPECT_LE(p.phones[i - 1].start, p.phones[i].start);
+    EXPECT_NEAR(p.phones.back().end, audio.seconds, 0.05);
+}
+
 }  // namespace
