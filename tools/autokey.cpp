@@ -193,8 +193,9 @@ FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text,
 
     std::vector<TextWord> words;
     std::string unknown;
+    const std::vector<bool> clauseEnds = text_clause_ends(text);
     for (const std::string& w : split_text_words(text)) {
-        TextWord tw{w, recognizer_pronunciations(r, w)};
+        TextWord tw{w, recognizer_pronunciations(r, w), clauseEnds[words.size()]};
         std::sort(tw.prons.begin(), tw.prons.end());
         tw.prons.erase(std::unique(tw.prons.begin(), tw.prons.end()), tw.prons.end());
         if (tw.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w;

@@ -94,19 +94,26 @@ std::vector<AudioPiece> cut_at_pauses(const std::vector<int16_t>& samples, doubl
     const std::vector<float> loud = frame_loudness(samples);
     const size_t target = std::max<size_t>(1, static_cast<size_t>(targetSeconds * 100.0));
     const size_t longest = target + target / 2;
+    // The loudness of 300 ms around each frame: the silent closure of a stop consonant
+    // can be as quiet as a pause, but it is never that long.
+    constexpr size_t kHalfWindow = 15;
+    std::vector<double> prefix(loud.size() + 1, 0.0);
+    for (size_t f = 0; f < loud.size(); ++f) prefix[f + 1] = prefix[f] + loud[f];
+    auto around = [&](size_t f) {
+        const size_t b = f > kHalfWindow ? f - kHalfWindow : 0, e = std::min(loud.size(), f + kHalfWindow);
+        return prefix[e] - prefix[b];
+    };
     size_t begin = 0;
     while (loud.size() - begin > longest) {
-        // The quietest stretch of 30 ms between half and one and a half times the target.
         size_t best = begin + target;
-        double bestLoud = 1e30;
-        for (size_t f = begin + target / 2; f + 3 <= begin + longest; ++f) {
-            const double l = loud[f] + loud[f + 1] + loud[f + 2];
+        double bestScore = 1e300;
+        for (size_t f = begin + target / 2; f < begin + longest; ++f) {
             // Nearer the target wins among equally quiet stretches.
             const double distance = std::fabs(static_cast<double>(f) - static_cast<double>(begin + target));
-            const double score = l + distance * 1e-6;
-            if (score < bestLoud) {
-                bestLoud = score;
-                best = f + 1;
+            const double score = around(f) + distance * 1e-6;
+            if (score < bestScore) {
+                bestScore = score;
+                best = f;
             }
         }
         pieces.push_back({begin * kFrameSamples, best * kFrameSamples});

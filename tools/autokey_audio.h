@@ -34,9 +34,10 @@ struct AudioPiece {
     size_t end = 0;
 };
 
-// Cuts the samples into pieces of about `targetSeconds`: each cut lies in the quietest
-// 30 ms between half and one and a half times that after the piece's start, so that a
-// piece ends where the speaker pauses; no piece is longer than 1.5 x targetSeconds.
+// Cuts the samples into pieces of about `targetSeconds`: each cut lies in the middle of
+// the quietest 300 ms between half and one and a half times that after the piece's
+// start, so that a piece ends where the speaker pauses; no piece is longer than
+// 1.5 x targetSeconds.
 std::vector<AudioPiece> cut_at_pauses(const std::vector<int16_t>& samples, double targetSeconds);
 
 // Loudness per 10 ms frame (root mean square of the samples, 0 ... 32768).

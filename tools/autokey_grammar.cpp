@@ -27,7 +27,47 @@ std::vector<std::string> split_text_words(const std::string& text) {
     return words;
 }
 
+std::vector<bool> text_clause_ends(const std::string& text) {
+    std::vector<bool> ends;
+    std::string cur;
+    bool pending = false;   // a word was closed and punctuation may still follow
+    auto flush = [&] {
+        while (!cur.empty() && cur.back() == '\'') cur.pop_back();
+        size_t lead = 0;
+        while (lead < cur.size() && cur[lead] == '\'') ++lead;
+        if (lead < cur.size()) {
+            ends.push_back(false);
+            pending = true;
+        }
+        cur.clear();
+    };
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '\'' || c >= 0x80) {
+            cur += static_cast<char>(c);
+            continue;
+        }
+        flush();
+        if (pending && std::string(".,;:!?-").find(ch) != std::string::npos) {
+            ends.back() = true;
+            pending = false;
+        }
+    }
+    flush();
+    return ends;
+}
+
 namespace {
+
+// Whether the utterance may end after word i of the span (i from span.first).
+bool may_end_after(const std::vector<TextWord>& words, GrammarSpan span, size_t i) {
+    const size_t last = std::min(words.size(), span.first + span.count);
+    if (i + 1 == last) return true;
+    if (!span.mayEndEarly) return false;
+    for (size_t k = span.first; k < last; ++k)
+        if (words[k].endsClause) return words[i].endsClause;
+    return true;
+}
 
 std::string alternatives(const std::vector<std::vector<std::string>>& prons,
                          std::string (*phoneWord)(const std::string&)) {
@@ -59,7 +99,7 @@ std::string build_grammar(GrammarKind kind, const std::vector<TextWord>& words, 
         const TextWord& w = words[i];
         if (i > span.first) {
             g += " ";
-            if (span.mayEndEarly) {
+            if (may_end_after(words, span, i - 1)) {
                 g += "[ ";
                 ++open;
             }
@@ -143,7 +183,8 @@ int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, Grammar
     for (const auto& [i, j, k] : states) {
         if (j != -1) continue;
         const size_t covered = i - span.first;
-        if (i == last || (span.mayEndEarly && covered > 0)) best = std::max(best, static_cast<int>(covered));
+        if (covered > 0 && may_end_after(words, span, i - 1)) best = std::max(best, static_cast<int>(covered));
+        else if (i == last) best = std::max(best, static_cast<int>(covered));
     }
     return best;
 }

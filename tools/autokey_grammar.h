@@ -10,14 +10,18 @@
 struct TextWord {
     std::string text;                                    // lower case, as looked up
     std::vector<std::vector<std::string>> prons;         // empty: unknown to the dictionary
+    bool endsClause = false;                             // followed by . , ; : ! ? or a dash
 };
 
 // The words of a dialogue text: lower case, split at anything but letters, digits and
 // apostrophes inside a word.
 std::vector<std::string> split_text_words(const std::string& text);
+// For each word of split_text_words, whether punctuation that ends a clause follows it.
+std::vector<bool> text_clause_ends(const std::string& text);
 
 // Which words of a line a grammar covers: words [first, first + count); when mayEndEarly
-// the utterance may end after any word from the first on (a piece of a longer line).
+// the utterance may end after a word that ends a clause (a piece of a longer line, cut
+// where the speaker pauses), or after any word when no word of the span ends a clause.
 struct GrammarSpan {
     size_t first = 0;
     size_t count = 0;

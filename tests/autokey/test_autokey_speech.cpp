@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A line of about a minute is cut into pieces; the text is shared out between them as
-// the recogniser finds its words, and every piece's times are those of the whole file.
+// the recogniser finds its words, and the keys stay as good as those of a short line.
 TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     const PhoneMap& map = shipped_map();
     SpeakSpec spec{"en-us", 165,
@@ -231,8 +231,7 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     EXPECT_EQ(total, p.pieces);
     EXPECT_EQ(lastDone, p.pieces);
     EXPECT_EQ(progressCalls, p.pieces + 1);
-    for (const std::string& note : p.notes)
-        EXPECT_EQ(note.find("from 0 s"), std::string::npos) << "the first piece is aligned with its text: " << note;
+    EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar) << join(p.notes);
 
     const double rate = 30.0;
     const int first = 1, last = audio_range_end(audio.seconds, rate);
@@ -244,9 +243,9 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     const double closures = closures_found(line.truth, keys, map, rate, &runs);
     std::printf("[long line, %.1f s in %d pieces] agreement %.1f %%, onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
                 audio.seconds, p.pieces, 100 * agree, 100 * onsets, 100 * closures, runs);
-    // The first piece's keys, aligned with the text, agree as those of a short line.
-    const int split = static_cast<int>(std::lround(30.0 * rate));
-    EXPECT_GE(agreement(keys, truth, first, split), 0.75);
+    EXPECT_GE(agree, 0.75);
+    EXPECT_GE(onsets, 0.85);
+    EXPECT_GE(closures, 0.95);
     // The times of every piece are those of the whole file.
     for (size_t i = 1; i < p.phones.size(); ++i) EXPECT_LE(p.phones[i - 1].start, p.phones[i].start);
     EXPECT_NEAR(p.phones.back().end, audio.seconds, 0.05);

@@ -177,6 +177,10 @@ TEST(Grammar, TextWords) {
     EXPECT_EQ(split_text_words("'Quoted' words, don't\n  3 times"),
               (std::vector<std::string>{"quoted", "words", "don't", "3", "times"}));
     EXPECT_TRUE(split_text_words(" ... !? ").empty());
+    EXPECT_EQ(text_clause_ends("Hello! I'm the Parlimo sample-head. Watch, 'my' lips"),
+              (std::vector<bool>{true, false, false, false, true, true, true, false, false}));
+    EXPECT_EQ(text_clause_ends("a \"b\". c - d"), (std::vector<bool>{false, true, true, false}))
+        << "quotes between a word and its full stop do not hide it";
 }
 
 std::string spell(const std::string& phone) { return "p_" + phone; }
@@ -218,6 +222,20 @@ TEST(Grammar, DecodedSequencesAcceptedOrNot) {
         {"a word missing", GrammarKind::Words, {0, 4, false}, {{"hi", ""}, {"", "Z"}, {"", "AO"}, {"me", ""}}, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(accepted_words(c.kind, kWords, c.span, c.decoded), c.covered) << c.name;
+
+    // With a clause end in the span a piece may end only there.
+    std::vector<TextWord> clauses = kWords;
+    clauses[1].endsClause = true;   // "hi the, zork me"
+    const GrammarSpan piece{0, 4, true};
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece, phones({"HH", "AY"})), -1);
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece, phones({"HH", "AY", "DH", "AH"})), 2);
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece, phones({"HH", "AY", "DH", "AH", "K", "OW"})), -1);
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece,
+                             phones({"HH", "AY", "DH", "AH", "K", "OW", "M", "IY"})), 4);
+    const std::string g = build_grammar(GrammarKind::Words, clauses, piece, {"AY"}, spell);
+    EXPECT_NE(g.find("= [ p_SIL ] hi [ p_SIL ] the [ [ p_SIL ] <phone> <unknown> [ p_SIL ] me ] [ p_SIL ];"),
+              std::string::npos)
+        << g;
 }
 
 TEST(Grammar, Texts) {
@@ -299,10 +317,20 @@ TEST(Audio, LongSoundCutInItsPauses) {
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].begin, 0u);
     // The cut nearer 30 s of the two gaps in reach: the one at 25 s.
-    EXPECT_GT(pieces[0].end, static_cast<size_t>(25.0 * kSpeechRate));
-    EXPECT_LT(pieces[0].end, static_cast<size_t>(25.3 * kSpeechRate));
+    EXPECT_GE(pieces[0].end, static_cast<size_t>(25.0 * kSpeechRate));
+    EXPECT_LE(pieces[0].end, static_cast<size_t>(25.3 * kSpeechRate));
     EXPECT_EQ(pieces[1].begin, pieces[0].end);
     EXPECT_EQ(pieces[1].end, s.size());
+
+    // A pause of 1 s at 22 s, and 40 ms of silence inside a word (a stop consonant) right
+    // at 30 s: the cut goes into the pause.
+    std::vector<int16_t> word = tone(50.0, kSpeechRate, 200.0);
+    std::fill_n(word.begin() + 22 * kSpeechRate, kSpeechRate, 0);
+    std::fill_n(word.begin() + 30 * kSpeechRate, static_cast<long>(0.04 * kSpeechRate), 0);
+    const std::vector<AudioPiece> inPause = cut_at_pauses(word, 30.0);
+    ASSERT_EQ(inPause.size(), 2u);
+    EXPECT_GT(inPause[0].end, static_cast<size_t>(22.1 * kSpeechRate));
+    EXPECT_LT(inPause[0].end, static_cast<size_t>(22.9 * kSpeechRate));
 
     const std::vector<int16_t> steady = tone(100.0, kSpeechRate, 200.0);
     const std::vector<AudioPiece> forced = cut_at_pauses(steady, 30.0);
