@@ -6,6 +6,11 @@
 #include <espeak-ng/speak_lib.h>
 #include <sndfile.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -57,9 +62,7 @@ void append_silence(std::vector<int16_t>* s, int rate, double seconds) {
     s->insert(s->end(), static_cast<size_t>(seconds * rate), 0);
 }
 
-}  // namespace
-
-bool speak_line(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
+bool speak_here(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
     static int rate = 0;
     if (rate == 0) rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
     if (rate <= 0) {
@@ -119,6 +122,91 @@ bool speak_line(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
     }
     out->truth = merged;
     return true;
+}
+
+// The child's result through a file: rate, samples, truth, unmapped names, reason.
+void put_string(std::FILE* f, const std::string& s) {
+    const size_t n = s.size();
+    std::fwrite(&n, sizeof n, 1, f);
+    std::fwrite(s.data(), 1, n, f);
+}
+
+bool get_string(std::FILE* f, std::string* s) {
+    size_t n = 0;
+    if (std::fread(&n, sizeof n, 1, f) != 1 || n > (1u << 20)) return false;
+    s->resize(n);
+    return std::fread(s->data(), 1, n, f) == n;
+}
+
+}  // namespace
+
+// espeak-ng keeps state from one synthesis to the next (a line comes out a few samples
+// different after another voice, and terminating and starting it again hangs): each line
+// is spoken in a child process, so that a case sounds the same whichever ran before it.
+bool speak_line(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
+    char path[] = "/tmp/parlimo-espeak-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        *why = "cannot make a temporary file";
+        return false;
+    }
+    close(fd);
+    const pid_t child = fork();
+    if (child == 0) {
+        SpokenLine line;
+        std::string reason;
+        const bool ok = speak_here(spec, &line, &reason);
+        std::FILE* f = std::fopen(path, "wb");
+        if (!f) _exit(2);
+        std::fwrite(&ok, sizeof ok, 1, f);
+        std::fwrite(&line.rate, sizeof line.rate, 1, f);
+        const size_t n = line.samples.size(), m = line.truth.size(), u = line.unmapped.size();
+        std::fwrite(&n, sizeof n, 1, f);
+        std::fwrite(line.samples.data(), sizeof(int16_t), n, f);
+        std::fwrite(&m, sizeof m, 1, f);
+        for (const TimedPhone& p : line.truth) {
+            put_string(f, p.phone);
+            std::fwrite(&p.start, sizeof p.start, 1, f);
+            std::fwrite(&p.end, sizeof p.end, 1, f);
+        }
+        std::fwrite(&u, sizeof u, 1, f);
+        for (const std::string& name : line.unmapped) put_string(f, name);
+        put_string(f, reason);
+        _exit(std::fclose(f) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::remove(path);
+        *why = "the process speaking the line failed";
+        return false;
+    }
+    std::FILE* f = std::fopen(path, "rb");
+    bool ok = false, read = f != nullptr;
+    size_t n = 0, m = 0, u = 0;
+    *out = SpokenLine{};
+    read = read && std::fread(&ok, sizeof ok, 1, f) == 1 && std::fread(&out->rate, sizeof out->rate, 1, f) == 1 &&
+           std::fread(&n, sizeof n, 1, f) == 1;
+    if (read) {
+        out->samples.resize(n);
+        read = std::fread(out->samples.data(), sizeof(int16_t), n, f) == n && std::fread(&m, sizeof m, 1, f) == 1;
+    }
+    for (size_t i = 0; read && i < m; ++i) {
+        TimedPhone p;
+        read = get_string(f, &p.phone) && std::fread(&p.start, sizeof p.start, 1, f) == 1 &&
+               std::fread(&p.end, sizeof p.end, 1, f) == 1;
+        out->truth.push_back(p);
+    }
+    read = read && std::fread(&u, sizeof u, 1, f) == 1;
+    for (size_t i = 0; read && i < u; ++i) {
+        std::string name;
+        read = get_string(f, &name);
+        out->unmapped.push_back(name);
+    }
+    read = read && get_string(f, why);
+    if (f) std::fclose(f);
+    std::remove(path);
+    if (!read) *why = "cannot read back the spoken line";
+    return read && ok;
 }
 
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate, int channels) {
