@@ -6,6 +6,7 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ struct Recognizer {
     cmd_ln_t* config = nullptr;
     std::vector<std::string> phones;       // CI phones of the model without SIL
     double frameSeconds = 0.01;            // one feature frame
+    double windowSeconds = 0.025625;       // the stretch of sound one frame is made from
 };
 
 namespace {
@@ -44,8 +46,11 @@ void collect_segments(Recognizer* r, bool phonesOnly, std::vector<RecognizedSegm
         int sf = 0, ef = 0;
         ps_seg_frames(seg, &sf, &ef);
         RecognizedSegment s;
-        s.start = sf * r->frameSeconds;
-        s.end = (ef + 1) * r->frameSeconds;
+        // Frame k is made from the window starting at k frames: its sound is centred half
+        // a window later, and a boundary between two frames lies midway between centres.
+        const double centre = r->windowSeconds / 2;
+        s.start = std::max(0.0, (sf - 0.5) * r->frameSeconds + centre);
+        s.end = (ef + 0.5) * r->frameSeconds + centre;
         std::string word = w ? w : "";
         // Null transitions of the grammar show as empty segments.
         if (word == "(NULL)" || ef < sf) continue;
@@ -117,6 +122,8 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
     r->config = config;
     const int frate = cmd_ln_int32_r(config, "-frate");
     if (frate > 0) r->frameSeconds = 1.0 / frate;
+    const double wlen = cmd_ln_float32_r(config, "-wlen");
+    if (wlen > 0.0) r->windowSeconds = wlen;
     bool added = true;
     for (const char* p : kModelPhones) {
         r->phones.push_back(p);

@@ -30,16 +30,19 @@ const Prompt kPrompts[] = {
     {"vm-message.wav", "message"},
     {"agent-user.wav", "Agent login.  Please enter your agent number followed by the pound key."},
     {"auth-incorrect.wav", "Password incorrect.  Please enter your password followed by the pound key."},
+    {"agent-alreadyon.wav", "That agent is already logged on.  Please enter your agent number followed by the pound key."},
+    {"agent-incorrect.wav", "Login incorrect.  Please enter your agent number followed by the pound key."},
 };
 
-// Stretches of at least 0.3 s quieter than 5 % of the loudest 10 ms of the recording.
+// Stretches of at least 0.3 s quieter than 3 % of the loudest 10 ms of the recording
+// (the release of a final stop before a pause is quieter than 5 %).
 std::vector<std::pair<double, double>> pauses(const SpeechAudio& audio) {
     const std::vector<float> loud = frame_loudness(audio.samples);
     const float top = *std::max_element(loud.begin(), loud.end());
     std::vector<std::pair<double, double>> out;
     size_t start = 0;
     for (size_t f = 0; f <= loud.size(); ++f) {
-        const bool quiet = f < loud.size() && loud[f] < 0.05f * top;
+        const bool quiet = f < loud.size() && loud[f] < 0.03f * top;
         if (quiet) continue;
         if (f - start >= 30) out.push_back({static_cast<double>(start) * 0.01, static_cast<double>(f) * 0.01});
         start = f + 1;
@@ -86,11 +89,12 @@ TEST(RecordedPrompts, KeysFollowTheWords) {
                 for (const ProposedKey& k : keys)
                     if (k.frame <= middle) held = k.pose;
                 EXPECT_EQ(held, map.pose.at("SIL")) << p.file << ": the pause " << from << "-" << to;
+                std::printf("  pause %.2f-%.2f s: %s\n", from, to, pose_name(held));
                 ++innerPauses;
             }
         }
     }
-    EXPECT_GE(aligned, 6) << "prompts aligned by their phones";
+    EXPECT_GE(aligned, 8) << "prompts aligned by their phones";
     EXPECT_GE(pauseCount, 2) << "the prompts should hold pauses to check";
     EXPECT_GE(innerPauses, 2) << "two prompts pause between their sentences";
 }
