@@ -159,7 +159,9 @@ int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, Grammar
             if (i >= last) continue;
             const TextWord& w = words[i];
             if (w.prons.empty()) {
-                if (!t.phone.empty() && (j == -1 || j == -2)) next.insert({i, -2, k + 1});
+                // Runs at least as long as the shortest allowed are all alike.
+                if (!t.phone.empty() && (j == -1 || j == -2))
+                    next.insert({i, -2, std::min(k + 1, unknown_min_phones(w.text))});
                 continue;
             }
             if (kind == GrammarKind::Words) {
