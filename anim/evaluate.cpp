@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kGroupGain = 1.3;
+constexpr double kGroupGain = 1.3;  // exaggerates the linked poses by 30 %
 
 int clamp_pad_frame(int frame) { return std::clamp(frame, 0, kPadFrames - 1); }
 
@@ -34,9 +34,11 @@ int control_slot(const KeyList& list, int k, bool before) {
     return valid_slot(list.entries[index].pose);
 }
 
+constexpr int kControlPoints = 4;  // of a Catmull-Rom segment: the keys around it and its two ends
+
 struct SplineTerms {
-    int slots[4];
-    double coefficients[4];
+    int slots[kControlPoints];
+    double coefficients[kControlPoints];
 };
 
 SplineTerms spline_terms(int track) {
@@ -45,7 +47,7 @@ SplineTerms spline_terms(int track) {
     const int seg = s.segments[track].segment;
     SplineTerms terms;
     terms.slots[0] = control_slot(list, seg - 1, true);
-    for (int i = 1; i < 4; ++i) terms.slots[i] = control_slot(list, seg - 1 + i, false);
+    for (int i = 1; i < kControlPoints; ++i) terms.slots[i] = control_slot(list, seg - 1 + i, false);
     const double t = s.segments[track].t;
     const double t2 = static_cast<float>(t * t);
     const double t3 = static_cast<float>(t * t * t);
@@ -104,8 +106,8 @@ Vec3 group_offset(int frame, int vertex) {
     for (int g = 0; g < kGroupCount; ++g) {
         if (!s.groups[g].enabled) continue;
         const GroupBlend& b = s.groupBlends[g];
-        const float* p[4];
-        for (int k = 0; k < 4; ++k) p[k] = slot_floats(valid_slot(b.links[k])) + 3 * vertex;
+        const float* p[kPadCorners];
+        for (int k = 0; k < kPadCorners; ++k) p[k] = slot_floats(valid_slot(b.links[k])) + 3 * vertex;
         for (int c = 0; c < 3; ++c) {
             const double nc = neutral[c];
             double acc = b.weights[0] * (p[0][c] - nc);
@@ -162,8 +164,8 @@ Vec3 phoneme_offset(int vertex) {
     double sum[3] = {0.0, 0.0, 0.0};
     for (int track = 0; track < track_count(); ++track) {
         const SplineTerms terms = spline_terms(track);
-        const float* p[4];
-        for (int k = 0; k < 4; ++k) p[k] = slot_floats(terms.slots[k]) + 3 * vertex;
+        const float* p[kControlPoints];
+        for (int k = 0; k < kControlPoints; ++k) p[k] = slot_floats(terms.slots[k]) + 3 * vertex;
         const double* a = terms.coefficients;
         for (int c = 0; c < 3; ++c) {
             const double value = (a[0] * p[0][c] + a[1] * p[1][c] + a[2] * p[2][c] + a[3] * p[3][c]) / 2.0;
@@ -180,11 +182,11 @@ constexpr int kBlockFloats = 3 * kBlockVertices;
 
 struct FramePlan {
     int groups = 0;
-    const float* groupPose[kGroupCount][4];
-    double groupWeight[kGroupCount][4];
+    const float* groupPose[kGroupCount][kPadCorners];
+    double groupWeight[kGroupCount][kPadCorners];
     int tracks = 0;
-    const float* trackPose[2][4];
-    double trackCoefficient[2][4];
+    const float* trackPose[2][kControlPoints];
+    double trackCoefficient[2][kControlPoints];
 };
 
 FramePlan plan_frame() {
@@ -193,7 +195,7 @@ FramePlan plan_frame() {
     for (int g = 0; g < kGroupCount; ++g) {
         if (!s.groups[g].enabled) continue;
         const GroupBlend& b = s.groupBlends[g];
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < kPadCorners; ++k) {
             plan.groupPose[plan.groups][k] = slot_floats(valid_slot(b.links[k]));
             plan.groupWeight[plan.groups][k] = b.weights[k];
         }
@@ -202,7 +204,7 @@ FramePlan plan_frame() {
     plan.tracks = track_count();
     for (int track = 0; track < plan.tracks; ++track) {
         const SplineTerms terms = spline_terms(track);
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < kControlPoints; ++k) {
             plan.trackPose[track][k] = slot_floats(terms.slots[k]);
             plan.trackCoefficient[track][k] = terms.coefficients[k];
         }
@@ -297,11 +299,12 @@ void evaluate_at_time(float t) {
     const double a = t - static_cast<float>(f0);
     evaluate_frame(f0);
     const int n = std::max(g_mesh.vertexCount, 0);
-    static std::vector<Vec3> earlier;
-    earlier.assign(g_poses.working(), g_poses.working() + n);
+    const std::vector<Vec3> earlier(g_poses.working(), g_poses.working() + n);
     evaluate_frame(f1);
     float* working = reinterpret_cast<float*>(g_poses.working());
     const float* copy = reinterpret_cast<const float*>(earlier.data());
+    // The later frame takes the weight 1 - a, so that a whole time t shows frame t + 1
+    // exactly: the host's frames count from 0 where the scene's count from 1.
     for (int j = 0; j < 3 * n; ++j)
         working[j] = static_cast<float>((1.0 - a) * working[j] + a * copy[j]);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "anim/scene.h"
 #include "mesh/base_name.h"
@@ -17,13 +18,14 @@ SaveInfo save_model_sequence(const char* path) {
     const std::string base = base_name(path, kNumberedSeparators);
     const std::string faces = model_face_block();
     const int count = std::max(g_mesh.vertexCount, 0);
+    std::vector<char> buffer;  // one for every frame
     for (int f = s.rangeStart; f <= s.rangeEnd; ++f) {
         const std::string name = numbered_file_name(base, f);
         core_status("saving %s.", name.c_str());
         s.currentFrame = f;
         s.visibleOnly = false;
         evaluate_frame(f);
-        FileStatus status = write_file_atomically(name, {model_vertex_text(g_poses.working(), count, true), faces});
+        FileStatus status = write_file_atomically(name, {model_vertex_text(g_poses.working(), count, true, buffer), faces});
         record_save(info, status);
         if (status) {
             // The view follows the export as a wireframe of what it drew last.

@@ -9,20 +9,33 @@ Scene g_scene;
 
 namespace {
 
-const char* const kPhonemeNames[18] = {"AH", "A",  "OO/W", "OH",     "EE/YY", "TT",   "TH",   "SS",   "KK/JJ",
-                                       "RR", "MM", "NN",   "BIG AH", "VV/FF", "PP/BB", "EH/A", "LL", "Spare"};
+constexpr const char* kPhonemeNames[kPoseCount - kGroupPoses] = {
+    "AH", "A", "OO/W", "OH", "EE/YY", "TT", "TH", "SS", "KK/JJ", "RR", "MM", "NN", "BIG AH", "VV/FF", "PP/BB", "EH/A", "LL", "Spare"};
+
+// "0001".."0032", the names of the groups' poses, made by the compiler.
+struct NumberedNames {
+    char text[kGroupPoses + 1][5] = {};
+};
+
+constexpr NumberedNames make_numbered_names() {
+    NumberedNames names;
+    for (int i = 1; i <= kGroupPoses; ++i) {
+        char* t = names.text[i];
+        for (int d = 3, rest = i; d >= 0; --d, rest /= 10) t[d] = static_cast<char>('0' + rest % 10);
+    }
+    return names;
+}
+
+constexpr NumberedNames kNumberedNames = make_numbered_names();
+
+constexpr int kStartUpVertices = 1000;   // storage the editor starts with
+constexpr int kStartUpFaceLines = 1000;
 
 }  // namespace
 
 const char* pose_name(int k) {
-    static char numbered[33][8];
-    static const bool ready = [] {
-        for (int i = 1; i <= 32; ++i) std::snprintf(numbered[i], sizeof numbered[i], "%04d", i);
-        return true;
-    }();
-    (void)ready;
-    if (k >= 1 && k <= 32) return numbered[k];
-    if (k >= 33 && k <= kPoseCount) return kPhonemeNames[k - 33];
+    if (k >= 1 && k <= kGroupPoses) return kNumberedNames.text[k];
+    if (k >= kFirstPhonemePose && k <= kPoseCount) return kPhonemeNames[k - kFirstPhonemePose];
     return "";
 }
 
@@ -39,10 +52,10 @@ void reset_scene() {
     Scene& s = g_scene;
     s.currentFrame = 1;
     s.rangeStart = 1;
-    s.rangeEnd = 9999;
+    s.rangeEnd = kLastKeyFrame;
     s.frameRate = 30.0f;
     s.rateMode = RateVideo;
-    s.sceneLength = 10000;
+    s.sceneLength = kDefaultSceneLength;
     s.modelName.clear();
     s.targetName.clear();
     for (int g = 0; g < kGroupCount; ++g) {
@@ -51,7 +64,7 @@ void reset_scene() {
         std::snprintf(name, sizeof name, "group%d", g);
         group.name = name;
         group.enabled = false;
-        for (int k = 0; k < 4; ++k) group.links[k] = 4 * g + 1 + k;  // the group's own four poses
+        for (int k = 0; k < kPadCorners; ++k) group.links[k] = kPadCorners * g + 1 + k;  // the group's own poses
         group.padX.fill(0.0f);
         group.padY.fill(0.0f);
     }
@@ -63,7 +76,7 @@ void reset_scene() {
 }
 
 void start_up_core() {
-    size_mesh(1000, 1000);
+    size_mesh(kStartUpVertices, kStartUpFaceLines);
     g_mesh.vertexCount = 0;
     g_mesh.faceCount = 0;
     g_mesh.groupCount = 0;

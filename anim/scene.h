@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "anim/state.h"
 #include "mesh/vec3.h"
 
 constexpr int kGroupCount = 8;
@@ -13,13 +14,19 @@ constexpr int kPadFrames = 10002;      // pad tracks hold frames 0-10001
 constexpr int kTrackFrames = 10001;    // phoneme tracks hold frames 0-10000
 constexpr int kLastKeyFrame = 9999;    // keys are taken from frames 1-9999
 constexpr int kNoKey = -1;
+constexpr int kPadCorners = 4;         // links and weights of a group: corners UR, UL, LR, LL
+constexpr int kGroupPoses = kGroupCount * kPadCorners;  // poses 1-32 are the groups' own
+constexpr int kFirstPhonemePose = kGroupPoses + 1;      // poses 33-50 are the mouth shapes
+constexpr int kMaxReadRangeStart = 9997;  // a range read from a file starts at most here
+constexpr int kMaxReadRangeEnd = 9998;    // and ends at most here
+constexpr int kDefaultSceneLength = kTrackFrames - 1;  // frames written until a save without audio
 
 enum RateMode : int { RateFilm = 0, RateVideo = 1, RatePal = 2 };
 
 struct PerformanceGroup {
     std::string name;                  // label, at most 254 characters
     bool enabled = false;              // takes part in evaluation; written to the scene file
-    std::array<int, 4> links{};        // pose slots of the pad corners UR, UL, LR, LL
+    std::array<int, kPadCorners> links{};  // pose slots of the pad corners UR, UL, LR, LL
     std::array<float, kPadFrames> padX{};
     std::array<float, kPadFrames> padY{};
 };
@@ -39,14 +46,14 @@ struct KeyList {
 };
 
 struct PadWeights {
-    std::array<float, 4> weights{};
+    std::array<float, kPadCorners> weights{};
     float neutralWeight = 1.0f;
 };
 
 struct GroupBlend {
-    std::array<int, 4> links{};
+    std::array<int, kPadCorners> links{};
     float neutralWeight = 1.0f;
-    std::array<float, 4> weights{};
+    std::array<float, kPadCorners> weights{};
     float padX = 0.0f, padY = 0.0f;
 };
 
@@ -60,7 +67,7 @@ struct Scene {
     int rangeStart = 1;
     int rangeEnd = 9999;
     float frameRate = 30.0f;
-    int sceneLength = 10000;           // frames the scene writer writes
+    int sceneLength = kDefaultSceneLength;  // frames the scene writer writes
     RateMode rateMode = RateVideo;
     std::string modelName;             // written to the scene file, never read back
     std::string targetName;            // pose file path chosen last; written, not read back
@@ -73,14 +80,12 @@ struct Scene {
     bool visibleOnly = false;          // evaluate only vertices the viewport drew
 };
 
-extern Scene g_scene;
-
 // Start-up state of the scene: defaults, groups "group0".."group7", cleared tracks.
 void reset_scene();
 
 // The editor's start-up state of the whole core: storage for 1000 vertices and 1000 face
 // lines, an empty model (no faces, no groups, every group editable) and reset_scene.
-// The batch tool, the host plug-in and the tests start from the same state.
+// The batch tool and the tests start from the same state.
 void start_up_core();
 
 PadWeights pad_to_weights(float x, float y);
@@ -102,5 +107,5 @@ bool track_has_keys(int track);
 // Name of pose slot k: "0001".."0032", the phoneme names for 33-50, "" otherwise.
 const char* pose_name(int k);
 
-// Frames per second -> rate mode, and the inverse; 30 for anything else.
+// Frames per second of a rate mode; 30 for anything else.
 float rate_of_mode(RateMode mode);

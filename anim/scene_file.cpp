@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "anim/scene.h"
@@ -44,7 +46,7 @@ void append_chan_lines(std::string& out, int g, const PerformanceGroup& group, i
         out.append(value, static_cast<size_t>(format_fixed6(group.padX[f], value)));
         out.push_back(' ');
         out.append(value, static_cast<size_t>(format_fixed6(group.padY[f], value)));
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < kPadCorners; ++k) {
             out.push_back(' ');
             append_int(out, group.links[k]);
         }
@@ -95,8 +97,11 @@ FileStatus write_scene(const char* path) {
 namespace {
 
 struct SceneReader {
-    Scene& s = g_scene;
+    explicit SceneReader(Scene& into) : s(into) {}
+
+    Scene& s;
     int recognised = 0;
+    std::string note;  // the first line read but not taken, and why
 
     void speed(std::string_view piece) {
         TokenCursor tokens{piece, kObjDelims};
@@ -144,7 +149,7 @@ struct SceneReader {
         if (frame < 0 || frame >= kTrackFrames - 1) return;
         group.padX[frame] = static_cast<float>(c_atof(tokens.next()));
         group.padY[frame] = static_cast<float>(c_atof(tokens.next()));
-        for (int k = 0; k < 4; ++k) group.links[k] = c_atoi(tokens.next());
+        for (int k = 0; k < kPadCorners; ++k) group.links[k] = c_atoi(tokens.next());
     }
 
     void range(std::string_view piece) {
@@ -152,14 +157,28 @@ struct SceneReader {
         tokens.next();
         // Frames count from 0: a negative range from a hand-edited file would make a
         // sequence export run through billions of frames.
-        s.rangeStart = std::clamp(c_atoi(tokens.next()), 0, 9997);
-        s.rangeEnd = std::clamp(c_atoi(tokens.next()), 0, 9998);
+        const int start = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeStart);
+        const int fileEnd = std::clamp(c_atoi(tokens.next()), 0, kMaxReadRangeEnd);
+        int end = fileEnd;
         if (g_core_hooks.audio_frames) {
             const int audioFrames = g_core_hooks.audio_frames();
-            if (audioFrames >= 0 && s.rangeEnd > audioFrames) s.rangeEnd = audioFrames;
+            if (audioFrames >= 0 && end > audioFrames) end = audioFrames;
         }
-        std::printf("start=%d\n", s.rangeStart);
-        std::printf("end=%d\n", s.rangeEnd);
+        // A range that does not end above its start has no frame to play or step to.
+        if (end <= start) {
+            char why[160];
+            if (fileEnd <= start)
+                std::snprintf(why, sizeof why, "range %d %d ignored: its end is not above its start", start, fileEnd);
+            else
+                std::snprintf(why, sizeof why, "range %d %d ignored: the audio ends at frame %d, not above its start", start,
+                              fileEnd, end);
+            if (note.empty()) note = why;
+            return;
+        }
+        s.rangeStart = start;
+        s.rangeEnd = end;
+        core_print("start=%d", s.rangeStart);
+        core_print("end=%d", s.rangeEnd);
         ++recognised;
     }
 
@@ -183,22 +202,57 @@ struct SceneReader {
 
 }  // namespace
 
-SceneReadInfo read_scene_text(const char* data, size_t size) {
-    Scene& s = g_scene;
-    for (PhonemeTrack& track : s.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
-    SceneReader reader;
-    for_each_piece(data, size, [&](std::string_view piece, bool continuation) { reader.line(piece, continuation); });
+namespace {
+
+SceneReadInfo read_named(const char* data, size_t size, const std::string& name, Scene& into) {
     SceneReadInfo info;
+    // Text holds no NUL byte: this is a picture, a sound or some other binary file.
+    if (size > 0 && std::memchr(data, 0, size)) {
+        info.status = FileStatus::failure(name + " is no scene file: it holds NUL bytes");
+        return info;
+    }
+    for (PhonemeTrack& track : into.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
+    SceneReader reader{into};
+    for_each_piece(data, size, [&](std::string_view piece, bool continuation) { reader.line(piece, continuation); });
     info.recognisedLines = reader.recognised;
+    if (!reader.note.empty()) info.note = name + ": " + reader.note;
+    if (reader.recognised == 0) {
+        std::string why = name + " is no scene file: it has no scene lines";
+        if (!reader.note.empty()) why += " (" + reader.note + ")";
+        info.status = FileStatus::failure(why);
+    }
     return info;
 }
 
-SceneReadInfo read_scene(const char* path) {
+// Reads into a copy of the scene and keeps it only when the file was a scene file.
+template <class Read>
+SceneReadInfo read_into_current(Read&& read) {
+    auto next = std::make_unique<Scene>(g_scene);
+    SceneReadInfo info = read(*next);
+    if (info.status) g_scene = std::move(*next);
+    return info;
+}
+
+}  // namespace
+
+SceneReadInfo read_scene_text(const char* data, size_t size, Scene& into) {
+    return read_named(data, size, "the scene text", into);
+}
+
+SceneReadInfo read_scene(const char* path, Scene& into) {
     FileData file = read_whole_file(path);
     if (!file.status) {
         SceneReadInfo info;
         info.status = file.status;
         return info;
     }
-    return read_scene_text(file.bytes.data(), file.bytes.size());
+    return read_named(file.bytes.data(), file.bytes.size(), path, into);
+}
+
+SceneReadInfo read_scene_text(const char* data, size_t size) {
+    return read_into_current([&](Scene& into) { return read_scene_text(data, size, into); });
+}
+
+SceneReadInfo read_scene(const char* path) {
+    return read_into_current([&](Scene& into) { return read_scene(path, into); });
 }

@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
+#include "editor/screen.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
@@ -24,12 +25,13 @@ namespace {
 
 void draw_frames(benchmark::State& state, int appState, int solid) {
     g_app.state = appState;
+    const MainViewMode mode = view_mode();
     g_view.preferSolid = 0;
     g_view.fullDetail = 0;
     for (auto _ : state) {
         g_view.solid = solid;
         set_main_view();
-        draw_main_view();   // swaps, which finishes the frame and shows it
+        draw_main_view(mode);   // swaps, which finishes the frame and shows it
     }
     g_app.state = Idle;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

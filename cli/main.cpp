@@ -80,7 +80,8 @@ void print_usage(FILE* to) {
 int g_sequenceFrame = 0, g_sequenceFrames = 0;
 
 void status_to_stderr(const char* text) {
-    if (g_sequenceFrames > 0 && std::strncmp(text, "saving ", 7) == 0)
+    constexpr char kSaving[] = "saving ";
+    if (g_sequenceFrames > 0 && std::strncmp(text, kSaving, sizeof kSaving - 1) == 0)
         std::fprintf(stderr, "[%d/%d] %s\n", ++g_sequenceFrame, g_sequenceFrames, text);
     else
         std::fprintf(stderr, "%s\n", text);
@@ -90,6 +91,8 @@ void status_to_stderr(const char* text) {
 void start_up() {
     start_up_core();
     g_core_hooks.show_status = status_to_stderr;
+    // The readers' notes go to standard output, as the editor prints them.
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
 }
 
 int fail_input(const std::string& message) {
@@ -100,10 +103,9 @@ int fail_input(const std::string& message) {
 // GET "Model": load, line segments, backup copy.
 int get_model(const char* path) {
     ModelLoadInfo info = load_model(path);
+    if (!info.status) return fail_input(info.status.message);
     build_edge_list();
     std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
-    if (!info.status) return fail_input(info.status.message);
-    if (info.vertexLines == 0) return fail_input(std::string(path) + " holds no vertex lines: it is no OBJ model");
     if (info.droppedCorners > 0)
         std::fprintf(stderr, "parlimo-cli: warning: %s: %d face corners name no vertex of the file and were dropped\n",
                      path, info.droppedCorners);
@@ -116,6 +118,10 @@ int get_poses(const char* path) {
     g_scene.targetName = path;
     if (g_mesh.vertexCount == 0) return 0;
     PoseSequenceInfo info = load_pose_sequence(path);
+    if (!info.status) return fail_input(info.status.message);
+    if (info.refused > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %d of the 50 pose files are no pose files (first: %s); each repeats the pose before it\n",
+                     info.refused, info.firstRefusal.c_str());
     if (info.missing > 0)
         std::fprintf(stderr, "parlimo-cli: warning: %d of the 50 pose files are missing (first: %s); each repeats the pose before it\n",
                      info.missing, info.firstMissing.c_str());
@@ -129,7 +135,7 @@ int get_poses(const char* path) {
 int get_scene(const char* path) {
     SceneReadInfo info = read_scene(path);
     if (!info.status) return fail_input(info.status.message);
-    if (info.recognisedLines == 0) return fail_input(std::string(path) + " has no scene lines: it is no scene file");
+    if (!info.note.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", info.note.c_str());
     return 0;
 }
 

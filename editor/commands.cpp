@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
-#include "editor/pending_features.h"
+#include "editor/inert_commands.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
@@ -25,7 +24,6 @@
 #include "render/draw.h"
 #include "render/viewport.h"
 
-CommandFlags g_command_flags;
 
 namespace {
 
@@ -67,40 +65,27 @@ void copy_working_to_backup() {
     std::copy_n(g_poses.working(), n, g_mesh.backup.begin());
 }
 
-// Loads the model; a file that cannot be read or holds no vertex lines leaves the model,
-// its poses and its groups as they were. Returns why it was not loaded, or "".
+// Loads the model; the load takes a file only when it was read and is a model, so one
+// that is not leaves the model, its poses and its groups as they were. Returns why it
+// was not loaded, or "".
 std::string load_model_keeping_on_failure(const std::string& path) {
-    Mesh keptMesh = g_mesh;
-    PoseSet keptPoses = g_poses;
     ModelLoadInfo info = load_model(path.c_str());
-    std::string problem;
-    if (!info.status) problem = info.status.message;
-    else if (info.vertexLines == 0) problem = path + " is no OBJ model: it has no vertex lines";
-    if (problem.empty()) return problem;
-    g_mesh = std::move(keptMesh);
-    g_poses = std::move(keptPoses);
-    g_app.resizeMarker = 1;
-    return problem;
+    return info.status ? std::string() : info.status.message;
 }
 
-// Reads the scene; a file that cannot be read or holds no scene line leaves the scene
-// as it was (the reader clears the tracks before it knows). Returns why, or "".
+// Reads the scene; the read takes the file only when it is a scene file, so one that is
+// not leaves the scene as it was. Returns why it was not read, or what of it was not
+// taken (a range that does not end above its start), or "".
 std::string read_scene_keeping_on_failure(const std::string& path) {
-    Scene kept = g_scene;
     SceneReadInfo info = read_scene(path.c_str());
-    std::string problem;
-    if (!info.status) problem = info.status.message;
-    else if (info.recognisedLines == 0) problem = path + " is no scene file: it has no scene lines";
-    if (problem.empty()) return problem;
-    g_scene = std::move(kept);
-    return problem;
+    return info.status ? info.note : info.status.message;
 }
 
 void show_twice_with_circle() {
     for (int i = 0; i < 2; ++i) {
         g_view.circlePending = 1;
         set_main_view();
-        draw_main_view();
+        draw_main_view(view_mode());
     }
 }
 
@@ -188,6 +173,7 @@ void open_audio_command() {
     // Cancelling turns the sound off as well.
     g_audio.loaded = 0;
     if (!path.empty()) {
+        // Loads nothing: the status line says the file was not loaded; the range stays.
         audio_load(path.c_str());
         g_scene.currentFrame = 1;
         refresh_timeline();
@@ -217,21 +203,19 @@ void cmd_toggle_solid(Menu&) {
 }
 
 void cmd_zoom_select(Menu&) {
-    set_input_slot(SlotSelectedOnly, 1);
-    fit_view();
+    fit_view(true);
     show_twice_with_circle();
-    set_input_slot(SlotSelectedOnly, 0);
     g_command_flags.plain = 0;
 }
 
 void cmd_zoom_extents(Menu&) {
-    set_input_slot(SlotSelectedOnly, 0);
-    fit_view();
+    fit_view(false);
     show_twice_with_circle();
     g_command_flags.plain = 0;
 }
 
 void cmd_create_preview(Menu&) {
+    // Captures nothing; the menu's redraw is all the user sees.
     preview_command();
     g_command_flags.plain = 0;
 }
@@ -287,16 +271,22 @@ void cmd_get_model(Menu&) {
 void cmd_get_poses(Menu&) {
     std::string path = choose_file(DialogOpenPoses);
     if (!path.empty()) {
-        g_scene.targetName = path;
         if (g_mesh.vertexCount > 0) {
             PoseSequenceInfo info = load_pose_sequence(path.c_str());
-            if (info.missing > 0)
+            if (info.status) g_scene.targetName = path;
+            if (!info.status)
+                status(info.status.message);
+            else if (info.refused > 0)
+                status(std::to_string(info.refused) + " of the 50 pose files are no pose files, first " + info.firstRefusal +
+                       ": each repeats the pose before it");
+            else if (info.missing > 0)
                 status(std::to_string(info.missing) + " of the 50 pose files are missing, first " + info.firstMissing +
                        ": each repeats the pose before it");
             else if (info.mismatched > 0)
                 status(std::to_string(info.mismatched) + " pose files have another vertex count than the model, first " +
                        info.firstMismatched);
         } else {
+            g_scene.targetName = path;
             status("no model loaded: poses are read into a model, load one first");
         }
     }
@@ -329,6 +319,8 @@ void cmd_tool_to_neutral(Menu&) { select_tool(ToolToNeutral); }
 void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 // [SECTION] EDIT
+
+// The neutral and pose commands leave the model and its poses as they are.
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral();

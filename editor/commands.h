@@ -4,24 +4,9 @@
 // the dialogs come from the platform layer (platform/file_dialog.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-struct Menu;
-
-enum ToolKind : int { ToolTranslate = 0, ToolInflate, ToolToNeutral, ToolSharpenSmooth, ToolKindCount };
-
-// The items' state variables (process lifetime). Momentary commands clear their flag, so
-// only the active tool and the active rate show sunken when a menu opens.
-struct CommandFlags {
-    int32_t plain = 0;                 // shared by every plain command
-    int32_t putModelSequence = 0, putPoses = 0;
-    int32_t getModel = 0, getPoses = 0, getAudio = 0;
-    int32_t editNeutral = 0, replaceNeutral = 0, deformPoses = 0;
-    int32_t tool[ToolKindCount] = {1, 0, 0, 0};   // exactly one is 1
-    int32_t film = 0, video = 1, pal = 0;          // exactly one is 1: the scene's rate mode
-};
-extern CommandFlags g_command_flags;
+#include "editor/editor_state.h"
 
 void reset_command_flags();
 // Rate flags from the scene's rate mode (a scene file may have changed it).
@@ -49,7 +34,8 @@ std::string choose_file(DialogKind kind, std::string* problem = nullptr);
 // Rescales the range end from the old rate to `rate` (24, 25 or 30) and sets the rate.
 void change_rate(int rate);
 
-// GET "Audio file": the dialog, then the wave player's loader.
+// GET "Audio file": the dialog, then the audio loader (editor/inert_commands.h), which
+// loads nothing and says so.
 void open_audio_command();
 
 // [SECTION] the items' commands

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/pads.h"
 #include "editor/phonemes.h"
@@ -34,7 +34,7 @@ void show_frame_in_view() {
     if (g_scene.currentFrame == 0) g_scene.currentFrame = 1;
     evaluate_frame(g_scene.currentFrame);
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
 }
 
 void show_frame_in_preview() {
@@ -56,7 +56,7 @@ void circle_step() {
         if (radius != g_view.circleRadius) {
             g_view.circleRadius = radius;
             set_main_view();
-            draw_main_view();
+            draw_main_view(view_mode());
         }
     } else if (input_slot(SlotBothButtons) == 0 && g_app.state == CircleSelect) {
         select_in_circle();
@@ -66,7 +66,7 @@ void circle_step() {
         g_app.state = Idle;
         set_input_slot(SlotBothButtons, 0);
         set_main_view();
-        draw_main_view();
+        draw_main_view(view_mode());
     }
 }
 
@@ -102,7 +102,7 @@ void dispatch_input() {
     if (left() == Pressed && g_app.state == Idle) {
         range_fields_click();
         if (strictly_inside(kRotateArea, input_slot(SlotMouseX), input_slot(SlotMouseY))) {
-            rotate_view_begin();
+            rotate_view_begin(input_slot(SlotMouseX), input_slot(SlotMouseY));
             g_app.state = RotatingView;
         }
     }
@@ -110,22 +110,23 @@ void dispatch_input() {
     if (g_app.state == Testing) test_pad_tick();
 
     if (g_app.state == RotatingView && left() == Pressed) {
-        rotate_view_drag();
+        rotate_view_drag(input_slot(SlotMouseX), input_slot(SlotMouseY));
         set_main_view();
         g_scene.visibleOnly = true;
         g_view.solid = 0;
-        draw_main_view();
+        draw_main_view(view_mode());
     }
     if (g_app.state == RotatingView && left() == Released) {
         g_scene.visibleOnly = false;
         g_view.solid = g_view.preferSolid;
         set_main_view();
         g_app.state = Idle;
-        draw_main_view();
+        draw_main_view(view_mode());
         set_input_slot(SlotLeftButton, Up);
     }
 
     if (left() == Pressed && g_app.state == Idle) group_buttons_click();
+    if (left() == Up && g_app.state == Idle) group_buttons_hover();
     if (left() == Pressed && g_app.state == Idle) pose_panel_click();
     if (left() == Released && g_app.state == ClickHeld) {
         set_input_slot(SlotLeftButton, Up);
@@ -138,15 +139,13 @@ void dispatch_input() {
         begin_tool_drag();
     if (input_slot(SlotRightButton) > 0 && g_app.state == ToolDrag) tool_drag_step();
 
-    bool selectedOnly = input_slot(SlotSelectedOnly) != 0;
-
     // Forward playback tick.
     if (input_slot(SlotTransportPlay) == 1 && g_app.state == Playing) {
         playback_advance();
         draw_phoneme_strip();
         draw_timeline();
         stop_frame_timer();
-        if (!selectedOnly) show_frame_in_view();
+        show_frame_in_view();
         start_frame_timer();
     }
     // Preview forward tick.
@@ -154,7 +153,7 @@ void dispatch_input() {
         draw_phoneme_strip();
         draw_timeline();
         playback_advance();
-        if (!selectedOnly) show_frame_in_preview();
+        show_frame_in_preview();
         draw_status(kPreviewStatus);
         swap_frame();
     }
@@ -163,7 +162,7 @@ void dispatch_input() {
         step_back_wrapping(3);
         draw_phoneme_strip();
         draw_timeline();
-        if (!selectedOnly) show_frame_in_view();
+        show_frame_in_view();
     }
     // Preview reverse tick.
     if (input_slot(SlotTransportReverse) == 1 && g_app.state == PreviewPlayingReverse) {
@@ -171,7 +170,7 @@ void dispatch_input() {
         draw_phoneme_strip();
         draw_timeline();
         draw_status(kPreviewStatus);
-        if (!selectedOnly) show_frame_in_preview();
+        show_frame_in_preview();
         swap_frame();
     }
 }

@@ -1,15 +1,14 @@
 // The key table of the shell (editor/shell.h). Keys are told apart by the high 16 bits
-// of the key message: scan code, +256 for extended keys, bit 14 the previous key state.
-// An auto-repeated key-down has bit 14 set and so matches no code: holding a key acts once.
+// of the key message (platform/window.h): scan code, +256 for extended keys, and the
+// was-down bit, so that an auto-repeated key-down matches no code and holding a key acts once.
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
 #include "editor/phonemes.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
-#include "platform/gl_frame.h"
 #include "platform/keys.h"
 #include "render/audio.h"
 #include "render/draw.h"
@@ -18,8 +17,7 @@
 
 namespace {
 
-constexpr unsigned kSpaceReleased = 49209;   // 57 with the previous-state and transition bits
-constexpr unsigned kTReleased = 49172;       // 20 likewise
+constexpr unsigned kTReleased = key_up_word(kScanT);
 
 // The strip and the timeline into the front buffer, then into the back buffer.
 void draw_strip_and_timeline_both() {
@@ -36,12 +34,10 @@ void show_current_frame() {
     if (g_scene.currentFrame == 0) g_scene.currentFrame = 1;
     evaluate_frame(g_scene.currentFrame);
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
 }
 
 void step_forward() {
-    set_input_slot(SlotStepMark10, 1);
-    set_input_slot(SlotStepMark9, 1);
     g_view.preferSolid = g_view.solid;
     rebuild_key_lists();
     g_scene.currentFrame += 1;
@@ -52,7 +48,6 @@ void step_forward() {
 }
 
 void step_back() {
-    set_input_slot(SlotStepMark9, 1);
     g_view.preferSolid = g_view.solid;
     rebuild_key_lists();
     g_scene.currentFrame -= 1;
@@ -62,19 +57,16 @@ void step_back() {
 }
 
 void zoom_to_selection() {
-    set_input_slot(SlotSelectedOnly, 1);
-    fit_view();
-    set_input_slot(SlotSelectedOnly, 0);
+    fit_view(true);
     for (int i = 0; i < 2; ++i) {
-        g_view.noSwap = 0;
         g_view.circlePending = 1;
         set_main_view();
-        draw_main_view();
+        draw_main_view(view_mode());
     }
 }
 
 void key_t_down() {
-    set_input_slot(SlotTestFlag, 1);
+    set_input_slot(SlotTestFlag, TestOn);
     if (g_app.state != Idle) return;
     start_try_out();
 }
@@ -82,8 +74,8 @@ void key_t_down() {
 void key_d_down() {
     start_frame_timer();
     set_transport(0, 0, 1);
-    set_input_slot(SlotTestFlag, 0);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotTestFlag, TestOff);
+    set_input_slot(SlotRecordFlag, RecordOff);
     refresh_timeline();
     rebuild_key_lists();
     g_app.state = in_preview(g_app.state) ? PreviewPlaying : Playing;
@@ -94,8 +86,8 @@ void key_a_down() {
     start_frame_timer();
     audio_stop();
     set_transport(1, 0, 0);
-    set_input_slot(SlotTestFlag, 0);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotTestFlag, TestOff);
+    set_input_slot(SlotRecordFlag, RecordOff);
     refresh_timeline();
     rebuild_key_lists();
     g_app.state = in_preview(g_app.state) ? PreviewPlayingReverse : PlayingReverse;
@@ -108,8 +100,8 @@ void key_s_down_preview() {
     audio_stop();
     set_input_slot(SlotTransportStop, 1);
     set_input_slot(SlotTransportPlay, 0);
-    set_input_slot(SlotTestFlag, 0);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotTestFlag, TestOff);
+    set_input_slot(SlotRecordFlag, RecordOff);
     g_app.state = PreviewPaused;
     refresh_timeline();
 }
@@ -118,8 +110,8 @@ void key_s_down() {
     audio_stop();
     stop_frame_timer();
     set_transport(0, 1, 0);
-    set_input_slot(SlotTestFlag, 0);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotTestFlag, TestOff);
+    set_input_slot(SlotRecordFlag, RecordOff);
     refresh_timeline();
     rebuild_key_lists();
     g_app.state = Idle;
@@ -147,7 +139,7 @@ void key_m_down() {
     g_view.preferSolid = g_view.preferSolid ? 0 : 1;
     g_view.solid = g_view.preferSolid;
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
 }
 
 void key_backspace_down() {
@@ -183,12 +175,12 @@ void handle_key_down(unsigned code) {
     case kScanX: if (s == Idle) key_x_down(); break;
     case kScanEscape:
         if (s == Recording) {
-            set_input_slot(SlotRecordFlag, 3);
+            set_input_slot(SlotRecordFlag, RecordAbortAsked);
             record_tick();
         } else if (in_preview(s)) {
             key_escape_preview();
         } else if (s == Testing) {
-            set_input_slot(SlotTestFlag, 2);
+            set_input_slot(SlotTestFlag, TestEndAsked);
             test_pad_tick();
         }
         break;
@@ -198,14 +190,13 @@ void handle_key_down(unsigned code) {
 }
 
 void handle_key_up(unsigned code) {
-    if (code == kSpaceReleased) set_input_slot(SlotSelectedOnly, 0);
     if (code == kTReleased && g_app.state == Testing) {
-        set_input_slot(SlotTestFlag, 2);
+        set_input_slot(SlotTestFlag, TestEndAsked);
         g_view.solid = g_view.preferSolid;
         dispatch_input();
         set_input_slot(SlotLeftButton, Up);
         g_app.state = Idle;
-        set_input_slot(SlotTestFlag, 0);
+        set_input_slot(SlotTestFlag, TestOff);
         refresh_timeline();
     }
 }

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/menus.h"
 #include "editor/screen.h"
 #include "render/draw.h"
 #include "render/widgets.h"
 
-MenuUi g_menus;
 
 namespace {
 
@@ -43,8 +42,7 @@ void draw_item(const Menu& menu, int i) {
     ItemBox b = item_box(menu, i);
     if (item.look == 1) draw_box_sunken(corner(b.x0, b.y0), corner(b.x1, b.y1));
     else draw_box_raised(corner(b.x0, b.y0), corner(b.x1, b.y1));
-    if (item.look == -1) set_color(128, 128, 129);
-    else set_color(50, 50, 52);
+    set_color(item.look == -1 ? kMidEdge : kItemText);
     set_text_pos(120, menu_title_bottom(menu) + 10 - 20 * i);
     draw_text(item.label);
 }
@@ -55,14 +53,13 @@ void draw_item_lit(const Menu& menu, int i) {
     int t = menu_title_bottom(menu);
     if (item.look == 1) draw_box_sunken_lit(corner(b.x0, b.y0), corner(b.x1, b.y1));
     else draw_box_raised_lit(corner(b.x0, b.y0), corner(b.x1, b.y1));
-    if (item.look == 1) set_color(55, 55, 50);
-    else set_color(80, 80, 128);
+    set_color(item.look == 1 ? kItemMarkerSunken : kItemMarker);
     begin_polygon();
     vertex2(Point2i{120, t + 10 - 20 * i});
     vertex2(Point2i{120, t + 20 - 20 * i});
     vertex2(Point2i{130, t + 15 - 20 * i});
     end_polygon();
-    set_color(50, 50, 52);
+    set_color(kItemText);
     set_text_pos(150, t + 10 - 20 * i);
     draw_text(item.label);
 }
@@ -172,7 +169,7 @@ void draw_menu_title(const Menu& menu, bool both) {
         int t = menu_title_bottom(menu);
         if (menu.pressed) draw_box_sunken(corner(menu.x, t), corner(menu.x + 80, t + 26));
         else draw_box_raised(corner(menu.x, t), corner(menu.x + 80, t + 26));
-        set_color(50, 50, 55);
+        set_color(kLabelText);
         set_text_pos(menu.x + 5, t + 5);
         draw_text(menu.title);
     }
@@ -242,10 +239,6 @@ void track_menu(Menu& menu) {
 void close_menu(Menu& menu) {
     draw_popup(menu);
     swap_frame();
-    set_dither(0);
-    select_front_buffer();
-    set_dither(1);
-    select_back_buffer();
     bool ran = false;
     if (menu.selected >= 0 && menu.selected < kChoosableItems && menu.selected < menu.itemCount) {
         MenuItem& item = menu.items[static_cast<size_t>(menu.selected)];
@@ -284,7 +277,6 @@ void menu_click() {
     }
     if (g_app.state != MenuOpen || g_menus.openMenu < 0) return;
     Menu& open = col.menus[static_cast<size_t>(g_menus.openMenu)];
-    reset_2d();
     if (open.itemCount > 0) track_menu(open);
     if (input_slot(SlotLeftButton) == Released) {
         open.pressed = 0;

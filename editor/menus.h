@@ -4,50 +4,7 @@
 // the front buffer. The commands behind the items are in editor/commands.h.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-constexpr int kMenuTextSize = 256;
-constexpr int kMenuItemSlots = 60;
-constexpr int kChoosableItems = 40;     // items beyond these could not be chosen
-constexpr int kMenuSlots = 35;
-
-struct Menu;
-using MenuCommand = void (*)(Menu& menu);
-
-struct MenuItem {
-    char label[kMenuTextSize] = {};
-    int32_t look = 0;                   // 0 raised, 1 sunken, -1 raised with grey text
-    int32_t* stateVariable = nullptr;   // flipped when the item is chosen; copied into look on opening
-    MenuCommand command = nullptr;
-};
-
-struct Menu {
-    int32_t x = 0;                      // the column's x when added
-    int32_t y = 0;                      // offset from the column's y
-    int32_t pressed = 0;                // 1 while open
-    int32_t width = 80;
-    int32_t height = 26;
-    char title[kMenuTextSize] = {};
-    std::array<MenuItem, kMenuItemSlots> items;
-    int32_t itemCount = 0;
-    int32_t selected = -1;              // item under the mouse while tracking, -1 none
-};
-
-struct MenuColumn {
-    int32_t x = 5, y = 250, width = 80;
-    int32_t cursor = 0;                 // y offset of the next menu added
-    int32_t count = 0;
-    std::array<Menu, kMenuSlots> menus;
-};
-
-// Built once at start-up; only looks, pressed and selected change afterwards.
-struct MenuUi {
-    MenuColumn column;
-    int openMenu = -1;                  // menu being shown, -1 none
-    int lastHover = -1;                 // item highlighted by the last tracking step; kept across menus
-};
-extern MenuUi g_menus;
+#include "editor/editor_state.h"
 
 // Menu numbers in the column, lowest first.
 enum MenuIndex : int { MenuExit = 0, MenuView, MenuPut, MenuGet, MenuTool, MenuEdit, MenuSpeed, MenuCountBuilt };

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/phonemes.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
@@ -17,7 +17,6 @@
 #include "render/draw.h"
 #include "render/viewport.h"
 
-PerformanceState g_performance;
 
 namespace {
 
@@ -54,7 +53,14 @@ void show_pad_blend(const PadWeights& w, bool drawnOnly, bool withPhonemes) {
 
 void redraw_view() {
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
+}
+
+// The view in both buffers, so that no later swap brings back a frame drawn with the
+// pad guide over it.
+void redraw_view_both_buffers() {
+    redraw_view();
+    redraw_view();
 }
 
 void timeline_both_buffers() {
@@ -96,8 +102,8 @@ void begin_performance() {
 
 void start_try_out() {
     set_transport(0, 0, 0);
-    set_input_slot(SlotTestFlag, 1);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotTestFlag, TestOn);
+    set_input_slot(SlotRecordFlag, RecordOff);
     g_view.preferSolid = g_view.solid;
     refresh_timeline();
     g_app.state = Testing;
@@ -107,10 +113,10 @@ void start_try_out() {
 
 void start_recording() {
     set_transport(0, 0, 0);
-    set_input_slot(SlotTestFlag, 0);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotTestFlag, TestOff);
+    set_input_slot(SlotRecordFlag, RecordOff);
     start_frame_timer();
-    set_input_slot(SlotRecordFlag, 1);
+    set_input_slot(SlotRecordFlag, RecordOn);
     refresh_timeline();
     g_app.state = Recording;
     begin_performance();
@@ -119,10 +125,10 @@ void start_recording() {
 void test_pad_tick() {
     PerformanceState& p = g_performance;
     const int flag = input_slot(SlotTestFlag);
-    if (flag == 1) mouse_to_pad(p.padX, p.padY);
-    if (flag != 1 && flag != 2) return;
+    if (flag == TestOn) mouse_to_pad(p.padX, p.padY);
+    if (flag != TestOn && flag != TestEndAsked) return;
     show_pad_blend(pad_to_weights(p.padX, p.padY), false, false);
-    if (flag == 1) {
+    if (flag == TestOn) {
         redraw_view();
         return;
     }
@@ -130,11 +136,11 @@ void test_pad_tick() {
     set_input_slot(SlotTransportPlay, 0);
     set_input_slot(SlotTransportReverse, 0);
     set_input_slot(SlotTransportStop, 1);
-    set_input_slot(SlotRecordFlag, 0);
+    set_input_slot(SlotRecordFlag, RecordOff);
     g_app.state = Idle;
     g_view.solid = g_view.preferSolid;
     g_scene.visibleOnly = true;
-    redraw_view();
+    redraw_view_both_buffers();
     for (int pass = 0; pass < 2; ++pass) {
         show_status("      ");
         layout_timeline();
@@ -146,7 +152,7 @@ void test_pad_tick() {
 void record_tick() {
     Scene& s = g_scene;
     PerformanceState& p = g_performance;
-    if (s.currentFrame < s.rangeEnd && input_slot(SlotRecordFlag) == 1) {
+    if (s.currentFrame < s.rangeEnd && input_slot(SlotRecordFlag) == RecordOn) {
         const int frame = std::clamp(s.currentFrame, 0, kPadFrames - 1);
         mouse_to_pad(p.padX, p.padY);
         PerformanceGroup& group = s.groups[p.currentGroup];
@@ -162,7 +168,7 @@ void record_tick() {
         redraw_view();
         ++s.currentFrame;
     }
-    if (s.currentFrame >= s.rangeEnd || input_slot(SlotRecordFlag) == 2) {
+    if (s.currentFrame >= s.rangeEnd || input_slot(SlotRecordFlag) == RecordStopAsked) {
         stop_frame_timer();
         g_app.state = Idle;
         s.visibleOnly = false;
@@ -170,8 +176,8 @@ void record_tick() {
         // face must be that frame too (frame 1 would differ from it for a range after 1).
         s.currentFrame = s.rangeStart;
         evaluate_frame(s.rangeStart);
-        redraw_view();
-        set_input_slot(SlotRecordFlag, 0);
+        redraw_view_both_buffers();
+        set_input_slot(SlotRecordFlag, RecordOff);
         stop_frame_timer();
         layout_timeline();
         timeline_both_buffers();
@@ -179,8 +185,8 @@ void record_tick() {
         swap_frame();
         draw_phoneme_strip();
     }
-    if (input_slot(SlotRecordFlag) == 3) {
-        set_input_slot(SlotRecordFlag, 0);
+    if (input_slot(SlotRecordFlag) == RecordAbortAsked) {
+        set_input_slot(SlotRecordFlag, RecordOff);
         g_app.state = Idle;
         layout_timeline();
         stop_frame_timer();

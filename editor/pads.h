@@ -4,14 +4,7 @@
 // Depends on the scene and evaluation, the viewport and the input record.
 #pragma once
 
-// Which group a performance goes to; process lifetime, not saved.
-struct PerformanceState {
-    int selectedPose = 1;            // chosen in the pose panel's group boxes
-    int currentGroup = 0;            // 0-7: the group recording writes into
-    int currentLinks[4] = {1, 2, 3, 4};
-    float padX = 0.0f, padY = 0.0f;  // last pad position computed from the mouse
-};
-extern PerformanceState g_performance;
+#include "editor/editor_state.h"
 
 // The mouse position as a pad position, each coordinate clamped to [-1, 1].
 void mouse_to_pad(float& x, float& y);

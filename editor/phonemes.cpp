@@ -4,13 +4,12 @@
 #include "editor/phonemes.h"
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "render/draw.h"
 #include "render/widgets.h"
 
-PhonemeEditState g_phonemes;
 
 namespace {
 
@@ -25,16 +24,16 @@ bool frame_in_track(int f) {
 }
 
 void draw_key_mark(int x, int y, int pose) {
-    set_color(80, 80, 100);
+    set_color(kTrackLine);
     move_to(x, y - 2);
     line_to(x, y + 2);
-    set_color(55, 55, 50);
+    set_color(kKeyBox);
     move_to(x - 3, y - 3);
     line_to(x + 3, y - 3);
     line_to(x + 3, y + 3);
     line_to(x - 3, y + 3);
     line_to(x - 3, y - 3);
-    set_color(0, 0, 0);
+    set_color(kBlack);
     set_text_pos(x - 7, y + 10);
     draw_text(pose_table_name(pose));
 }
@@ -43,7 +42,7 @@ void draw_track_tab(int track, int y0, int y1, int labelY) {
     Point3 p0 = make_point(3, y0, 0), p1 = make_point(43, y1, 0);
     if (g_phonemes.activeTrack == track) draw_box_sunken(p0, p1);
     else draw_box_raised(p0, p1);
-    set_color(0, 128, 0);
+    set_color(kTrackTabLabel);
     set_text_pos(18, labelY);
     draw_text(track == 1 ? "1" : "2");
 }
@@ -84,15 +83,14 @@ void select_track() {
 }
 
 void draw_phoneme_strip() {
-    reset_2d();
-    set_color(240, 240, 241);
+    set_color(kLitFill);
     fill_rect(kStripLeft, kStripBottom, kStripRight, kStripTop);
-    set_color(50, 50, 52);
+    set_color(kItemText);
     for (int x : {485, 486, 559, 560}) {
         move_to(x, kStripBottom);
         line_to(x, kStripTop);
     }
-    set_color(80, 80, 100);
+    set_color(kTrackLine);
     for (int y : kTrackLineY) {
         move_to(0, y);
         line_to(kStripRight, y);

@@ -4,11 +4,7 @@
 // through render/draw.h and render/widgets.h; pose names come from the pose table.
 #pragma once
 
-// Editor state of the tracks; process lifetime, not saved with the scene.
-struct PhonemeEditState {
-    int activeTrack = 1;   // 1 or 2: the track that key edits go to
-};
-extern PhonemeEditState g_phonemes;
+#include "editor/editor_state.h"
 
 // Strip geometry in virtual units.
 constexpr int kStripLeft = 4, kStripRight = 1273, kStripBottom = 123, kStripTop = 243;

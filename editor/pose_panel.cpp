@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
 #include "editor/phonemes.h"
 #include "editor/screen.h"
@@ -15,7 +15,6 @@
 #include "render/viewport.h"
 #include "render/widgets.h"
 
-PosePanelRecord g_pose_panel;
 
 namespace {
 
@@ -60,12 +59,12 @@ void draw_label(const GroupBox& box, int c) {
     const int x = group_column(c) + 10, y = group_row(c) + 157;
     if (!box.highlighted) {
         draw_box_raised(pt(box.x0, box.y0), pt(box.x1, box.y1));
-        set_color(50, 50, 55);
+        set_color(kLabelText);
         set_text_pos(x, y);
         draw_text(box.label);
     } else {
         draw_box_sunken(pt(box.x0, box.y0), pt(box.x1, box.y1));
-        set_color(0, 0, 155);
+        set_color(kChosenGroupLabel);
         set_text_pos(x, y);
         draw_text(box.label);
         set_text_pos(x + 1, y);
@@ -86,7 +85,7 @@ void draw_arrows(const PoseButton& b) {
 }
 
 void draw_name(const PoseButton& b) {
-    set_color(0, 255, 255);
+    set_color(kPoseName);
     set_text_pos(static_cast<int>(b.x0 + 5), static_cast<int>(b.y1 - 29));
     draw_text(b.name);
     set_text_pos(static_cast<int>(b.x0 + 3), static_cast<int>(b.y1 - 29));
@@ -113,9 +112,9 @@ void draw_pose_button_fresh(int k) {
 
 void redraw_view_both_buffers() {
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
     set_main_view();
-    draw_main_view();
+    draw_main_view(view_mode());
 }
 
 void draw_group_labels_both_buffers() {
@@ -137,9 +136,8 @@ const char* pose_table_name(int k) {
         // Before the first panel draw the table is still empty; the names are fixed.
         return b.name[0] ? b.name : pose_name(k);
     }
-    static char number[16];
-    std::snprintf(number, sizeof number, "%04d", k);
-    return number;
+    std::snprintf(g_pose_panel.numberText, sizeof g_pose_panel.numberText, "%04d", k);
+    return g_pose_panel.numberText;
 }
 
 // [SECTION] panel drawing
@@ -153,7 +151,7 @@ void layout_pose_panel() {
         box.x1 = static_cast<float>(a + 150);
         box.y1 = static_cast<float>(b + 168);
         draw_box_raised(pt(box.x0, box.y0), pt(box.x1, box.y1));
-        set_color(50, 50, 55);
+        set_color(kLabelText);
         set_text_pos(a + 10, b + 157);
         draw_text(box.label);
     }
@@ -176,32 +174,29 @@ void draw_group_labels() {
 void draw_pose_button(int k) {
     if (k < 1 || k > kPoseCount) return;
     const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
-    reset_2d();
     g_view.solid = 1;
     set_region(static_cast<int>(b.x0 + 1), static_cast<int>(b.x1 - 1), static_cast<int>(b.y0 + 1),
                static_cast<int>(b.y0 + 74));
     set_ortho(-1, 1, -1, 1, -100, 100);
     g_scene.visibleOnly = false;
-    set_color(210, 210, 211);
+    set_color(kScreenGrey);
     clear_color_buffer();
     if (g_app.resizeMarker) render_pose_picture(k);
 
     char number[16];
     std::snprintf(number, sizeof number, "%04d", k);
     const int nx = static_cast<int>(b.x0), ny = static_cast<int>(b.y0);
-    set_color(0, 0, 0);
+    set_color(kBlack);
     set_text_pos(nx + 3, ny + 2);
     draw_text(number);
     set_text_pos(nx + 4, ny + 2);
     draw_text(number);
-    set_color(255, 255, 55);
+    set_color(kPoseNumber);
     set_text_pos(nx + 4, ny + 3);
     draw_text(number);
-    reset_2d();
     if (g_app.resizeMarker) grab_thumbnail(k, b.x0, b.y0, b.x1, b.y1);
     blit_thumbnail(k);
 
-    reset_2d();
     select_front_buffer();
     draw_arrows(b);
     if (k > 32) draw_name(b);
@@ -211,11 +206,8 @@ void draw_pose_button(int k) {
 }
 
 void draw_pose_panel() {
-    reset_2d();
     layout_pose_panel();
-    reset_2d();
     for (int k = 1; k <= kPoseCount; ++k) draw_pose_button(k);
-    reset_2d();
     layout_pose_panel();
     g_app.resizeMarker = 0;
     g_view.solid = 1;

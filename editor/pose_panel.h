@@ -4,35 +4,7 @@
 // Depends on the scene, the mesh's pose set, the viewport and the thumbnail cache.
 #pragma once
 
-#include <array>
-
-#include "mesh/mesh.h"
-
-constexpr int kPoseNameSize = 260;
-constexpr int kGroupLabelSize = 256;
-constexpr int kPoseButtonSide = 75;
-
-// One pose slot's button; rectangles in virtual units.
-struct PoseButton {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    char name[kPoseNameSize] = {};    // shown on the button and in the phoneme strip
-    bool fetchPressed = false;        // the left arrow is drawn pressed while set
-    bool storePressed = false;        // the right arrow is drawn pressed while set
-};
-
-// A performance group's label box above its four poses.
-struct GroupBox {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    char label[kGroupLabelSize] = {};
-    bool highlighted = false;         // the group chosen for performing
-};
-
-// Process lifetime; rectangles and names are set again at every panel draw.
-struct PosePanelRecord {
-    std::array<PoseButton, kPoseCount + 1> poses;   // slots 0-50; the panel shows 1-50
-    std::array<GroupBox, 8> groups;
-};
-extern PosePanelRecord g_pose_panel;
+#include "editor/editor_state.h"
 
 // The pose table's name of slot k; a number the panel has no name for (a hand-edited
 // scene may put one on a track) is shown as its number.

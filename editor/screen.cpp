@@ -3,11 +3,11 @@
 // other modules are drawn through their own operations (menus, timeline, phoneme strip,
 // pose panel, viewport, preview).
 #include <algorithm>
+#include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
-#include "editor/pending_features.h"
 #include "editor/phonemes.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
@@ -18,7 +18,6 @@
 #include "render/viewport.h"
 #include "render/widgets.h"
 
-ScreenRecord g_screen_ui;
 
 const char* const kBuildLine = "PARLIMO 1.206  -  built " __DATE__ "  -  lip-sync and facial animation editor";
 
@@ -43,43 +42,28 @@ Point3 corner(int x, int y) {
     return make_point(x, y, 0);
 }
 
-// Steps 1 to 8 of both editing compositions; they differ in the panels' filling.
+// What both editing compositions share: every panel but the view, the status line and
+// the pose panel. They differ in the panels' filling.
 void compose_editing_frame(bool filledPanels) {
-    reset_2d();
-    g_view.noSwap = 1;
-    reset_2d();
     draw_menu_column();
-    reset_2d();
     layout_timeline();
-    reset_2d();
     draw_panels(filledPanels);
-    reset_2d();
     draw_phoneme_strip();
-    reset_2d();
     draw_build_line();
-    reset_2d();
     draw_group_buttons();
-    reset_2d();
     draw_timeline();
 }
 
 void compose_full() {
     if (g_app.state != PreviewPaused) {
         compose_editing_frame(true);
-        reset_2d();
         set_main_view();
-        g_view.noSwap = 1;
         draw_model_plain();
-        reset_2d();
         draw_status(g_status.lastMessage);
-        reset_2d();
         draw_pose_panel();
     }
-    reset_2d();
     g_app.resizeMarker = 0;
-    g_view.noSwap = 0;
     if (g_app.state == PreviewPaused) {
-        reset_2d();
         draw_phoneme_strip();
         draw_timeline();
         draw_preview_frame();
@@ -90,18 +74,12 @@ void compose_full() {
 void compose_partial() {
     if (g_app.returnState != PreviewPaused) {
         compose_editing_frame(false);
-        reset_2d();
         draw_status(g_status.lastMessage);
-        reset_2d();
         set_main_view();
-        g_view.noSwap = 1;
-        draw_main_view();
+        draw_main_view(view_mode(false));
     }
-    reset_2d();
     g_app.resizeMarker = 0;
-    g_view.noSwap = 0;
     if (g_app.returnState == PreviewPaused) {
-        reset_2d();
         draw_phoneme_strip();
         draw_timeline();
         draw_status(kPreviewStatus);
@@ -112,7 +90,21 @@ void compose_partial() {
 
 }  // namespace
 
-// [SECTION] hit testing and widgets
+// [SECTION] hit testing, widgets and the view's mode
+
+MainViewMode view_mode(bool swap) {
+    const int s = g_app.state;
+    MainViewMode mode;
+    mode.busy = s != Idle;
+    mode.selecting = s == CircleSelect || s == ToolDrag;
+    mode.playing = s == Playing || s == PlayingReverse;
+    mode.showCircle = s == CircleSelect && input_slot(SlotBothButtons) == 1;
+    mode.swap = swap;
+    mode.showPad = s == Recording || s == Testing;
+    mode.padX = g_performance.padX;
+    mode.padY = g_performance.padY;
+    return mode;
+}
 
 bool hit_test(int x0, int y0, int x1, int y1) {
     int mx = input_slot(SlotMouseX), my = input_slot(SlotMouseY);
@@ -133,6 +125,30 @@ int group_button_rows() {
     return std::clamp(g_mesh.groupCount, 0, kGroupButtonRows);
 }
 
+namespace {
+
+bool group_has_faces(int group) { return g_mesh.groupHasFaces[static_cast<size_t>(group)] != 0; }
+
+const char* group_state_name(int state) {
+    switch (state) {
+    case GroupLocked: return "locked";
+    case GroupHidden: return "hidden";
+    default: return "editable";
+    }
+}
+
+// The row whose three buttons the mouse is over, or -1.
+int group_row_under_mouse() {
+    const int rows = group_button_rows();
+    for (int r = 0; r < rows; ++r) {
+        const int y = 930 - 20 * r;
+        if (hit_test(10, y, 68, y + 18)) return r;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void draw_group_buttons() {
     int rows = group_button_rows();
     for (int r = 0; r < rows; ++r)
@@ -145,7 +161,27 @@ void draw_group_buttons() {
             b.state = g_mesh.groupState[static_cast<size_t>(r)] == c ? 1 : 0;
             b.label[0] = '\0';
         }
-    for (int i = 0; i < 3 * rows; ++i) draw_widget_box(g_screen_ui.groupButtons[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3 * rows; ++i) {
+        const Widget& b = g_screen_ui.groupButtons[static_cast<size_t>(i)];
+        if (group_has_faces(i / 3)) {
+            draw_widget_box(b);
+            continue;
+        }
+        // Nothing of a group without faces can be seen, so its state cannot matter.
+        set_color(b.state == 1 ? kGreyedButtonChosen : kGreyedButton);
+        fill_rect(b.x, b.y, b.x + b.width, b.y + b.height);
+    }
+}
+
+void group_buttons_hover() {
+    const int row = group_row_under_mouse();
+    if (row == g_screen_ui.hoverRow) return;
+    g_screen_ui.hoverRow = row;
+    if (row < 0) return;
+    const std::string& name = g_mesh.groupNames[static_cast<size_t>(row)];
+    const std::string text = group_has_faces(row) ? name + ": " + group_state_name(g_mesh.groupState[static_cast<size_t>(row)])
+                                                  : name + ": no faces";
+    show_status(text.c_str());
 }
 
 void group_buttons_click() {
@@ -158,14 +194,16 @@ void group_buttons_click() {
             g_mesh.groupState[static_cast<size_t>(r)] = c;
             draw_group_buttons();
             std::fill(g_mesh.drawn.begin(), g_mesh.drawn.end(), 0);
-            set_input_slot(SlotSelectedOnly, 0);
-            fit_view();
+            fit_view(false);
             set_main_view();
             g_view.circlePending = 1;
-            draw_main_view();
+            draw_main_view(view_mode());
             draw_group_buttons();
             assign_vertex_groups();
             count_visible_edges();
+            // The status line names the row's new state.
+            g_screen_ui.hoverRow = -1;
+            group_buttons_hover();
         }
 }
 
@@ -173,9 +211,9 @@ void group_buttons_click() {
 
 void draw_build_line() {
     draw_panel(corner(12, 980), corner(1278, 1010));
-    set_color(30, 90, 155);
+    set_color(kBuildBand);
     fill_rect(12, 980, 1278, 1010);
-    set_color(250, 250, 255);
+    set_color(kBuildText);
     set_text_pos(329, 984);
     draw_text(kBuildLine);
 }
@@ -190,19 +228,17 @@ void draw_panels(bool filled) {
 // [SECTION] compositions
 
 void redraw_screen_full() {
-    reset_2d();
     clear_screen();
     compose_full();
     swap_frame();
-    reset_2d();
     clear_screen();
     compose_full();
 }
 
 void redraw_screen_partial() {
+    // Callers may come straight from setting a region (set_main_view) without drawing.
     reset_2d();
     compose_partial();
     swap_frame();
-    reset_2d();
     compose_partial();
 }

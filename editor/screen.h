@@ -1,36 +1,18 @@
-// Screen layout and widgets: the widget record and hit_test every clicking handler uses, the
-// group display buttons (show, lock or hide each material group), the build line, the
-// five middle panels and the two screen compositions. Draws through render/draw.h and
-// render/widgets.h; reads the mesh's group table (mesh/mesh.h).
+// Screen layout: hit_test, which every clicking handler uses, widget boxes, the group
+// display buttons (show, lock or hide each material group), the build line, the middle
+// panels, both screen compositions and the 3D view's mode. Draws through render/; reads
+// the mesh's group table; its records are in editor/editor_state.h.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-constexpr int kWidgetLabelSize = 260;
-
-// A button, field or piece of the timeline, in virtual units.
-struct Widget {
-    int32_t x = 0;
-    int32_t y = 0;                        // bottom edge
-    int32_t state = 0;                    // 0 raised (off), 1 sunken (on), other: not drawn
-    int32_t width = 0;
-    int32_t height = 0;
-    char label[kWidgetLabelSize] = {};    // NUL-terminated, drawn inside the widget
-};
-
-constexpr int kGroupButtonCount = 50;     // three per group: rows for groups 0-15
-constexpr int kGroupButtonRows = kGroupButtonCount / 3;
-
-// Interface records of the screen, process lifetime; rebuilt from the group states at
-// every draw.
-struct ScreenRecord {
-    std::array<Widget, kGroupButtonCount> groupButtons;
-};
-extern ScreenRecord g_screen_ui;
+#include "editor/editor_state.h"
+#include "render/viewport.h"
 
 // The one-line build date and notice at the top of the screen.
 extern const char* const kBuildLine;
+
+// What the 3D view's draw needs of the state machine now; `swap` false for a caller
+// that composes more before it swaps.
+MainViewMode view_mode(bool swap = true);
 
 // True when x0 < mouse_x < x1 and y0 < mouse_y < y1: a point on an edge misses.
 bool hit_test(int x0, int y0, int x1, int y1);
@@ -42,6 +24,9 @@ int group_button_rows();
 void draw_group_buttons();
 // A left press on the group display buttons (Idle); the press is not consumed.
 void group_buttons_click();
+// Names the group and its state on the status line ("lips: locked") when the mouse has
+// come onto another group row; nothing while it stays on one row or off them all.
+void group_buttons_hover();
 
 void draw_build_line();
 // The 3D view panel, both parts of the pose panel, the phoneme strip and the transport

@@ -1,11 +1,10 @@
 // Program entry, the message loop, the window procedure, window creation and start-up
-// (editor/shell.h). Runs on the one thread; every GL call happens with the window's
-// context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
-#include <GL/gl.h>
-#include <GL/glu.h>
+// (editor/shell.h). Runs on the one thread; the drawing it asks for happens with the
+// window's context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
+#include <cstdio>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/pads.h"
 #include "editor/screen.h"
@@ -18,7 +17,6 @@
 #include "render/preview.h"
 #include "render/viewport.h"
 
-ShellWindow g_shell;
 
 // [SECTION] program entry and loop
 
@@ -30,6 +28,7 @@ bool create_main_window() {
     if (!register_window_class(cls)) return false;
     WindowHandle w = create_window(kWindowClassName, kWindowTitle, 0, 0, kInitialClientWidth, kInitialClientHeight);
     if (!w) return false;
+    set_minimum_client_size(w, kMinimumClientWidth, kMinimumClientHeight);
     show_window(w);
     update_window(w);
     return true;
@@ -87,12 +86,7 @@ static intptr_t on_create(WindowHandle window) {
     g_shell.context = create_gl_context(window);
     if (!g_shell.context || !make_current(window, g_shell.context)) return -1;
     make_outline_font();
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glFrontFace(GL_CCW);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_CULL_FACE);
-    init_lights();
+    init_render_context();
     start_up();
     flush_drawing();
     return 0;
@@ -101,13 +95,14 @@ static intptr_t on_create(WindowHandle window) {
 static void install_core_hooks() {
     g_core_hooks.show_status = show_status;
     g_core_hooks.poses_changed = [] { g_app.resizeMarker = 1; };
-    g_core_hooks.fit_view = fit_view;
+    g_core_hooks.fit_view = [] { fit_view(false); };
     g_core_hooks.draw_view = [](int solid) {
         g_view.solid = solid;
         set_main_view();
-        draw_main_view();
+        draw_main_view(view_mode(false));
         swap_frame();
     };
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
 }
 
 void start_up() {
@@ -126,29 +121,14 @@ void start_up() {
 // [SECTION] resize, paint, destroy
 
 void on_resize(int clientWidth, int clientHeight) {
-    // A minimised window reports 0 x 0; the virtual screen mapping divides by both.
-    if (clientHeight <= 0) clientHeight = 1;
-    if (clientWidth <= 0) clientWidth = 1;
-    g_screen.width = clientWidth;
-    g_screen.height = clientHeight;
+    resize_render(clientWidth, clientHeight);
     g_app.resizeMarker = 1;
-    glViewport(0, 0, clientWidth, clientHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(60.0, static_cast<double>(clientWidth) / clientHeight, 1.0, 500.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -400);
 }
 
 static intptr_t on_paint(WindowHandle window) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     redraw_screen_full();
     g_app.resizeMarker = 0;
     g_view.fullDetail = 0;
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
     validate_window(window);
     return 0;
 }

@@ -1,33 +1,28 @@
 // The application shell: program entry, the window procedure, the message loop's
 // per-message steps, input mapping, the key table and the state machine's dispatcher.
-// Owns the window and its GL context through the platform layer (platform/window.h,
-// platform/gl_frame.h); everything else is done by the parts it calls.
+// Owns the window and its GL context through platform/window.h and platform/gl_frame.h;
+// the rest is done by the parts it calls. Its records are in editor/editor_state.h.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/gl_frame.h"
-#include "platform/window.h"
+#include "editor/editor_state.h"
 
 constexpr const char* kWindowClassName = "PARLIMO 1.206";
 constexpr const char* kWindowTitle = "PARLIMO 1.206";
 constexpr int kInitialClientWidth = 800;
 constexpr int kInitialClientHeight = 600;
+// Below this the screen's texts run into each other.
+constexpr int kMinimumClientWidth = 640;
+constexpr int kMinimumClientHeight = 480;
 constexpr int kFrameTimerId = 1;
 constexpr unsigned kOutlineFontBase = 1000;
-
-// Window and context, from window creation to window destruction.
-struct ShellWindow {
-    WindowHandle window = nullptr;     // the editor window; the frame timer belongs to it
-    GlContextHandle context = nullptr; // current from creation to destruction
-    bool hasPalette = false;           // true-colour formats need none
-};
-extern ShellWindow g_shell;
 
 // Program entry: registers the class, creates and shows the window, runs the loop.
 // Returns the quit message's code, or 1 when the window cannot be made.
 int program_entry();
-// Steps 1-4 of the entry (class, window, show, update); false when either fails.
+// Registers the class, creates, shows and paints the window; false when the class or
+// the window cannot be made.
 bool create_main_window();
 // The loop's work for one retrieved message: the recording step or the dispatcher as
 // the state asks, then the window procedure.
@@ -39,7 +34,8 @@ void dispatch_input();
 void on_resize(int clientWidth, int clientHeight);
 void start_up();
 
-// Window creation's GL steps.
+// Window creation's context steps: the pixel format, the palette it may need, the
+// outline font's lists.
 bool set_pixel_format();
 void make_palette();
 void make_outline_font();
@@ -52,5 +48,5 @@ void stop_frame_timer();
 void handle_key_down(unsigned code);
 void handle_key_up(unsigned code);
 
-// Mouse position in pixels (y from the top) -> input slots 3 and 4.
+// Mouse position in pixels (y from the top) -> SlotMouseX and SlotMouseY.
 void map_mouse(int x, int y);

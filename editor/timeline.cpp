@@ -1,13 +1,13 @@
 // The timeline panel (editor/timeline.h): layout of its 13 widgets, the cursor, drawing,
 // scrubbing, the range fields and the transport buttons. The transport buttons change
-// the state machine's records (editor/app_state.h) the same way their keys do.
+// the state machine's records (editor/editor_state.h) the same way their keys do.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
 #include "editor/phonemes.h"
 #include "editor/screen.h"
@@ -19,8 +19,6 @@
 #include "render/viewport.h"
 #include "render/widgets.h"
 
-TimelineArea g_timeline_area;
-TimelinePanel g_timeline;
 
 namespace {
 
@@ -71,12 +69,12 @@ void draw_button_face(int n, bool pressed) {
 
 void draw_label(const Widget& w) {
     if (!w.label[0]) return;
-    set_color(50, 50, 55);
+    set_color(kLabelText);
     set_text_pos(w.x + 5, w.y + 7);
     draw_text(w.label);
 }
 
-// Steps after an edit of either field: the new range shown in both buffers.
+// After an edit of either field: the new range shown in both buffers.
 void show_edited_range(int field) {
     layout_timeline();
     draw_phoneme_strip();
@@ -189,16 +187,12 @@ void scrub_step() {
     if (frame < s.rangeStart) frame = s.rangeStart;
     if (frame > s.rangeEnd) frame = s.rangeEnd;
     s.currentFrame = frame;
-    select_back_buffer();
     draw_phoneme_strip();
     draw_timeline();
-    select_back_buffer();
     if (s.currentFrame == 0) s.currentFrame = 1;
     evaluate_frame(s.currentFrame);
     set_main_view();
-    draw_main_view();
-    reset_2d();
-    select_back_buffer();
+    draw_main_view(view_mode());
     if (input_slot(SlotLeftButton) != Pressed) {
         g_app.state = Idle;
         select_front_buffer();
@@ -314,8 +308,8 @@ void transport_buttons_click() {
         stop_frame_timer();
         audio_stop();
         set_transport(0, 1, 0);
-        set_input_slot(SlotTestFlag, 0);
-        set_input_slot(SlotRecordFlag, 0);
+        set_input_slot(SlotTestFlag, TestOff);
+        set_input_slot(SlotRecordFlag, RecordOff);
         refresh_timeline();
         bool preview = in_preview(g_app.state);
         if (g_app.state == PreviewPlaying || g_app.state == PreviewPlayingReverse) g_app.state = PreviewPaused;
@@ -326,8 +320,8 @@ void transport_buttons_click() {
     if (g_app.state != Recording && hit(widget(TlPlay))) {
         start_frame_timer();
         set_transport(0, 0, 1);
-        set_input_slot(SlotTestFlag, 0);
-        set_input_slot(SlotRecordFlag, 0);
+        set_input_slot(SlotTestFlag, TestOff);
+        set_input_slot(SlotRecordFlag, RecordOff);
         refresh_timeline();
         if (in_preview(g_app.state)) {
             if (g_app.state == PreviewPaused || g_app.state == PreviewPlayingReverse)
@@ -344,8 +338,8 @@ void transport_buttons_click() {
         audio_stop();
         start_frame_timer();
         set_transport(1, 0, 0);
-        set_input_slot(SlotTestFlag, 0);
-        set_input_slot(SlotRecordFlag, 0);
+        set_input_slot(SlotTestFlag, TestOff);
+        set_input_slot(SlotRecordFlag, RecordOff);
         refresh_timeline();
         if (!in_preview(g_app.state)) rebuild_key_lists();
         g_app.state = in_preview(g_app.state) ? PreviewPlayingReverse : PlayingReverse;

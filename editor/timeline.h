@@ -1,32 +1,10 @@
 // The timeline panel and transport row along the bottom of the screen: the track with
 // the frame cursor, scrubbing, the range start and end fields with their modal typing,
-// and the A, S, D, X and TEST buttons. Widgets are the screen's records
-// (editor/screen.h); key polling comes from platform/keys.h.
+// and the A, S, D, X and TEST buttons. The panel's records are in editor/editor_state.h;
+// key polling comes from platform/keys.h.
 #pragma once
 
 #include "editor/screen.h"
-
-// Screen area of the timeline layout, set once at start-up (virtual units).
-struct TimelineArea {
-    int x = 0, y = 0, width = 1280;
-};
-extern TimelineArea g_timeline_area;
-
-// Widget numbers of the panel; 5 and 11 are spare and never drawn.
-enum TimelineWidget : int {
-    TlFrame = 0, TlTrack = 1, TlTest = 2, TlRecord = 3, TlReverse = 4, TlSpare5 = 5,
-    TlStop = 6, TlPlay = 7, TlStatusAnchor = 8, TlRangeStart = 9, TlRangeEnd = 10,
-    TlSpare11 = 11, TlCursor = 12, TlWidgetCount = 13
-};
-
-constexpr int kTimelineHeight = 49;
-
-// Process lifetime; the records are rebuilt by every layout_timeline.
-struct TimelinePanel {
-    int x = 0, y = 0, width = 1280, height = kTimelineHeight;
-    Widget widgets[TlWidgetCount];
-};
-extern TimelinePanel g_timeline;
 
 void place_timeline();
 void layout_timeline();

@@ -1,6 +1,6 @@
-// Sculpting tool call sites (editor/tools.h): the tools themselves land later; the drag
-// already enters and leaves ToolDrag so that the state machine stays consistent.
-#include "editor/app_state.h"
+// The circle selection's end and the right-button drag (editor/tools.h): only the state
+// machine's part, so that ToolDrag is entered and left as a drag would.
+#include "editor/editor_state.h"
 #include "editor/tools.h"
 
 void select_in_circle() {}

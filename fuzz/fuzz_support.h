@@ -19,8 +19,9 @@
         }                                                                       \
     } while (0)
 
-// The readers print their diagnostics ("0 vert face!", "start=%d") on standard output;
-// at fuzzing speed that output would dominate the run.
+// The readers' notes ("0 vert face!", "start=%d") reach standard output only through a
+// hook, which the fuzzers leave empty; anything else printed there at fuzzing speed
+// would dominate the run.
 inline void silence_standard_output() {
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }

@@ -1,9 +1,11 @@
 // The core's only way out to a screen or a sound device: a few hooks that the editor
-// fills and the batch tool, the host plug-in and the tests leave empty (or fill for
-// their own reporting). Every hook may be null; the core then does nothing.
+// fills and programs without a window leave empty or fill for their own reporting (the
+// batch tool, the tests). Every hook may be null; the core then does nothing.
 #pragma once
 
 #include <cstdarg>
+
+#include "mesh/state.h"
 
 struct CoreHooks {
     // Paints a status text (into both buffers in the editor, so it survives swaps).
@@ -18,12 +20,16 @@ struct CoreHooks {
     void (*draw_view)(int solid) = nullptr;
     // Length of the loaded audio in frames, or -1 when no audio file is loaded.
     int (*audio_frames)() = nullptr;
+    // One line of the readers' own notes ("0 vert face!", "start=%d"), without its
+    // newline: the editor and the batch tool print it to standard output.
+    void (*print_line)(const char* text) = nullptr;
 };
-
-extern CoreHooks g_core_hooks;
 
 // printf-style status text through the hook; formats nothing when no hook is set.
 void core_status(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// printf-style note line through print_line; formats nothing when no hook is set.
+void core_print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // True while an audio file is loaded (through the hook).
 bool core_audio_loaded();

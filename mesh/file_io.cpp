@@ -1,5 +1,6 @@
 // POSIX implementation of the whole-file read and the temporary-file-and-rename write.
 #include "mesh/file_io.h"
+#include "mesh/state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,20 +13,23 @@
 #include <algorithm>
 #include <vector>
 
+unsigned g_file_creation_mode = 0;
+
 namespace {
 
 std::string reason(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-// Files are created as fopen would create them: 0666 less the process umask.
+// Files are created as fopen would create them: 0666 less the process umask. The umask
+// can only be read by setting it, so it is read once, at the first write.
 mode_t creation_mode() {
-    static const mode_t mode = [] {
-        mode_t mask = umask(022);
+    if (g_file_creation_mode == 0) {
+        const mode_t mask = umask(022);
         umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+        g_file_creation_mode = 0666 & ~mask;
+    }
+    return static_cast<mode_t>(g_file_creation_mode);
 }
 
 bool write_all(int fd, std::initializer_list<std::string_view> parts) {

@@ -37,7 +37,7 @@ constexpr bool kPlainHeap = false;
 #endif
 
 void* fresh_zero_pages(size_t bytes) {
-    if (kPlainHeap || bytes < (size_t{1} << 21)) {
+    if (kPlainHeap || bytes < kHugePageBytes) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
         if (!p) throw std::bad_alloc();
         return p;
@@ -50,14 +50,15 @@ void* fresh_zero_pages(size_t bytes) {
 
 void release_pages(void* p, size_t bytes) {
     if (!p) return;
-    if (kPlainHeap || bytes < (size_t{1} << 21)) std::free(p);
+    if (kPlainHeap || bytes < kHugePageBytes) std::free(p);
     else munmap(p, bytes);
 }
 
-void size_mesh(int vertexCount, int faceLines) {
+void size_mesh(int vertexCount, int faceLines) { size_mesh(g_mesh, g_poses, vertexCount, faceLines); }
+
+void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines) {
     const size_t n = static_cast<size_t>(std::max(vertexCount, 0));
     const size_t faces = static_cast<size_t>(std::max(faceLines, 0));
-    Mesh& m = g_mesh;
     m.vertexCount = vertexCount;
     for (auto* v : {&m.neutral, &m.backup, &m.scratch, &m.toolA, &m.toolB, &m.normals}) renew(*v, n);
     renew(m.selectWeight, n);
@@ -77,14 +78,16 @@ void size_mesh(int vertexCount, int faceLines) {
     renew(m.edgeFace, 0);
     m.edgeCount = 0;
     m.visibleEdgeCount = 0;
-    g_poses.vertexCount = static_cast<int32_t>(n);
-    renew(g_poses.positions, n * kPoseSlots);
+    poses.vertexCount = static_cast<int32_t>(n);
+    renew(poses.positions, n * kPoseSlots);
 }
 
-int find_group(const char* name) {
+int find_group(const char* name) { return find_group(g_mesh, name); }
+
+int find_group(const Mesh& m, const char* name) {
     int found = -1;
-    for (int g = 0; g < g_mesh.groupCount; ++g)
-        if (g_mesh.groupNames[g] == name) found = g;
+    for (int g = 0; g < m.groupCount; ++g)
+        if (m.groupNames[g] == name) found = g;
     return found;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/state.h"
 #include "mesh/vec3.h"
 
 constexpr int kPoseSlots = 52;       // 0 working, 1-50 poses, 51 rest
@@ -40,6 +41,8 @@ struct FreshZeroAllocator {
     template <class U>
     bool operator==(const FreshZeroAllocator<U>&) const { return true; }
 };
+// Blocks from this size up come from the system with huge pages asked for.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
 void* fresh_zero_pages(size_t bytes);
 void release_pages(void* p, size_t bytes);
 template <class T>
@@ -92,15 +95,15 @@ struct PoseSet {
     Vec3* working() { return slot(kWorkingSlot); }
 };
 
-extern Mesh g_mesh;
-extern PoseSet g_poses;
-
 // Sizes every mesh array and the pose set for `vertexCount` vertices and
 // floor(1.5 x faceLines) face slots; zero-fills the per-vertex flags and the face table.
-void size_mesh(int vertexCount, int faceLines);
+// The group table and the group states are left as they are.
+void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines);
+void size_mesh(int vertexCount, int faceLines);  // the current model
 
 // Index of the used group with exactly this name (last match wins), or -1.
-int find_group(const char* name);
+int find_group(const Mesh& m, const char* name);
+int find_group(const char* name);  // in the current model
 
 // For each face of an editable group, in face order, its corners get the face's group.
 void assign_vertex_groups();

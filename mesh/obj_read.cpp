@@ -3,6 +3,8 @@
 // of whole lines that are counted and read on threads of their own; everything that
 // depends on the order of the file (the group table, status texts, notes, vertex
 // groups) is settled on the calling thread, so every chunk count gives the same model.
+// A model is read into tables of its own and swapped in by commit_model, so a file
+// refused after the count (or one that cannot be read) leaves the current model alone.
 //
 // [SECTION] line classes and small parsers
 // [SECTION] chunks and threads
@@ -15,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@
 #include "mesh/mesh.h"
 #include "mesh/parallel.h"
 #include "mesh/text_read.h"
+
+int g_obj_reader_chunks = 0;
 
 // [SECTION] line classes and small parsers
 
@@ -106,8 +109,7 @@ int parse_face(std::string_view piece, int readSoFar, int vertexLines, std::vect
 // Takes one material line into the group table: returns the current group after the
 // line (`current` when it names nothing or the table is full) and sets `made` to the
 // group the line added, or -1.
-int take_material(std::string_view piece, int current, int& made) {
-    Mesh& m = g_mesh;
+int take_material(Mesh& m, std::string_view piece, int current, int& made) {
     made = -1;
     TokenCursor tokens{piece, kObjDelims};
     tokens.next();
@@ -117,7 +119,7 @@ int take_material(std::string_view piece, int current, int& made) {
     // be read back in pieces, the rest of the name taken as a line of its own.
     constexpr size_t kWritableName = kLinePiece - sizeof("usemtl ") + 1;
     std::string text(name.substr(0, kWritableName));
-    int g = find_group(text.c_str());
+    int g = find_group(m, text.c_str());
     if (g < 0) {
         if (m.groupCount >= kMaxGroups) return current;  // table full: faces stay in the current group
         g = m.groupCount++;
@@ -144,10 +146,8 @@ constexpr int kChunksPerThread = 4;
 // Pose-set copies below this stay on one thread.
 constexpr size_t kCopyBytesPerThread = size_t{1} << 22;
 
-int g_forcedChunks = 0;  // set_obj_reader_threads; 0: chosen from the size
-
 int threads_for(size_t bytes, size_t bytesPerThread, size_t least) {
-    if (g_forcedChunks > 0) return std::min(g_forcedChunks, kMaxThreads);
+    if (g_obj_reader_chunks > 0) return std::min(g_obj_reader_chunks, kMaxThreads);
     if (bytes < least) return 1;
     const size_t wanted = bytes / bytesPerThread;
     const int limit = std::min(hardware_threads(), kMaxThreads);
@@ -157,7 +157,7 @@ int threads_for(size_t bytes, size_t bytesPerThread, size_t least) {
 int threads_for_text(size_t bytes) { return threads_for(bytes, kBytesPerThread, kParallelBytes); }
 
 int chunks_for(const ThreadTeam& team) {
-    if (g_forcedChunks > 0) return g_forcedChunks;
+    if (g_obj_reader_chunks > 0) return g_obj_reader_chunks;
     return team.size() == 1 ? 1 : team.size() * kChunksPerThread;
 }
 
@@ -207,7 +207,7 @@ struct ScratchTable {
     size_t size;
     explicit ScratchTable(size_t n) : data(static_cast<T*>(fresh_zero_pages(bytes(n)))), size(n) {}
     ~ScratchTable() { release_pages(data, bytes(size)); }
-    static size_t bytes(size_t n) { return kExactScratch ? n * sizeof(T) : std::max(n * sizeof(T), size_t{2} << 20); }
+    static size_t bytes(size_t n) { return kExactScratch ? n * sizeof(T) : std::max(n * sizeof(T), kHugePageBytes); }
     ScratchTable(const ScratchTable&) = delete;
     ScratchTable& operator=(const ScratchTable&) = delete;
 };
@@ -218,7 +218,7 @@ struct ScratchTable {
 // leaves the faults to the first use.
 void populate(ThreadTeam& team, void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    constexpr size_t kPage = 4096, kExtent = size_t{2} << 20;
+    constexpr size_t kPage = 4096, kExtent = kHugePageBytes;
     if (bytes < kExtent || team.size() == 1) return;
     const size_t begin = reinterpret_cast<uintptr_t>(p) / kPage * kPage;
     const size_t end = reinterpret_cast<uintptr_t>(p) + bytes;
@@ -237,7 +237,7 @@ void populate(ThreadTeam& team, void* p, size_t bytes) {
 
 }  // namespace
 
-void set_obj_reader_threads(int k) { g_forcedChunks = std::max(k, 0); }
+void set_obj_reader_threads(int k) { g_obj_reader_chunks = std::max(k, 0); }
 
 // [SECTION] load_model
 
@@ -257,6 +257,7 @@ struct ModelChunk {
     // Counting pass.
     int vertexLines = 0;
     int faceLines = 0;
+    bool hasNul = false;
     std::vector<ChunkMaterial> materials;
 
     // Settled in file order before the reading pass.
@@ -283,6 +284,7 @@ struct ModelChunk {
 };
 
 void count_chunk(ModelChunk& c) {
+    c.hasNul = !c.text.empty() && std::memchr(c.text.data(), 0, c.text.size()) != nullptr;
     for_each_piece(c.text.data(), c.text.size(), [&](std::string_view piece, bool) {
         switch (classify(piece)) {
         case VertexLine: ++c.vertexLines; break;
@@ -294,15 +296,15 @@ void count_chunk(ModelChunk& c) {
 }
 
 // The group table is built in file order, as one reader going through the lines would.
-void settle_groups(std::vector<ModelChunk>& chunks) {
+void settle_groups(Mesh& m, std::vector<ModelChunk>& chunks) {
     int current = 0;
     for (ModelChunk& c : chunks) {
         c.startGroup = current;
-        c.groupsAtStart = g_mesh.groupCount > 0;
+        c.groupsAtStart = m.groupCount > 0;
         for (ChunkMaterial& material : c.materials) {
-            current = take_material(material.piece, current, material.made);
+            current = take_material(m, material.piece, current, material.made);
             material.groupAfter = current;
-            material.groupsAfter = g_mesh.groupCount > 0;
+            material.groupsAfter = m.groupCount > 0;
         }
     }
 }
@@ -310,6 +312,7 @@ void settle_groups(std::vector<ModelChunk>& chunks) {
 // The last face that uses a vertex, as (chunk << 32) + 1-based face of the chunk: later
 // in the file is larger. Chunks race for the entries of shared vertices.
 using FaceMark = uint64_t;
+constexpr FaceMark kFaceOfChunk = 0xffffffffu;  // the low half of a mark
 
 void mark_last_face(FaceMark& slot, FaceMark face) {
     std::atomic_ref<FaceMark> shared(slot);
@@ -360,8 +363,7 @@ void read_chunk(ModelChunk& c, size_t index, Vec3* working, int vertexLines, Fac
 }
 
 // Copies a chunk's faces and corners to their place in the mesh tables.
-void place_chunk(const ModelChunk& c) {
-    Mesh& m = g_mesh;
+void place_chunk(Mesh& m, const ModelChunk& c) {
     std::copy(c.corners.begin(), c.corners.end(), m.corners.begin() + c.cornerBase);
     int32_t start = c.cornerBase;
     for (size_t f = 0; f < c.faceEnds.size(); ++f) {
@@ -372,26 +374,29 @@ void place_chunk(const ModelChunk& c) {
     }
 }
 
-void show_new_group(const ChunkMaterial& material) {
-    if (material.made >= 0) core_status("Loading %s. --> new group :", g_mesh.groupNames[material.made].c_str());
+void show_new_group(const Mesh& m, const ChunkMaterial& material) {
+    if (material.made >= 0) core_status("Loading %s. --> new group :", m.groupNames[material.made].c_str());
 }
 
-// The working shape becomes the neutral and every pose: 52 copies of it, cut into
-// equal shares, so that each thread also takes the first-touch faults of its share.
+// The file's shape becomes the neutral and every pose of a model of a new vertex count:
+// 52 copies of it, cut into equal shares, so that each thread also takes the first-touch
+// faults of its share.
 struct PoseCopy {
+    StagedModel& staged;
     size_t count;   // vertices
     size_t total;   // positions to write: the neutral, then slots 1 to 51
     int shares;
 
-    explicit PoseCopy(int n)
-        : count(static_cast<size_t>(std::max(n, 0))),
+    PoseCopy(StagedModel& into, int n)
+        : staged(into),
+          count(static_cast<size_t>(std::max(n, 0))),
           total(count * kPoseSlots),
           shares(count ? threads_for(total * sizeof(Vec3), kCopyBytesPerThread, 0) : 0) {}
 
     void copy_share(int i) const {
-        const Vec3* working = g_poses.working();
-        Vec3* neutral = g_mesh.neutral.data();
-        Vec3* poses = g_poses.slot(1);
+        const Vec3* working = staged.poses.working();
+        Vec3* neutral = staged.mesh.neutral.data();
+        Vec3* poses = staged.poses.slot(1);
         for (size_t at = share_end(total, shares, i), end = share_end(total, shares, i + 1); at < end;) {
             const size_t from = at % count;
             const size_t length = std::min(end - at, count - from);
@@ -402,14 +407,16 @@ struct PoseCopy {
     }
 };
 
-// The reading pass and what follows it: the chunks' faces go into the mesh tables in
-// file order, the status texts and notes come in the order one reader gives them,
-// every vertex takes the group of the last face that uses it, and with `newCount` the
-// working shape is copied into the neutral and the poses.
-void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, bool newCount, ModelLoadInfo& info) {
-    Mesh& m = g_mesh;
+// The reading pass and what follows it: the chunks' faces go into the staged tables in
+// file order, the status texts and notes come in the order one reader gives them, every
+// vertex takes the group of the last face that uses it (a vertex no face uses keeps the
+// current model's group when the count is the same), and for a new count the shape is
+// copied into the neutral and the poses.
+void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int vertexLines, StagedModel& staged,
+                    ModelLoadInfo& info) {
+    Mesh& m = staged.mesh;
     ScratchTable<FaceMark> lastFace(static_cast<size_t>(vertexLines));
-    Vec3* working = g_poses.working();
+    Vec3* working = staged.poses.working();
     const int k = static_cast<int>(chunks.size());
     team.run(k, [&](int i) { read_chunk(chunks[static_cast<size_t>(i)], static_cast<size_t>(i), working, vertexLines, lastFace.data); });
     m.vertexCount = vertexLines;
@@ -422,10 +429,9 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
         faceCount += static_cast<int>(c.faceEnds.size());
         cornerCount += c.corners.size();
     }
-    // A model read again usually has the corner count it had: its storage is reused.
     // New storage has its pages made by the team before it is filled, rather than one
     // fault per 4 KB on this thread.
-    if (m.corners.capacity() != cornerCount) {
+    {
         std::vector<int32_t> fresh;
         fresh.reserve(cornerCount);
         populate(team, fresh.data(), cornerCount * sizeof(int32_t));
@@ -434,28 +440,30 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
     m.corners.resize(cornerCount);
 
     // One job for what is left, the big pose copies first: the faces to their place,
-    // the vertex groups and drawn flags in shares of the vertices, the pose copies.
-    const PoseCopy poses(newCount ? vertexLines : 0);
+    // the vertex groups in shares of the vertices, the pose copies.
+    const PoseCopy poses(staged, staged.newCount ? vertexLines : 0);
     const int copies = poses.shares <= team.size() ? poses.shares : 0;
     const int groupShares = team.size();
+    const int32_t* keptGroups = staged.newCount ? nullptr : g_mesh.vertexGroup.data();
     team.run(copies + k + groupShares, [&](int i) {
         if (i < copies) {
             poses.copy_share(i);
             return;
         }
         if ((i -= copies) < k) {
-            place_chunk(chunks[static_cast<size_t>(i)]);
+            place_chunk(m, chunks[static_cast<size_t>(i)]);
             return;
         }
-        // A vertex no face uses keeps its group (a load of the same size keeps the table).
         i -= k;
         const size_t end = share_end(lastFace.size, groupShares, i + 1);
         for (size_t v = share_end(lastFace.size, groupShares, i); v < end; ++v) {
-            m.drawn[v] = 0;
             const FaceMark mark = lastFace.data[v];
-            if (mark == 0) continue;
+            if (mark == 0) {
+                if (keptGroups) m.vertexGroup[v] = keptGroups[v];
+                continue;
+            }
             const ModelChunk& c = chunks[static_cast<size_t>(mark >> 32)];
-            m.vertexGroup[v] = c.faceGroups[(mark & 0xffffffffu) - 1];
+            m.vertexGroup[v] = c.faceGroups[(mark & kFaceOfChunk) - 1];
         }
     });
     if (poses.shares > copies) {
@@ -470,10 +478,10 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
     for (const ModelChunk& c : chunks) {
         size_t material = 0;
         for (int32_t before : c.emptyFaces) {
-            for (; material < static_cast<size_t>(before); ++material) show_new_group(c.materials[material]);
-            std::fputs("0 vert face!\n", stdout);
+            for (; material < static_cast<size_t>(before); ++material) show_new_group(m, c.materials[material]);
+            core_print("0 vert face!");
         }
-        for (; material < c.materials.size(); ++material) show_new_group(c.materials[material]);
+        for (; material < c.materials.size(); ++material) show_new_group(m, c.materials[material]);
         info.emptyFaces += static_cast<int>(c.emptyFaces.size());
         info.droppedCorners += c.droppedCorners;
         for (int g = 0; g < kMaxGroups; ++g) m.groupHasFaces[g] |= c.hasFaces[static_cast<size_t>(g)];
@@ -484,62 +492,100 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
     if (faceBeforeGroups) m.groupHasFaces[0] = 1;
 }
 
-ModelLoadInfo read_model(ThreadTeam& team, const char* data, size_t size, const char* name) {
-    Mesh& m = g_mesh;
-    const int oldCount = m.vertexCount == 0 ? -1 : m.vertexCount;
+// Sizes the staged tables: every table of a new model for a new vertex count, else the
+// ones a load of the same count replaces (faces, corners, vertex groups, the shape).
+void size_staged(StagedModel& staged, int vertexLines, int faceLines) {
+    Mesh& m = staged.mesh;
+    if (staged.newCount) {
+        size_mesh(m, staged.poses, vertexLines, faceLines);
+    } else {
+        const size_t n = static_cast<size_t>(vertexLines), faces = static_cast<size_t>(faceLines);
+        Table<int32_t>(faces).swap(m.faceStart);
+        Table<int32_t>(faces).swap(m.faceEnd);
+        Table<int32_t>(faces).swap(m.faceGroup);
+        Table<int32_t>(n).swap(m.vertexGroup);
+        m.faceCapacity = static_cast<int32_t>(faces + faces / 2);
+        // Slot 0 only. A vertex line with a number missing leaves that component as the
+        // working shape had it.
+        staged.poses.vertexCount = vertexLines;
+        Table<Vec3>(g_poses.working(), g_poses.working() + n).swap(staged.poses.positions);
+    }
     m.vertexCount = 0;
-    m.cornerCount = 0;
     m.faceCount = 0;
+    m.cornerCount = 0;
+    m.groupCount = 0;
+    m.groupHasFaces.fill(0);
+}
 
+ModelLoadInfo stage_model(ThreadTeam& team, const char* data, size_t size, const char* name, StagedModel& staged) {
     core_status("Loading %s.", name);
     std::vector<ModelChunk> chunks;
-    if (data)
-        for (std::string_view text : split_lines(data, size, chunks_for(team))) chunks.emplace_back().text = text;
+    for (std::string_view text : split_lines(data, size, chunks_for(team))) chunks.emplace_back().text = text;
     const int k = static_cast<int>(chunks.size());
     team.run(k, [&](int i) { count_chunk(chunks[static_cast<size_t>(i)]); });
-    int vertexLines = 0, faceLines = 0;
-    for (ModelChunk& c : chunks) {
-        c.vertexStart = vertexLines;
-        vertexLines += c.vertexLines;
-        faceLines += c.faceLines;
-    }
-
-    if (vertexLines != oldCount) {
-        size_mesh(vertexLines, faceLines);
-    } else if (static_cast<int>(m.faceStart.size()) < faceLines) {
-        const size_t faces = static_cast<size_t>(faceLines);
-        m.faceStart.resize(faces);
-        m.faceEnd.resize(faces);
-        m.faceGroup.resize(faces);
-        m.faceCapacity = faceLines + faceLines / 2;
-    }
-    m.vertexCount = 0;  // counts the vertex lines read below
-    m.corners.clear();
-
-    core_status("Loading %s.", name);
     ModelLoadInfo info;
-    info.vertexLines = vertexLines;
-    info.faceLines = faceLines;
-    if (data) {
-        m.groupCount = 0;
-        m.groupHasFaces.fill(0);
-        settle_groups(chunks);
-        // Also clears the drawn flags, and copies the shape into the poses for a new count.
-        read_and_place(team, chunks, vertexLines, vertexLines != oldCount, info);
-        core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
+    bool hasNul = false;
+    for (ModelChunk& c : chunks) {
+        c.vertexStart = info.vertexLines;
+        info.vertexLines += c.vertexLines;
+        info.faceLines += c.faceLines;
+        hasNul |= c.hasNul;
     }
-    team.finish();  // its threads end while the rest runs
-    if (m.vertexCount != oldCount && g_core_hooks.poses_changed) g_core_hooks.poses_changed();
-    if (g_core_hooks.fit_view) g_core_hooks.fit_view();
-    compute_vertex_normals();
+    // Text holds no NUL byte: this is a picture, a sound or some other binary file.
+    if (hasNul) info.status = FileStatus::failure(std::string(name) + " is no OBJ model: it holds NUL bytes");
+    else if (info.vertexLines == 0) info.status = FileStatus::failure(std::string(name) + " is no OBJ model: it has no vertex lines");
+    if (!info.status) return info;
+
+    staged.newCount = info.vertexLines != g_mesh.vertexCount;
+    size_staged(staged, info.vertexLines, info.faceLines);
+    core_status("Loading %s.", name);
+    settle_groups(staged.mesh, chunks);
+    read_and_place(team, chunks, info.vertexLines, staged, info);
+    const Mesh& m = staged.mesh;
+    core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     return info;
 }
 
 }  // namespace
 
-ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
+ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, StagedModel& staged) {
     ThreadTeam team(threads_for_text(size));
-    return read_model(team, data, size, name);
+    return stage_model(team, data, size, name, staged);
+}
+
+void commit_model(StagedModel& staged) {
+    Mesh& m = g_mesh;
+    Mesh& s = staged.mesh;
+    if (staged.newCount) {
+        std::swap(m.groupState, s.groupState);  // the states survive loads
+        std::swap(m, s);
+        std::swap(g_poses, staged.poses);
+    } else {
+        m.faceStart.swap(s.faceStart);
+        m.faceEnd.swap(s.faceEnd);
+        m.faceGroup.swap(s.faceGroup);
+        m.corners.swap(s.corners);
+        m.vertexGroup.swap(s.vertexGroup);
+        std::swap(m.faceCount, s.faceCount);
+        std::swap(m.cornerCount, s.cornerCount);
+        std::swap(m.faceCapacity, s.faceCapacity);
+        std::swap(m.groupNames, s.groupNames);
+        std::swap(m.groupCount, s.groupCount);
+        std::swap(m.groupHasFaces, s.groupHasFaces);
+        const int n = std::max(m.vertexCount, 0);
+        std::fill_n(m.drawn.begin(), n, 0);
+        std::copy_n(staged.poses.working(), n, g_poses.working());
+    }
+    if (staged.newCount && g_core_hooks.poses_changed) g_core_hooks.poses_changed();
+    if (g_core_hooks.fit_view) g_core_hooks.fit_view();
+    compute_vertex_normals();
+}
+
+ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
+    StagedModel staged;
+    ModelLoadInfo info = read_model_text(data, size, name, staged);
+    if (info.status) commit_model(staged);
+    return info;
 }
 
 // [SECTION] reading whole files
@@ -591,11 +637,22 @@ private:
 
 }  // namespace
 
-ModelLoadInfo load_model(const char* path) {
+ModelLoadInfo read_model(const char* path, StagedModel& staged) {
     FileBytes file(path);
+    if (!file.status) {
+        core_status("Loading %s.", path);
+        ModelLoadInfo info;
+        info.status = file.status;
+        return info;
+    }
     ThreadTeam team(threads_for_text(file.size()));
-    ModelLoadInfo info = read_model(team, file.status ? file.data() : nullptr, file.size(), path);
-    info.status = file.status;
+    return stage_model(team, file.data(), file.size(), path, staged);
+}
+
+ModelLoadInfo load_model(const char* path) {
+    StagedModel staged;
+    ModelLoadInfo info = read_model(path, staged);
+    if (info.status) commit_model(staged);
     return info;
 }
 
@@ -603,7 +660,9 @@ ModelLoadInfo load_model(const char* path) {
 
 namespace {
 
-PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size) {
+// Counts the vertex lines of every chunk and looks for NUL bytes before anything is
+// stored, so that a file refused leaves the working shape as it was.
+PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size, const char* name) {
     PoseLoadInfo info;
     const int n = std::max(g_mesh.vertexCount, 0);
     Vec3* working = g_poses.working();
@@ -614,32 +673,40 @@ PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size) {
             if (classify(piece) == VertexLine) fn(piece);
         });
     };
-    // Only the chunks before the last need their vertex lines counted in advance.
     std::vector<int> starts(k + 1, 0);
-    team.run(static_cast<int>(k) - 1, [&](int i) {
+    std::vector<uint8_t> nul(k, 0);
+    team.run(static_cast<int>(k), [&](int i) {
+        const std::string_view text = chunks[static_cast<size_t>(i)];
+        nul[static_cast<size_t>(i)] = !text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr;
         int lines = 0;
         each_vertex_line(static_cast<size_t>(i), [&](std::string_view) { ++lines; });
         starts[static_cast<size_t>(i) + 1] = lines;
     });
     for (size_t i = 1; i <= k; ++i) starts[i] += starts[i - 1];
-    std::vector<int> lines(k, 0);
+    info.vertexLines = starts[k];
+    if (std::find(nul.begin(), nul.end(), 1) != nul.end())
+        info.status = FileStatus::failure(std::string(name) + " is no pose file: it holds NUL bytes");
+    else if (info.vertexLines == 0)
+        info.status = FileStatus::failure(std::string(name) + " is no pose file: it has no vertex lines");
+    if (!info.status) {
+        info.refused = true;
+        return info;
+    }
     team.run(static_cast<int>(k), [&](int i) {
         int v = starts[static_cast<size_t>(i)];
         each_vertex_line(static_cast<size_t>(i), [&](std::string_view piece) {
             if (v < n) parse_vertex(piece, working[v]);
             ++v;
         });
-        lines[static_cast<size_t>(i)] = v - starts[static_cast<size_t>(i)];
     });
-    for (int l : lines) info.vertexLines += l;
     return info;
 }
 
 }  // namespace
 
-PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
+PoseLoadInfo load_pose_shape_text(const char* data, size_t size, const char* name) {
     ThreadTeam team(threads_for_text(size));
-    return read_pose_shape(team, data, size);
+    return read_pose_shape(team, data, size, name);
 }
 
 PoseLoadInfo load_pose_shape(const char* path) {
@@ -651,23 +718,48 @@ PoseLoadInfo load_pose_shape(const char* path) {
         return info;
     }
     ThreadTeam team(threads_for_text(file.size()));
-    PoseLoadInfo info = read_pose_shape(team, file.data(), file.size());
-    core_status("totalverts = %d ", info.vertexLines);
+    PoseLoadInfo info = read_pose_shape(team, file.data(), file.size(), path);
+    if (info.status) core_status("totalverts = %d ", info.vertexLines);
     return info;
 }
 
+namespace {
+
+// Why the chosen file is no pose file, or "" when it is one; reads nothing into the model.
+std::string pose_file_problem(const char* path) {
+    FileBytes file(path);
+    if (!file.status) return file.status.message;
+    const char* data = file.data();
+    const size_t size = file.size();
+    if (size && std::memchr(data, 0, size)) return std::string(path) + " is no pose file: it holds NUL bytes";
+    bool vertexLine = false;
+    for_each_piece(data, size, [&](std::string_view piece, bool) { vertexLine |= classify(piece) == VertexLine; });
+    return vertexLine ? std::string() : std::string(path) + " is no pose file: it has no vertex lines";
+}
+
+}  // namespace
+
 PoseSequenceInfo load_pose_sequence(const char* path) {
     PoseSequenceInfo info;
+    // A chosen file that is no pose file (a picture chosen by mistake, say) would give
+    // every pose the working shape: nothing is loaded then.
+    if (std::string problem = pose_file_problem(path); !problem.empty()) {
+        info.status = FileStatus::failure(problem);
+        core_status("%s", problem.c_str());
+        return info;
+    }
     const std::string base = base_name(path, ".");
     for (int k = 1; k <= kPoseCount; ++k) {
         const std::string name = numbered_file_name(base, k);
         core_status("loading %s.", name.c_str());
         PoseLoadInfo pose = load_pose_shape(name.c_str());
-        if (!pose.status) {
-            if (info.missing++ == 0) info.firstMissing = name;
-        } else {
+        if (pose.status) {
             ++info.loaded;
             if (pose.vertexLines != g_mesh.vertexCount && info.mismatched++ == 0) info.firstMismatched = name;
+        } else if (pose.refused) {
+            if (info.refused++ == 0) info.firstRefusal = pose.status.message;
+        } else if (info.missing++ == 0) {
+            info.firstMissing = name;
         }
         store_pose(k);
     }

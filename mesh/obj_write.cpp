@@ -18,13 +18,11 @@ constexpr std::string_view kHeader = "#model output by Parlimo\n";
 constexpr std::string_view kSingleGroupLine = "\ng parlm\n";
 constexpr std::string_view kSequenceGroupLine = "g snake\n\n";
 
-// "#model output by Parlimo", the group line and one "v %f %f %f" line per vertex,
-// written as x, z, y, into a buffer that keeps its pages from frame to frame: sizing a
-// string to the bound for every frame would first write zeros over all of it.
 }  // namespace
 
-std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHeader) {
-    static std::vector<char> buffer;
+// The buffer only grows: sizing a string to the bound for every frame would first write
+// zeros over all of it.
+std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHeader, std::vector<char>& buffer) {
     const size_t bound = kHeader.size() + kSingleGroupLine.size() + static_cast<size_t>(count) * (3 * kFixedMaxChars + 8);
     if (buffer.size() < bound) buffer.resize(bound);
     char* const begin = buffer.data();
@@ -46,14 +44,6 @@ std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHe
     }
     return {begin, static_cast<size_t>(p - begin)};
 }
-
-namespace {
-
-void append_vertex_part(std::string& out, const Vec3* shape, int count, bool sequenceHeader) {
-    out.append(model_vertex_text(shape, count, sequenceHeader));
-}
-
-}  // namespace
 
 // "usemtl default", then per group its usemtl line and its faces in face order, then
 // the two closing blank lines. A model read without any material line has no group
@@ -112,8 +102,8 @@ void record_save(SaveInfo& info, const FileStatus& status) {
 }
 
 std::string model_file_text(const Vec3* shape, bool sequenceHeader) {
-    std::string text;
-    append_vertex_part(text, shape, vertex_count(), sequenceHeader);
+    std::vector<char> buffer;
+    std::string text(model_vertex_text(shape, vertex_count(), sequenceHeader, buffer));
     text.append(model_face_block());
     return text;
 }
@@ -122,9 +112,9 @@ SaveInfo save_single_model(const char* path) {
     SaveInfo info;
     const std::string name = base_name(path, kSingleModelSeparators) + ".obj";
     core_status("saving %s.", name.c_str());
-    std::string vertices;
-    append_vertex_part(vertices, g_poses.working(), vertex_count(), false);
-    record_save(info, write_file_atomically(name, {vertices, model_face_block()}));
+    std::vector<char> buffer;
+    record_save(info, write_file_atomically(name, {model_vertex_text(g_poses.working(), vertex_count(), false, buffer),
+                                                   model_face_block()}));
     return info;
 }
 
@@ -132,13 +122,11 @@ SaveInfo save_pose_models(const char* path) {
     SaveInfo info;
     const std::string base = base_name(path, kNumberedSeparators);
     const std::string faces = model_face_block();
-    std::string vertices;
+    std::vector<char> buffer;  // one for all fifty files
     for (int k = 1; k <= kPoseCount; ++k) {
         const std::string name = numbered_file_name(base, k);
         core_status("saving %s.", name.c_str());
-        vertices.clear();
-        append_vertex_part(vertices, g_poses.slot(k), vertex_count(), false);
-        record_save(info, write_file_atomically(name, {vertices, faces}));
+        record_save(info, write_file_atomically(name, {model_vertex_text(g_poses.slot(k), vertex_count(), false, buffer), faces}));
     }
     return info;
 }

@@ -1,10 +1,12 @@
 // Wavefront OBJ writers: the working shape as one model and the fifty poses as a
-// numbered set, and the pieces the model-sequence writer (anim/) builds on. Each file is written to a temporary
-// name beside the target and renamed into place, so a failed save keeps the old file.
+// numbered set, and the pieces the model-sequence writer (anim/) builds on. Each file is
+// written to a temporary name beside the target and renamed into place, so a failed
+// save keeps the old file.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mesh/file_status.h"
 
@@ -22,9 +24,10 @@ SaveInfo save_pose_models(const char* path);     // "<base>.%04d.obj" for poses 
 std::string model_file_text(const struct Vec3* shape, bool sequenceHeader);
 
 // "#model output by Parlimo", the group line and one "v" line per vertex (x, z, y) of
-// `count` positions. The text lives in a buffer that keeps its pages until the next
-// call, so a sequence does not clear megabytes for every frame.
-std::string_view model_vertex_text(const struct Vec3* shape, int count, bool sequenceHeader);
+// `count` positions, formatted into `buffer`, where the text lives until the next call
+// with it. The buffer keeps its pages, so a sequence that passes the same one for every
+// frame does not clear megabytes for each.
+std::string_view model_vertex_text(const struct Vec3* shape, int count, bool sequenceHeader, std::vector<char>& buffer);
 // Every usemtl and f line of the model: depends on the topology only.
 std::string model_face_block();
 // Counts one file's outcome into `info`; a failure is shown as a status text.

@@ -1,6 +1,6 @@
 // A small team of threads for the readers, over std::thread: started for one read and
-// joined when the read ends, so that nothing outlives a call (the host plug-in may be
-// unloaded between two of them).
+// joined when the read ends, so that nothing outlives a call (a library that links the
+// core may be unloaded between two of them).
 #pragma once
 
 #include <atomic>

@@ -12,8 +12,9 @@ struct FontRequest {
 // Fills `count` lists from `listBase` with the glyphs of codes first .. first+count-1.
 // Each list draws its glyph with the raster position on the baseline and moves it by the
 // glyph's advance; controls and codes Windows-1252 leaves undefined get empty lists.
-// Glyphs are clipped to the cell. False when no face could be opened (lists stay empty).
-bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase);
+// Glyphs are clipped to the cell. `advances`, when given, receives each code's advance
+// in pixels (0 for empty lists). False when no face could be opened (lists stay empty).
+bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase, int* advances = nullptr);
 
 struct OutlineFontRequest {
     const char* face = "sans-serif";

@@ -17,26 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "platform/font.h"
+#include "platform/platform_state.h"
+
+struct FontLookupState {
+    std::string lastFile;   // what resolved_font_file returned last
+};
+FontLookupState g_font_lookup;
 
 // [SECTION] finding and opening a face
 
 namespace {
-
-// Unicode of the Windows-1252 codes 128-159; 0 where the code page defines nothing.
-constexpr unsigned kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// 0 for controls and undefined codes: their lists stay empty.
-unsigned unicode_of_cp1252(int code) {
-    if (code < 32 || code == 127 || code > 255) return 0;
-    if (code >= 128 && code < 160) return kCp1252High[code - 128];
-    return static_cast<unsigned>(code);
-}
 
 struct FacePath {
     std::string file;
@@ -110,14 +102,13 @@ void cell_metrics(FT_Face face, double* ascent, double* descent) {
 }  // namespace
 
 const char* resolved_font_file(const char* face) {
-    static std::string last;
-    last = match_face(face, 400).file;
-    return last.c_str();
+    g_font_lookup.lastFile = match_face(face, 400).file;
+    return g_font_lookup.lastFile.c_str();
 }
 
 // [SECTION] bitmap glyphs
 
-bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase) {
+bool build_bitmap_font_lists(const FontRequest& request, int first, int count, unsigned listBase, int* advances) {
     OpenFace font;
     if (!open_face(request.face, request.weight, &font)) return false;
     FT_Face face = font.face;
@@ -146,12 +137,14 @@ bool build_bitmap_font_lists(const FontRequest& request, int first, int count, u
     std::vector<GLubyte> bits;
     for (int i = 0; i < count; ++i) {
         int code = first + i;
+        if (advances) advances[i] = 0;
         glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
         unsigned cp = unicode_of_cp1252(code);
         if (cp && FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
             FT_GlyphSlot g = face->glyph;
             const FT_Bitmap& bm = g->bitmap;
             auto advance = static_cast<GLfloat>((g->advance.x + 32) >> 6);
+            if (advances) advances[i] = static_cast<int>((g->advance.x + 32) >> 6);
             // Rows above the ascent or below the descent are cut: glyphs stay in the cell.
             int top = g->bitmap_top;                       // pixel rows above the baseline
             int keptTop = std::min(top, ascent);
@@ -255,12 +248,12 @@ int walk_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, vo
     return 0;
 }
 
-// Vertices made by the tessellator where contours cross live until the list is compiled.
-std::deque<std::array<GLdouble, 3>> g_tessExtra;
-
-void GLAPIENTRY tess_combine(GLdouble coords[3], void*[4], GLfloat[4], void** out) {
-    g_tessExtra.push_back({coords[0], coords[1], coords[2]});
-    *out = g_tessExtra.back().data();
+// Vertices made by the tessellator where contours cross go into the glyph's own store
+// (the polygon data), which lives until the glyph's list is compiled.
+void GLAPIENTRY tess_combine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* polygonData) {
+    auto* store = static_cast<std::deque<std::array<GLdouble, 3>>*>(polygonData);
+    store->push_back({coords[0], coords[1], coords[2]});
+    *out = store->back().data();
 }
 
 void GLAPIENTRY tess_vertex(void* v) {
@@ -280,7 +273,7 @@ void emit_cap(GLUtesselator* tess, const std::vector<Contour>& contours, double 
               std::deque<std::array<GLdouble, 3>>* store) {
     glNormal3d(0, 0, front ? 1 : -1);
     gluTessNormal(tess, 0, 0, front ? 1 : -1);
-    gluTessBeginPolygon(tess, nullptr);
+    gluTessBeginPolygon(tess, store);
     for (const Contour& c : contours) {
         gluTessBeginContour(tess);
         for (const Point& p : c) {
@@ -324,7 +317,7 @@ bool build_outline_font_lists(const OutlineFontRequest& request, unsigned listBa
     gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(GLAPIENTRY*)()>(tess_begin));
     gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(GLAPIENTRY*)()>(tess_end));
     gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<void(GLAPIENTRY*)()>(tess_vertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<void(GLAPIENTRY*)()>(tess_combine));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(tess_combine));
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
 
     FT_Outline_Funcs funcs{};
@@ -352,7 +345,6 @@ bool build_outline_font_lists(const OutlineFontRequest& request, unsigned listBa
                 emit_cap(tess, walk.contours, -request.extrusion, false, &store);
                 emit_sides(walk.contours, request.extrusion);
             }
-            g_tessExtra.clear();
             glTranslated(static_cast<double>(face->glyph->advance.x) / unitsPerEm, 0, 0);
         }
         glEndList();

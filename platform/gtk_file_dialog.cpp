@@ -13,14 +13,14 @@
 #include "platform/file_dialog.h"
 #include "platform/sdl_internal.h"
 
-namespace {
-
-struct GtkSide {
+struct GtkDialogState {
     bool tried = false;
     bool ready = false;
     std::string failure;   // why no dialog can be shown
 };
-GtkSide g_gtk;
+GtkDialogState g_gtk;
+
+namespace {
 
 bool sdl_window_is_x11(PlatformWindow* owner, Window* xid) {
     if (!owner || !owner->sdl) return false;

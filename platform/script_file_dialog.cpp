@@ -7,20 +7,21 @@
 
 #include "platform/dialog_script.h"
 #include "platform/file_dialog.h"
+#include "platform/platform_state.h"
 
-namespace {
-
-struct Answer {
+struct ScriptedAnswer {
     DialogOutcome outcome = DialogCancelled;
     std::string text;   // the typed name, or the reason of an unavailable dialog
 };
 
-struct Script {
-    std::deque<Answer> answers;
+struct DialogScriptState {
+    std::deque<ScriptedAnswer> answers;
     std::vector<DialogShown> log;
     std::string failure;
 };
-Script g_script;
+DialogScriptState g_script;
+
+namespace {
 
 std::string current_folder() {
     char buf[4096];
@@ -42,7 +43,7 @@ void dialog_script_unavailable(const std::string& reason) {
 }
 
 void dialog_script_reset() {
-    g_script = Script{};
+    g_script = DialogScriptState{};
 }
 
 int dialog_script_answers_left() {
@@ -81,7 +82,7 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
             shown.unanswered = true;
             break;
         }
-        Answer a = g_script.answers.front();
+        ScriptedAnswer a = g_script.answers.front();
         g_script.answers.pop_front();
         if (a.outcome != DialogChosen) break;
         std::string path = a.text;

@@ -44,9 +44,7 @@ struct GlContext {
 // an idle queue, a key poll and every swap show it at once.
 constexpr uint32_t kFlushPresentIntervalMs = 15;
 
-// Per-window pixel format chosen by choose_pixel_format (the editor has one window).
-static PixelFormatInfo g_format;
-static GlContext* g_current = nullptr;
+GlFrameState g_gl_frame;
 
 // [SECTION] pixel format
 
@@ -54,20 +52,20 @@ bool choose_pixel_format(WindowHandle window, const PixelFormatRequest& request)
     if (!window) return false;
     // The layer offers one format: 8 bits per colour channel, double-buffered, and the
     // deepest depth buffer the driver takes up to the request.
-    g_format = PixelFormatInfo{};
-    g_format.doubleBuffer = true;
-    g_format.colorBits = 24;
-    g_format.redBits = g_format.greenBits = g_format.blueBits = 8;
-    g_format.redShift = 16;
-    g_format.greenShift = 8;
-    g_format.blueShift = 0;
-    g_format.depthBits = request.depthBits >= 32 ? 32 : 24;
-    g_format.needsPalette = false;
+    g_gl_frame.format = PixelFormatInfo{};
+    g_gl_frame.format.doubleBuffer = true;
+    g_gl_frame.format.colorBits = 24;
+    g_gl_frame.format.redBits = g_gl_frame.format.greenBits = g_gl_frame.format.blueBits = 8;
+    g_gl_frame.format.redShift = 16;
+    g_gl_frame.format.greenShift = 8;
+    g_gl_frame.format.blueShift = 0;
+    g_gl_frame.format.depthBits = request.depthBits >= 32 ? 32 : 24;
+    g_gl_frame.format.needsPalette = false;
     return true;
 }
 
 PixelFormatInfo describe_pixel_format(WindowHandle /*window*/) {
-    return g_format;
+    return g_gl_frame.format;
 }
 
 // [SECTION] buffers
@@ -99,7 +97,7 @@ static bool allocate_buffers(GlContext* c, int width, int height) {
     f.renderbufferStorage(GL_RENDERBUFFER, c->depthFormat, c->width, c->height);
     if (glGetError() != GL_NO_ERROR && c->depthFormat != GL_DEPTH_COMPONENT24) {
         c->depthFormat = GL_DEPTH_COMPONENT24;
-        g_format.depthBits = 24;
+        g_gl_frame.format.depthBits = 24;
         f.renderbufferStorage(GL_RENDERBUFFER, c->depthFormat, c->width, c->height);
     }
     f.bindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -156,7 +154,7 @@ GlContextHandle create_gl_context(WindowHandle window) {
     auto* c = new GlContext;
     c->sdl = sdl;
     c->window = window;
-    c->depthFormat = g_format.depthBits >= 32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24;
+    c->depthFormat = g_gl_frame.format.depthBits >= 32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24;
     if (!load_functions(&c->fn)) {
         std::fprintf(stderr, "parlimo: the OpenGL driver offers no framebuffer objects\n");
         SDL_GL_DeleteContext(sdl);
@@ -177,29 +175,29 @@ GlContextHandle create_gl_context(WindowHandle window) {
         return nullptr;
     }
     window->context = c;
-    g_current = c;
+    g_gl_frame.current = c;
     SDL_GL_MakeCurrent(window->sdl, nullptr);
-    g_current = nullptr;
+    g_gl_frame.current = nullptr;
     return c;
 }
 
 bool make_current(WindowHandle window, GlContextHandle context) {
     if (!window || !context) return false;
     if (SDL_GL_MakeCurrent(window->sdl, context->sdl) != 0) return false;
-    g_current = context;
+    g_gl_frame.current = context;
     context->fn.bindFramebuffer(GL_FRAMEBUFFER, context->framebuffer);
     apply_selection(context);
     return true;
 }
 
 void make_no_context_current() {
-    if (g_current && g_current->window) SDL_GL_MakeCurrent(g_current->window->sdl, nullptr);
-    g_current = nullptr;
+    if (g_gl_frame.current && g_gl_frame.current->window) SDL_GL_MakeCurrent(g_gl_frame.current->window->sdl, nullptr);
+    g_gl_frame.current = nullptr;
 }
 
 void delete_gl_context(GlContextHandle context) {
     if (!context) return;
-    if (g_current == context) make_no_context_current();
+    if (g_gl_frame.current == context) make_no_context_current();
     if (context->window && context->window->context == context) context->window->context = nullptr;
     SDL_GL_DeleteContext(context->sdl);  // its buffers go with it
     delete context;
@@ -207,7 +205,7 @@ void delete_gl_context(GlContextHandle context) {
 
 void gl_frame_resize(PlatformWindow* window, int width, int height) {
     GlContext* c = window ? window->context : nullptr;
-    if (!c || c != g_current || width < 1 || height < 1) return;
+    if (!c || c != g_gl_frame.current || width < 1 || height < 1) return;
     int w = width, h = height;
     SDL_GL_GetDrawableSize(window->sdl, &w, &h);
     if (w < 1 || h < 1) return;
@@ -239,7 +237,7 @@ static void present(GlContext* c) {
 }
 
 void select_buffer(GlBuffer buffer) {
-    GlContext* c = g_current;
+    GlContext* c = g_gl_frame.current;
     if (!c) return;
     c->selected = buffer;
     if (buffer == BufferFront) c->frontDrawn = true;
@@ -247,11 +245,11 @@ void select_buffer(GlBuffer buffer) {
 }
 
 GlBuffer selected_buffer() {
-    return g_current ? g_current->selected : BufferBack;
+    return g_gl_frame.current ? g_gl_frame.current->selected : BufferBack;
 }
 
 void swap_current_buffers() {
-    GlContext* c = g_current;
+    GlContext* c = g_gl_frame.current;
     if (!c) return;
     c->frontIndex = 1 - c->frontIndex;
     apply_selection(c);
@@ -261,18 +259,18 @@ void swap_current_buffers() {
 void flush_gl() {
     // Back-buffer drawing is seen only after the next swap, which waits for it anyway; a
     // pipeline flush per line would cost llvmpipe half a millisecond each for nothing.
-    GlContext* c = g_current;
+    GlContext* c = g_gl_frame.current;
     if (!c || !c->frontDrawn) return;
     if (SDL_GetTicks() - c->lastPresentMs >= kFlushPresentIntervalMs) present(c);
 }
 
 void present_if_front_drawn() {
-    GlContext* c = g_current;
+    GlContext* c = g_gl_frame.current;
     if (c && c->frontDrawn) present(c);
 }
 
 void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, unsigned format, unsigned type, void* out) {
-    GlContext* c = g_current;
+    GlContext* c = g_gl_frame.current;
     if (!c) return;
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
@@ -288,6 +286,6 @@ void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, un
 }
 
 void get_buffer_size(int* width, int* height) {
-    *width = g_current ? g_current->width : 1;
-    *height = g_current ? g_current->height : 1;
+    *width = g_gl_frame.current ? g_gl_frame.current->width : 1;
+    *height = g_gl_frame.current ? g_gl_frame.current->height : 1;
 }

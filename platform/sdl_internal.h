@@ -1,5 +1,6 @@
-// State shared by the SDL backend's files (window, buffers, keys, test controls); not
-// part of the platform interface. Everything here lives for the whole process.
+// The layouts of the SDL backend's records (declared in platform/platform_state.h),
+// shared by its files (window, buffers, keys, test controls); not part of the platform
+// interface.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl_frame.h"
 #include "platform/keys.h"
+#include "platform/platform_state.h"
 #include "platform/window.h"
 
 struct GlContext;
@@ -27,6 +30,7 @@ struct PlatformWindow {
     bool redrawOnResize = true;
     bool invalid = false;              // a MsgPaint is due once the queue is empty
     int width = 0, height = 0;         // client size last reported
+    int minWidth = 0, minHeight = 0;   // smallest client size allowed
     GlContext* context = nullptr;      // context created for this window, if any
 };
 
@@ -43,7 +47,10 @@ struct SdlPlatform {
     std::array<bool, kScanCodeLimit> injectedHeld{};  // tests' keys for key_is_down
 };
 
-extern SdlPlatform g_sdl;
+struct GlFrameState {
+    PixelFormatInfo format;            // chosen by choose_pixel_format (the editor has one window)
+    GlContext* current = nullptr;      // the context made current last, or none
+};
 
 bool sdl_init_video();
 // Reallocates the window's colour and depth buffers after a size change (backend of

@@ -3,6 +3,7 @@
 // Depends on SDL2 and on the buffer backend (sdl_gl_frame.cpp) for presenting.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -67,7 +68,7 @@ WindowHandle create_window(const char* className, const char* title, int x, int 
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
-    SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!sdl) {
         std::fprintf(stderr, "parlimo: cannot create the window: %s\n", SDL_GetError());
         return nullptr;
@@ -123,7 +124,15 @@ void get_client_size(WindowHandle window, int* width, int* height) {
 }
 
 void set_client_size(WindowHandle window, int width, int height) {
-    if (window) SDL_SetWindowSize(window->sdl, width, height);
+    if (window) SDL_SetWindowSize(window->sdl, std::max(width, window->minWidth), std::max(height, window->minHeight));
+}
+
+void set_minimum_client_size(WindowHandle window, int width, int height) {
+    if (!window) return;
+    window->minWidth = width;
+    window->minHeight = height;
+    SDL_SetWindowMinimumSize(window->sdl, width, height);
+    if (window->width < width || window->height < height) set_client_size(window, window->width, window->height);
 }
 
 // [SECTION] timers
@@ -178,12 +187,12 @@ static void kill_all_timers() {
 // [SECTION] translation of SDL events
 
 static intptr_t key_lparam(int scan, bool up, bool previous, bool alt) {
-    uint32_t v = 1u;                                     // repeat count
-    v |= static_cast<uint32_t>(scan & 0xFF) << 16;
-    if (scan & kExtended) v |= 1u << 24;
-    if (alt) v |= 1u << 29;
-    if (previous) v |= 1u << 30;
-    if (up) v |= 1u << 31;
+    uint32_t high = static_cast<uint32_t>(scan & 0xFF);
+    if (scan & kExtended) high |= kKeyExtendedBit;
+    if (alt) high |= kKeyAltBit;
+    if (previous) high |= kKeyWasDownBit;
+    if (up) high |= kKeyReleasingBit;
+    uint32_t v = 1u | high << 16;                        // repeat count 1
     return static_cast<intptr_t>(v);
 }
 

@@ -38,6 +38,15 @@ enum MessageKind : uint32_t {
     MsgPaletteChanged,
 };
 
+// Bits of the high 16 bits of a key message's lparam (bits 16-31), where the shell
+// matches its keys: the scan code in the low byte, then these.
+constexpr unsigned kKeyExtendedBit = 1u << 8;
+constexpr unsigned kKeyAltBit = 1u << 13;
+constexpr unsigned kKeyWasDownBit = 1u << 14;     // the key was down before this message
+constexpr unsigned kKeyReleasingBit = 1u << 15;   // the message is a key-up
+// The high word a key-up of `scanCode` carries.
+constexpr unsigned key_up_word(unsigned scanCode) { return scanCode | kKeyWasDownBit | kKeyReleasingBit; }
+
 struct Message {
     WindowHandle window = nullptr;
     uint32_t kind = MsgNone;
@@ -105,5 +114,8 @@ void kill_timer(WindowHandle window, int id);
 
 // Client size in pixels as the window system last reported it.
 void get_client_size(WindowHandle window, int* width, int* height);
-// Asks the window system for a new client size (a MsgSize follows).
+// Asks the window system for a new client size (a MsgSize follows); a size below the
+// window's minimum is raised to it.
 void set_client_size(WindowHandle window, int width, int height);
+// The smallest client size the user can drag the window to, or the editor can ask for.
+void set_minimum_client_size(WindowHandle window, int width, int height);

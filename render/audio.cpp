@@ -1,9 +1,8 @@
-// Audio operations of the state machine (render/audio.h). Until a wave player lands,
-// `loaded` stays 0: every operation is silent and playback follows the timer alone.
+// Audio operations of the state machine (render/audio.h): silent, with playback on the
+// frame timer alone.
 #include "anim/scene.h"
 #include "render/audio.h"
 
-AudioState g_audio;
 
 void audio_stop() {}
 

@@ -1,15 +1,10 @@
 // Sound in step with the frames: the operations the state machine calls to play a range,
-// stop, seek, step and follow the sound during playback. No wave player exists yet, so
-// no file can be loaded and every operation takes its silent, timer-driven path.
+// stop, seek, step and follow the sound during playback. Nothing here plays sound: no
+// file is ever loaded (`g_audio.loaded` stays 0), so every operation takes its silent
+// path and playback follows the frame timer. Records in render/render_state.h.
 #pragma once
 
-// Process lifetime.
-struct AudioState {
-    int loaded = 0;            // 1 while a file is open (`audio_loaded`)
-    int lengthFrames = 0;      // last frame of the audio, at most 9999
-    int lastSeekMs = 0;        // position of the last seek made by stepping
-};
-extern AudioState g_audio;
+#include "render/render_state.h"
 
 void audio_stop();
 void audio_play_range(int fromFrame, int toFrame);

@@ -8,8 +8,6 @@
 #include "platform/gl_frame.h"
 #include "render/draw.h"
 
-ScreenSize g_screen;
-DrawState g_draw;
 
 // [SECTION] colour, clearing, state switches
 
@@ -34,7 +32,7 @@ void clear_depth_buffer() {
 
 void clear_screen() {
     reset_2d();
-    set_color(210, 210, 211);
+    set_color(kScreenGrey);
     clear_color_buffer();
 }
 
@@ -196,14 +194,27 @@ void set_projection_2d(int x0, int x1, int y0, int y1) {
 }
 
 void reset_2d() {
+    // Every piece of GL state that 2D drawing relies on, whatever drew before: the draws
+    // of the interface set nothing of this themselves. A draw that changes any of it
+    // (the 3D view, a clipped region, a picture copy) calls this again when it is done.
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glEnable(GL_DITHER);
+    glShadeModel(GL_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glLineWidth(1.0f);
+    // Glyph bitmaps and pose pictures are rows of bytes without padding.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The whole window, unclipped, with the virtual screen as its coordinates.
+    glViewport(0, 0, g_screen.width, g_screen.height);
+    glScissor(0, 0, g_screen.width, g_screen.height);
     glDisable(GL_SCISSOR_TEST);
     set_projection_2d(0, g_screen.width, 0, g_screen.height);
-    set_region_px(0, g_screen.width, 0, g_screen.height);
-    glDisable(GL_SCISSOR_TEST);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_LIGHTING);
-    flush_drawing();
 }
 
 // [SECTION] buffers

@@ -1,21 +1,15 @@
 // The drawing layer every part of the editor draws through: the virtual screen of
 // 1296 x 1020 units (origin bottom-left, y up) mapped onto the window, the current
 // colour, pen lines, rectangles, regions, buffers, bitmap text and the status line.
-// Immediate-mode OpenGL over the platform layer's buffers (platform/gl_frame.h).
+// Immediate-mode OpenGL over the platform layer's buffers (platform/gl_frame.h); the
+// layer's records are in render/render_state.h.
 #pragma once
 
-#include <cstdint>
+#include "render/palette.h"
+#include "render/render_state.h"
 
 constexpr int kVirtualWidth = 1296;
 constexpr int kVirtualHeight = 1020;
-
-// Client size in pixels (W, H), written by the shell's resize handling; lives as long as
-// the window. The height is never below 1.
-struct ScreenSize {
-    int width = 800;
-    int height = 600;
-};
-extern ScreenSize g_screen;
 
 struct Point3 {
     float x = 0, y = 0, z = 0;
@@ -24,37 +18,9 @@ struct Point2i {
     int x = 0, y = 0;
 };
 
-// State of the drawing layer; persists between calls and is overwritten by the next
-// setter, never restored by any operation.
-struct DrawState {
-    uint8_t r = 0, g = 0, b = 0;               // current colour as given to set_color
-    float fr = 0, fg = 0, fb = 0;              // the same as floats (byte / 255)
-    int penX = 0, penY = 0;                    // start of the next line_to
-    int textX = 0, textY = 0;                  // where the next draw_text starts
-};
-extern DrawState g_draw;
-
-// Font block of 255 bitmap glyph lists (codes 0-254); built at the first draw_text and
-// kept for the whole run.
-struct FontBlock {
-    bool built = false;
-    unsigned base = 0;
-};
-extern FontBlock g_font;
-
-constexpr int kStatusMessageMax = 512;
-// The status box, placed by the timeline row (120 units right of its last button, the
-// row's bottom, the height of its buttons), and the last message shown there.
-struct StatusLine {
-    int left = 470;
-    int bottom = 49;
-    int height = 70;
-    char lastMessage[kStatusMessageMax] = {};
-};
-extern StatusLine g_status;
-
 // [SECTION] colour, clearing, state switches
 void set_color(int r, int g, int b);
+inline void set_color(Colour c) { set_color(c.r, c.g, c.b); }
 void clear_color_buffer();
 void clear_depth_buffer();
 void clear_screen();
@@ -101,7 +67,10 @@ void flush_drawing();
 
 // [SECTION] text and status line
 void set_text_pos(int x, int y);
+// UTF-8 text, shown through the font's Windows-1252 glyphs ("?" where it has none).
 void draw_text(const char* text);
+// Width in pixels of a text as draw_text shows it.
+int text_pixel_width(const char* text);
 void draw_status(const char* message);
 void show_status(const char* message);
 

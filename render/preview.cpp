@@ -1,4 +1,4 @@
-// Preview call sites (render/preview.h); the picture caches land with the preview.
+// The picture caches (render/preview.h): the pose pictures live in render/thumbnails.h.
 #include "render/preview.h"
 
 #include "render/thumbnails.h"

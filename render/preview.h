@@ -1,6 +1,6 @@
-// Call sites of the captured real-time preview (pictures of every frame of the range and
-// the pose thumbnails). Filled when the preview lands; until then nothing is captured,
-// so there is nothing to clear, free or show.
+// The picture caches of the state machine: the pose pictures and the per-frame preview
+// pictures. No preview picture is ever captured in this build, so freeing and showing
+// them does nothing; clearing empties the pose pictures.
 #pragma once
 
 void clear_picture_caches();

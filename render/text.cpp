@@ -8,11 +8,11 @@
 
 #include "platform/font.h"
 #include "render/draw.h"
+#include "render/screen_text.h"
 
-FontBlock g_font;
-StatusLine g_status;
 
-constexpr int kGlyphCount = 255;   // codes 0-254; 255 has no glyph
+constexpr int kGlyphCount = 256;   // every code of the page, 255 (ÿ) included
+constexpr int kStatusBoxRight = 1275;
 
 static void build_font() {
     g_font.base = glGenLists(kGlyphCount);
@@ -20,7 +20,7 @@ static void build_font() {
     request.face = "Helvetica";
     request.cellHeight = 15;
     request.weight = 1;
-    build_bitmap_font_lists(request, 0, kGlyphCount, g_font.base);
+    build_bitmap_font_lists(request, 0, kGlyphCount, g_font.base, g_font.advance);
     g_font.built = true;
 }
 
@@ -29,21 +29,25 @@ void set_text_pos(int x, int y) {
     g_draw.textY = y;
 }
 
-void draw_text(const char* text) {
+// Draws Windows-1252 codes as they are.
+static void draw_codes(const char* text) {
     if (!g_font.built) build_font();
     reset_2d();
     glColor4f(g_draw.fr, g_draw.fg, g_draw.fb, 1.0f);
     glRasterPos2i(g_draw.textX + 2, g_draw.textY);
-    // Code 255 would call the list just past the block, which may belong to someone else.
-    std::string bytes;
-    for (const char* p = text ? text : ""; *p; ++p)
-        if (static_cast<unsigned char>(*p) != 255) bytes.push_back(*p);
+    const std::string bytes = text ? text : "";
     glPushAttrib(GL_LIST_BIT);
     glListBase(g_font.base);
     glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
     glPopAttrib();
     flush_drawing();
-    reset_2d();
+}
+
+void draw_text(const char* text) { draw_codes(screen_text_of_utf8(text ? text : "").c_str()); }
+
+int text_pixel_width(const char* text) {
+    if (!g_font.built) build_font();
+    return text_width(screen_text_of_utf8(text ? text : ""), g_font.advance);
 }
 
 static void remember_status(const char* message) {
@@ -52,18 +56,23 @@ static void remember_status(const char* message) {
     g_status.lastMessage[kStatusMessageMax - 1] = '\0';
 }
 
-static void paint_status_box(const char* message, int r, int g, int b) {
-    set_color(80, 80, 128);
-    fill_rect(g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
-    set_color(r, g, b);
-    set_text_pos(g_status.left + 10, g_status.bottom + 14);
-    draw_text(message);
+static void paint_status_box(const char* message, Colour text) {
+    set_color(kStatusBox);
+    fill_rect(g_status.left, g_status.bottom, kStatusBoxRight, g_status.bottom + g_status.height);
+    set_color(text);
+    const int textLeft = g_status.left + 10;
+    set_text_pos(textLeft, g_status.bottom + 14);
+    // The box ends at 1275 units; the text keeps its pixel size, so the room is counted
+    // in pixels of the window's width.
+    if (!g_font.built) build_font();
+    const int room = (kStatusBoxRight - textLeft) * g_screen.width / kVirtualWidth - 8;
+    g_status.shown = fit_text_to_width(screen_text_of_utf8(message ? message : ""), room, g_font.advance);
+    draw_codes(g_status.shown.c_str());
 }
 
 void draw_status(const char* message) {
     reset_2d();
-    set_dither(1);
-    paint_status_box(message, 255, 255, 0);
+    paint_status_box(message, kStatusText);
     remember_status(message);
 }
 
@@ -72,10 +81,9 @@ void show_status(const char* message) {
     // that the drawing below could outlive.
     std::string text = message ? message : "";
     reset_2d();
-    set_dither(1);
-    paint_status_box(text.c_str(), 0, 0, 0);
+    paint_status_box(text.c_str(), kBlack);
     swap_frame();
-    paint_status_box(text.c_str(), 0, 0, 0);
+    paint_status_box(text.c_str(), kBlack);
     remember_status(text.c_str());
     swap_frame();
 }

@@ -8,7 +8,6 @@
 #include "platform/gl_frame.h"
 #include "render/draw.h"
 
-ThumbnailCache g_thumbnails;
 
 namespace {
 
@@ -16,11 +15,10 @@ bool valid_slot(int s) {
     return s >= 0 && s < kThumbnailSlots;
 }
 
-// The whole window as the region, in the standard 2D state.
-void full_window_2d() {
-    set_dither(0);
+// The standard 2D state, but undithered: the pictures are copied pixel for pixel.
+void full_window_undithered() {
     reset_2d();
-    set_region_px(0, g_screen.width, 0, g_screen.height);
+    set_dither(0);
 }
 
 void draw_picture(const Thumbnail& t) {
@@ -29,10 +27,7 @@ void draw_picture(const Thumbnail& t) {
     // screen's size, and the pixel's centre itself is where rounding in the projection
     // decides between this pixel and the next.
     glRasterPos2d((t.x + 0.25) * kVirtualWidth / g_screen.width, (t.y + 0.25) * kVirtualHeight / g_screen.height);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glDrawPixels(t.width, t.height, GL_RGB, GL_UNSIGNED_BYTE, t.pixels.data());
-    glPopClientAttrib();
 }
 
 }  // namespace
@@ -43,7 +38,6 @@ void clear_thumbnail_cache() {
 
 void grab_thumbnail(int s, float x0, float y0, float x1, float y1) {
     if (!valid_slot(s)) return;
-    full_window_2d();
     Thumbnail& t = g_thumbnails.slots[s];
     t = Thumbnail{};
     const double px0 = static_cast<double>(x0) * g_screen.width / kVirtualWidth;
@@ -56,19 +50,18 @@ void grab_thumbnail(int s, float x0, float y0, float x1, float y1) {
     t.width = w;
     t.height = h;
     t.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
-    select_back_buffer();
     read_buffer_pixels(BufferBack, t.x, t.y, w, h, GL_RGB, GL_UNSIGNED_BYTE, t.pixels.data());
 }
 
 void blit_thumbnail(int s) {
     if (!valid_slot(s)) return;
     const Thumbnail& t = g_thumbnails.slots[s];
-    full_window_2d();
     if (t.width > 0 && t.height > 0 && !t.pixels.empty()) {
+        full_window_undithered();
         select_front_buffer();
         draw_picture(t);
         select_back_buffer();
         draw_picture(t);
+        reset_2d();
     }
-    select_back_buffer();
 }

@@ -4,22 +4,7 @@
 // on dense models. Draws through the drawing layer and the platform's buffers.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-constexpr int kThumbnailSlots = 51;   // indexed by pose slot 0-50
-
-struct Thumbnail {
-    std::vector<uint8_t> pixels;   // red, green, blue per pixel, rows bottom to top, no padding
-    int x = 0, y = 0;              // window pixel of the lower-left corner at grab time
-    int width = 0, height = 0;     // picture size in pixels; 0 x 0: nothing cached
-};
-
-// Process lifetime; emptied at start-up, refilled slot by slot.
-struct ThumbnailCache {
-    Thumbnail slots[kThumbnailSlots];
-};
-extern ThumbnailCache g_thumbnails;
+#include "render/render_state.h"
 
 // Every slot back to "nothing cached".
 void clear_thumbnail_cache();

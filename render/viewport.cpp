@@ -2,22 +2,18 @@
 // the shaded pass, lines for the wireframe), with per-face colours and per-corner normals
 // inside it, so the software renderer gets a few large draws instead of one per face.
 #include <GL/gl.h>
+#include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "editor/app_state.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/viewport.h"
 
-ViewState g_view;
-
 namespace {
-
-// Positions ((p + offset) x scale) of the working shape for the draw in progress.
-std::vector<Vec3> g_transformed;
 
 int vertex_count() {
     return g_mesh.vertexCount > 0 ? g_mesh.vertexCount : 0;
@@ -25,12 +21,13 @@ int vertex_count() {
 
 void transform_working_shape() {
     int n = vertex_count();
-    g_transformed.resize(static_cast<size_t>(n));
+    std::vector<Vec3>& out = g_view_scratch.transformed;
+    out.resize(static_cast<size_t>(n));
     const Vec3* p = g_poses.slot(kWorkingSlot);
     float s = g_view.scale;
     Vec3 o = g_view.offset;
     for (int v = 0; v < n; ++v)
-        g_transformed[v] = Vec3{(p[v].x + o.x) * s, (p[v].y + o.y) * s, (p[v].z + o.z) * s};
+        out[v] = Vec3{(p[v].x + o.x) * s, (p[v].y + o.y) * s, (p[v].z + o.z) * s};
 }
 
 void load_camera() {
@@ -51,9 +48,6 @@ int clamp_byte(float v) {
     return i < 0 ? 0 : (i > 255 ? 255 : i);
 }
 
-struct Rgb {
-    int r, g, b;
-};
 
 // Fans a convex face into triangles of the batch; every corner gets its drawn flag.
 void emit_face_triangles(int f, bool withNormals, bool markDrawn) {
@@ -65,7 +59,7 @@ void emit_face_triangles(int f, bool withNormals, bool markDrawn) {
         const int tri[3] = {c[0], c[i], c[i + 1]};
         for (int v : tri) {
             if (withNormals) glNormal3fv(&g_mesh.normals[v].x);
-            glVertex3fv(&g_transformed[v].x);
+            glVertex3fv(&g_view_scratch.transformed[v].x);
         }
     }
 }
@@ -77,55 +71,50 @@ void shaded_pass(bool playing) {
     if (!playing) compute_vertex_normals();
     set_depth_test(1);
     clear_depth_buffer();
-    set_color(255, 255, 255);
+    set_color(kShadedFace);
     glEnable(GL_CULL_FACE);
     transform_working_shape();
-    Rgb colour{255, 255, 255};
-    Rgb sent = colour;   // the current GL colour, set by set_color above
+    Colour colour = kShadedFace;
+    Colour sent = colour;   // the current GL colour, set by set_color above
     glBegin(GL_TRIANGLES);
     for (int f = 0; f < g_mesh.faceCount; ++f) {
         int state = group_state_of_face(f);
         if (state >= GroupHidden) continue;
         if (state == GroupLocked) {
-            colour = {0, 150, 160};
+            colour = kLockedGroup;
         } else if (!playing) {
-            colour = {255, 255, 255};
+            colour = kShadedFace;
             int first = g_mesh.faceEnd[f] > g_mesh.faceStart[f] ? g_mesh.corners[g_mesh.faceStart[f]] : -1;
             float w = first >= 0 ? g_mesh.selectWeight[first] : 0.0f;
             if (w != 0.0f)
-                colour = {clamp_byte(228 * w + 255 - 255 * w), clamp_byte(168 * w + 255 - 255 * w),
-                          clamp_byte(128 * w + 255 - 255 * w)};
+                colour = {clamp_byte(kSelected.r * w + 255 - 255 * w), clamp_byte(kSelected.g * w + 255 - 255 * w),
+                          clamp_byte(kSelected.b * w + 255 - 255 * w)};
         }
         // While playing a normal face keeps the colour of the face before it. The colour
         // is set only when it changes: most faces of a head share one.
-        if (colour.r != sent.r || colour.g != sent.g || colour.b != sent.b) {
+        if (colour != sent) {
             glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
             sent = colour;
         }
         emit_face_triangles(f, true, true);
     }
     glEnd();
-    set_color(colour.r, colour.g, colour.b);
-    set_depth_test(0);
-    glDisable(GL_CULL_FACE);
+    set_color(colour);
 }
 
-int edge_step(int state) {
+int edge_step(bool busy) {
     int visible = g_mesh.visibleEdgeCount;
-    if (state == Idle || visible <= kThinningEdges || g_view.fullDetail) return 1;
+    if (!busy || visible <= kThinningEdges || g_view.fullDetail) return 1;
     int step = visible / kThinningEdges;
     return step < 1 ? 1 : step;
 }
 
-void wire_pass(int state) {
-    // Lines are never lit, whatever an earlier draw left switched on.
-    glDisable(GL_LIGHTING);
-    set_depth_test(0);
-    set_color(220, 220, 220);
+void wire_pass(bool busy) {
+    set_color(kWire);
     transform_working_shape();
-    int step = edge_step(state);
-    Rgb colour{220, 220, 220};
-    Rgb sent = colour;
+    int step = edge_step(busy);
+    Colour colour = kWire;
+    Colour sent = colour;
     glBegin(GL_LINES);
     for (int e = 0; e < g_mesh.edgeCount; e += step) {
         int groupState = group_state_of_face(g_mesh.edgeFace[e]);
@@ -133,19 +122,19 @@ void wire_pass(int state) {
         int a = g_mesh.edgeA[e], b = g_mesh.edgeB[e];
         g_mesh.drawn[a] = 1;
         g_mesh.drawn[b] = 1;
-        colour = g_mesh.selectWeight[a] != 0.0f ? Rgb{228, 168, 128} : Rgb{220, 220, 220};
-        if (groupState == GroupLocked) colour = {0, 150, 160};
-        if (colour.r != sent.r || colour.g != sent.g || colour.b != sent.b) {
+        colour = g_mesh.selectWeight[a] != 0.0f ? kSelected : kWire;
+        if (groupState == GroupLocked) colour = kLockedGroup;
+        if (colour != sent) {
             glColor3ub(static_cast<GLubyte>(colour.r), static_cast<GLubyte>(colour.g), static_cast<GLubyte>(colour.b));
             sent = colour;
         }
-        const Vec3& pa = g_transformed[a];
-        const Vec3& pb = g_transformed[b];
+        const Vec3& pa = g_view_scratch.transformed[a];
+        const Vec3& pb = g_view_scratch.transformed[b];
         glVertex3f(pa.x, pa.y, pa.z);
         glVertex3f(pb.x, pb.y, pb.z);
     }
     glEnd();
-    set_color(colour.r, colour.g, colour.b);
+    set_color(colour);
 }
 
 void set_view_box(const ViewBox& box) {
@@ -156,7 +145,29 @@ void set_view_box(const ViewBox& box) {
 
 }  // namespace
 
-// [SECTION] lights and set-up
+// [SECTION] context, window size, lights and set-up
+
+void init_render_context() {
+    glFrontFace(GL_CCW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    init_lights();
+}
+
+void resize_render(int clientWidth, int clientHeight) {
+    // A minimised window reports 0 x 0; the virtual screen mapping divides by both.
+    if (clientHeight <= 0) clientHeight = 1;
+    if (clientWidth <= 0) clientWidth = 1;
+    g_screen.width = clientWidth;
+    g_screen.height = clientHeight;
+    glViewport(0, 0, clientWidth, clientHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, static_cast<double>(clientWidth) / clientHeight, 1.0, 500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -400);
+}
 
 void init_lights() {
     const GLfloat diffuse0[] = {0.7f, 0.7f, 0.7f, 0.77f};
@@ -184,22 +195,15 @@ void init_lights() {
 }
 
 void init_view() {
-    set_shading(0);
-    set_shading(1);
     glCullFace(GL_BACK);
-    use_modelview(0);
     reset_2d();
     g_view.circlePending = 1;
-    set_dither(1);
 }
 
 void lighting_on() {
-    set_dither(1);
-    use_modelview(0);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHT1);
-    set_shading(1);
     glEnable(GL_COLOR_MATERIAL);
     glCallList(2);
 }
@@ -215,62 +219,86 @@ void set_preview_view() {
 
 // [SECTION] the draws
 
-void draw_main_view() {
+// A one-unit outline of the pad square and a cross at the pad position. The square runs
+// a little past the view's bottom and right edges (into the phoneme strip and the pose
+// panel, which the view's draws do not clear), so its outline is drawn where it meets
+// the view.
+static void draw_pad_guide(float padX, float padY) {
+    const ViewBox& v = kMainViewBox;
+    // The scissor stops about two pixels short of the view's top and right edges.
+    const ViewBox p{std::max(kPadSquare.left, v.left + 2), std::min(kPadSquare.right, v.right - 8),
+                    std::max(kPadSquare.bottom, v.bottom + 2), std::min(kPadSquare.top, v.top - 8)};
+    set_scissor(kMainViewBox.left, kMainViewBox.right, kMainViewBox.bottom, kMainViewBox.top);
+    set_color(kPadGuide);
+    move_to(p.left, p.bottom);
+    line_to(p.right, p.bottom);
+    line_to(p.right, p.top);
+    line_to(p.left, p.top);
+    line_to(p.left, p.bottom);
+    const ViewBox& q = kPadSquare;
+    const int x = q.left + static_cast<int>((std::clamp(padX, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(q.right - q.left));
+    const int y = q.bottom + static_cast<int>((std::clamp(padY, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(q.top - q.bottom));
+    constexpr int kArm = 12;
+    move_to(x - kArm, y);
+    line_to(x + kArm, y);
+    move_to(x, y - kArm);
+    line_to(x, y + kArm);
+    reset_2d();
+}
+
+void draw_main_view(const MainViewMode& mode) {
     select_back_buffer();
-    set_color(100, 100, 102);
-    set_depth_test(0);
+    set_color(kViewBackground);
     clear_color_buffer();
     int n = vertex_count();
     for (int v = 0; v < n; ++v) g_mesh.drawn[v] = 0;
     load_camera();
 
-    int state = g_app.state;
-    if (state != Idle && g_view.preferSolid == 1) g_view.solid = 1;
-    bool interacting = state == CircleSelect || state == ToolDrag;
-    bool playing = state == Playing || state == PlayingReverse;
-    if (!interacting && g_view.solid == 1 && n > 0) shaded_pass(playing);
-    if (n > 0 && (g_view.solid == 0 || interacting)) wire_pass(state);
+    if (mode.busy && g_view.preferSolid == 1) g_view.solid = 1;
+    if (!mode.selecting && g_view.solid == 1 && n > 0) shaded_pass(mode.playing);
+    if (n > 0 && (g_view.solid == 0 || mode.selecting)) wire_pass(mode.busy);
 
     read_modelview(g_view.viewMatrix);
     invert_matrix(g_view.viewMatrix, g_view.inverseViewMatrix);
     reset_2d();
 
-    if (state == CircleSelect && input_slot(SlotBothButtons) == 1 && g_view.circlePending == 1) {
+    if (mode.showCircle && g_view.circlePending == 1) {
         set_scissor(kMainViewBox.left, kMainViewBox.right, kMainViewBox.bottom, kMainViewBox.top);
-        set_color(155, 155, 255);
+        set_color(kSelectionCircle);
         draw_circle(static_cast<int>(g_view.circleCentre.x), static_cast<int>(g_view.circleCentre.y),
                     static_cast<int>(g_view.circleRadius));
         reset_2d();
         g_view.circlePending = 0;
     }
-    if (!g_view.noSwap) swap_frame();
+    if (mode.showPad) draw_pad_guide(mode.padX, mode.padY);
+    if (mode.swap) swap_frame();
 }
 
 void draw_model_plain() {
-    set_color(100, 100, 102);
-    set_depth_test(0);
+    set_color(kViewBackground);
     clear_color_buffer();
     load_camera();
     g_view.solid = 1;
-    if (vertex_count() == 0) return;
+    if (vertex_count() == 0) {
+        reset_2d();
+        return;
+    }
     lighting_on();
     compute_vertex_normals();
     set_depth_test(1);
     clear_depth_buffer();
-    set_color(155, 155, 155);
-    glDisable(GL_CULL_FACE);
+    set_color(kPlainFace);
     transform_working_shape();
     glBegin(GL_TRIANGLES);
     for (int f = 0; f < g_mesh.faceCount; ++f)
         if (group_state_of_face(f) < GroupHidden) emit_face_triangles(f, true, false);
     glEnd();
-    set_depth_test(0);
+    reset_2d();
 }
 
 // [SECTION] fitting and rotation
 
-void fit_view() {
-    bool selectedOnly = g_input.slot[SlotSelectedOnly] != 0;
+void fit_view(bool selectedOnly) {
     Vec3 lo{10000, 10000, 10000}, hi{-10000, -10000, -10000};
     int n = vertex_count();
     const Vec3* p = g_poses.slot(kWorkingSlot);
@@ -297,18 +325,18 @@ void fit_view() {
     g_view.minCorner = lo;
 }
 
-void rotate_view_begin() {
+void rotate_view_begin(int mouseX, int mouseY) {
     g_view.solid = 0;
     set_main_view();
-    g_view.pressX = static_cast<float>(g_input.slot[SlotMouseX]);
-    g_view.pressY = static_cast<float>(g_input.slot[SlotMouseY]);
+    g_view.pressX = static_cast<float>(mouseX);
+    g_view.pressY = static_cast<float>(mouseY);
     g_view.startRotX = std::trunc(g_view.rotX);
     g_view.startRotY = std::trunc(g_view.rotY);
 }
 
-void rotate_view_drag() {
-    g_view.rotY = g_view.startRotY + 0.4f * (static_cast<float>(g_input.slot[SlotMouseX]) - g_view.pressX);
-    g_view.rotX = g_view.startRotX - 0.4f * (static_cast<float>(g_input.slot[SlotMouseY]) - g_view.pressY);
+void rotate_view_drag(int mouseX, int mouseY) {
+    g_view.rotY = g_view.startRotY + 0.4f * (static_cast<float>(mouseX) - g_view.pressX);
+    g_view.rotX = g_view.startRotX - 0.4f * (static_cast<float>(mouseY) - g_view.pressY);
     set_main_view();
 }
 

@@ -1,10 +1,12 @@
 // The 3D view: camera, lights, the shaded and wireframe draws of the working shape with
 // their drawn flags, fitting, rotation by dragging, the selection circle and the view
-// matrix with its inverse. Reads the mesh (mesh/mesh.h) and the state machine
-// (editor/app_state.h); draws through the drawing layer (render/draw.h).
+// matrix with its inverse. Reads the mesh (mesh/mesh.h); what it needs of the editor's
+// mode comes in as arguments; draws through the drawing layer (render/draw.h). Its
+// records (g_view) are in render/render_state.h.
 #pragma once
 
 #include "mesh/vec3.h"
+#include "render/render_state.h"
 
 // A rectangle in virtual units: left, right, bottom, top.
 struct ViewBox {
@@ -17,39 +19,42 @@ constexpr ViewBox kRotateArea{97, 750, 250, 955};
 
 constexpr int kThinningEdges = 5500;   // above this many visible edges interaction thins
 
-// View state, process lifetime; fit_view and init_view are the only resets.
-struct ViewState {
-    float rotX = 0, rotY = 0, rotZ = 0;    // camera rotation, degrees
-    float scale = 0.5f;                    // model-to-view scale
-    Vec3 offset{};                         // added to every position before scaling
-    Vec3 minCorner{};                      // smallest x, y, z found by the last fit_view
-    int solid = 0;                         // 1: the next main-view draw is shaded
-    int preferSolid = 0;                   // the display mode the user chose
-    Vec3 circleCentre{};                   // selection circle, virtual units
-    float circleRadius = 0;
-    int circlePending = 0;                 // 1: the next main-view draw shows the circle
-    int fullDetail = 0;                    // 1: the wireframe draws every edge in every state
-    int noSwap = 0;                        // 1: draw_main_view leaves the swap to its caller
-    float viewMatrix[16] = {};             // model-view matrix of the last main-view draw
-    float inverseViewMatrix[16] = {};
-    float pressX = 0, pressY = 0;          // where the current rotation drag started
-    float startRotX = 0, startRotY = 0;    // angles then, whole degrees
+// What a main-view draw takes from the mode the editor is in.
+struct MainViewMode {
+    // Something is under way (turning, playing, recording, a try-out...): the display
+    // mode the user chose is put back, and a dense wireframe thins to keep pace.
+    bool busy = false;
+    bool selecting = false;   // a selection circle or a tool drag: wireframe whatever the mode
+    bool playing = false;     // playback: normals of the last draw reused, face colours carried
+    bool showCircle = false;  // the selection circle is drawn over the view (once per set_main_view)
+    bool swap = true;         // false: the caller composes more and swaps itself
+    // A performance is under way: the pad square and a cross at the pad position
+    // (padX, padY in -1 ... 1) are drawn over the view, so the performer sees its corners.
+    bool showPad = false;
+    float padX = 0.0f, padY = 0.0f;
 };
-extern ViewState g_view;
+// The square of the view that the mouse pad spans, virtual units.
+constexpr ViewBox kPadSquare{100, 800, 250, 950};
+
+// One-time GL state of a new context: winding, culling face, shading, the lights.
+void init_render_context();
+// The window's client area changed (a minimised window reports 0 x 0 and counts as
+// 1 x 1): the virtual-screen mapping and the 3D projection follow it.
+void resize_render(int clientWidth, int clientHeight);
 
 void init_lights();
 void init_view();
 void lighting_on();
 void set_main_view();
 void set_preview_view();
-void draw_main_view();
+void draw_main_view(const MainViewMode& mode);
 void draw_model_plain();
-// Fits the view to the selected vertices when input slot 25 (`selected_only`) is set,
-// else to every vertex of a group that is not hidden. With nothing to fit the view is
-// left as it was.
-void fit_view();
-void rotate_view_begin();
-void rotate_view_drag();
+// Fits the view to the selected vertices, or to every vertex of a group that is not
+// hidden. With nothing to fit the view is left as it was.
+void fit_view(bool selectedOnly);
+// A rotation drag from the mouse at (mouseX, mouseY), virtual units, and its steps.
+void rotate_view_begin(int mouseX, int mouseY);
+void rotate_view_drag(int mouseX, int mouseY);
 
 // M -> M^-1 (column-major, 16 floats); a singular matrix gives the identity and prints
 // "Non-singular matrix, no inverse!\n".

@@ -1,5 +1,5 @@
 // Bevelled boxes, frame borders, panels, triangular and round buttons and the preview
-// frame (render/widgets.h). Colours are the interface's fixed grey scheme; light comes
+// frame (render/widgets.h). Colours are the grey scheme of render/palette.h; light comes
 // from the top left on raised widgets and from the bottom right on sunken ones.
 #include <GL/gl.h>
 
@@ -9,21 +9,8 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-struct BevelColours {
-    Rgb fill, top, right, bottom, left;
-};
-
-constexpr BevelColours kRaised{{210, 210, 211}, {230, 230, 231}, {192, 192, 192}, {100, 100, 102}, {240, 240, 241}};
-constexpr BevelColours kRaisedLit{{240, 240, 241}, {230, 230, 231}, {192, 192, 192}, {100, 100, 102}, {240, 240, 241}};
-constexpr BevelColours kSunken{{230, 230, 231}, {100, 100, 102}, {192, 192, 192}, {230, 230, 231}, {128, 128, 129}};
-constexpr BevelColours kSunkenLit{{240, 240, 241}, {100, 100, 102}, {192, 192, 192}, {230, 230, 231}, {128, 128, 129}};
-
-void use(Rgb c) {
-    set_color(c.r, c.g, c.b);
+void use(Colour c) {
+    set_color(c);
 }
 
 struct Box {
@@ -50,12 +37,6 @@ void bevel_box(Point3 p0, Point3 p1, const BevelColours& c) {
     line_to(b.x0, b.y1);
 }
 
-struct ArrowColours {
-    Rgb fill, edge1, edge2, edge3;
-};
-
-constexpr ArrowColours kArrow{{210, 210, 211}, {230, 230, 231}, {255, 255, 255}, {128, 128, 129}};
-constexpr ArrowColours kArrowPressed{{192, 192, 192}, {128, 128, 129}, {100, 100, 102}, {255, 255, 255}};
 
 void arrow(Point3 p0, Point3 p1, bool pointsLeft, const ArrowColours& c) {
     Box b = box_of(p0, p1);
@@ -70,12 +51,12 @@ void arrow(Point3 p0, Point3 p1, bool pointsLeft, const ArrowColours& c) {
     glVertex2f(static_cast<float>(tip), mid);
     glEnd();
     for (int k = 0; k < 3; ++k) {
-        use(c.edge1);
+        use(c.base);
         move_to(base - k, yLo - k);
         line_to(base - k, yHi + k);
-        use(c.edge2);
+        use(c.upper);
         line_to(tip + k, static_cast<int>(mid));
-        use(c.edge3);
+        use(c.lower);
         line_to(base - k, yLo - k);
     }
 }
@@ -86,8 +67,7 @@ void round_button(Point3 p0, Point3 p1, bool pressed) {
     float cy = static_cast<float>((b.y0 + 3) + (b.y1 - 3)) / 2.0f;
     float r = static_cast<float>(b.y1 - 3) - cy;
     const float step = 0.20943333f;
-    if (pressed) set_color(255, 0, 0);
-    else set_color(200, 0, 0);
+    set_color(pressed ? kRecordButtonPressed : kRecordButton);
     glBegin(GL_POLYGON);
     for (float t = 0; t < 6.283f; t += step) glVertex2f(cx + r * std::cos(t), cy + r * std::sin(t));
     glEnd();
@@ -109,27 +89,25 @@ void round_button(Point3 p0, Point3 p1, bool pressed) {
 }  // namespace
 
 void draw_box_raised(Point3 p0, Point3 p1) {
-    bevel_box(p0, p1, kRaised);
+    bevel_box(p0, p1, kRaisedBevel);
 }
 
 void draw_box_raised_lit(Point3 p0, Point3 p1) {
-    bevel_box(p0, p1, kRaisedLit);
+    bevel_box(p0, p1, kRaisedLitBevel);
 }
 
 void draw_box_sunken(Point3 p0, Point3 p1) {
-    bevel_box(p0, p1, kSunken);
+    bevel_box(p0, p1, kSunkenBevel);
 }
 
 void draw_box_sunken_lit(Point3 p0, Point3 p1) {
-    bevel_box(p0, p1, kSunkenLit);
+    bevel_box(p0, p1, kSunkenLitBevel);
 }
 
 void draw_frame_border(Point3 p0, Point3 p1) {
     Box b = box_of(p0, p1);
     for (int i = 0; i < 5; ++i) {
-        if (i < 2) set_color(180, 180, 185);
-        else if (i == 2) set_color(150, 150, 155);
-        else set_color(105, 105, 110);
+        set_color(i < 2 ? kBorderInner : i == 2 ? kBorderMiddle : kBorderOuter);
         move_to(b.x0 - i, b.y1 + i);
         line_to(b.x1 + i, b.y1 + i);
         line_to(b.x1 + i, b.y0 - i);
@@ -140,25 +118,25 @@ void draw_frame_border(Point3 p0, Point3 p1) {
 
 void draw_panel(Point3 p0, Point3 p1) {
     Box b = box_of(p0, p1);
-    set_color(192, 192, 192);
+    set_color(kPanelFill);
     fill_rect(b.x0, b.y0, b.x1, b.y1);
     draw_frame_border(p0, p1);
 }
 
 void draw_arrow_left(Point3 p0, Point3 p1) {
-    arrow(p0, p1, true, kArrow);
+    arrow(p0, p1, true, kArrowButton);
 }
 
 void draw_arrow_left_pressed(Point3 p0, Point3 p1) {
-    arrow(p0, p1, true, kArrowPressed);
+    arrow(p0, p1, true, kArrowButtonPressed);
 }
 
 void draw_arrow_right(Point3 p0, Point3 p1) {
-    arrow(p0, p1, false, kArrow);
+    arrow(p0, p1, false, kArrowButton);
 }
 
 void draw_arrow_right_pressed(Point3 p0, Point3 p1) {
-    arrow(p0, p1, false, kArrowPressed);
+    arrow(p0, p1, false, kArrowButtonPressed);
 }
 
 void draw_round_button(Point3 p0, Point3 p1) {

@@ -18,11 +18,11 @@ namespace {
 
 struct CliRun {
     int status;
-    std::string output;  // standard output and standard error together
+    std::string output;  // standard output and standard error together, or standard output alone
 };
 
-CliRun run_cli(const std::string& args) {
-    const std::string command = std::string(PARLIMO_CLI) + " " + args + " 2>&1";
+CliRun run_cli(const std::string& args, bool standardOutputOnly = false) {
+    const std::string command = std::string(PARLIMO_CLI) + " " + args + (standardOutputOnly ? " 2>/dev/null" : " 2>&1");
     FILE* pipe = popen(command.c_str(), "r");
     CliRun run{-1, {}};
     if (!pipe) return run;
@@ -70,6 +70,7 @@ TEST_F(Cli, HelpAndUsage) {
 TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
     write_file(dir / "empty.obj", "# nothing here\n");
     write_file(dir / "picture.scene", "\x89PNG\r\n\x1a\n");
+    write_file(dir / "picture.obj", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nv 1 2 3\nf 1 1 1\n", 34));
     struct Case {
         std::string args, named;
     } cases[] = {
@@ -79,6 +80,12 @@ TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
         {"scene --scene " + path("absent.scene") + " --out " + path("o.scene"), "absent.scene"},
         {"scene --scene " + path("picture.scene") + " --out " + path("o.scene"), "picture.scene"},
         {"poses --model " + path("head.obj") + " --poses " + path("nope.0001.obj") + " --out " + path("o.obj"), "nope.0001.obj"},
+        {"info --model " + path("picture.obj"), "picture.obj is no OBJ model: it holds NUL bytes"},
+        {"info --model " + path("empty.obj"), "empty.obj is no OBJ model: it has no vertex lines"},
+        {"poses --model " + path("head.obj") + " --poses " + path("picture.obj") + " --out " + path("o.obj"),
+         "picture.obj is no pose file: it holds NUL bytes"},
+        {"sequence --model " + path("head.obj") + " --scene " + path("picture.obj") + " --out " + path("o.obj"),
+         "picture.obj is no scene file: it holds NUL bytes"},
     };
     for (const Case& c : cases) {
         CliRun r = run_cli(c.args);
@@ -86,12 +93,27 @@ TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
         EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << "\n" << r.output;
     }
     EXPECT_FALSE(fs::exists(dir / "o.scene"));
+    EXPECT_FALSE(fs::exists(dir / "o.0001.obj"));
+}
+
+TEST_F(Cli, ARangeThatDoesNotEndAboveItsStartIsIgnoredWithAWarning) {
+    write_file(dir / "bad-range.scene", "p 2 33\nrange 9997 0\n");
+    CliRun r = run_cli("scene --scene " + path("bad-range.scene") + " --out " + path("o.scene"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("warning: " + path("bad-range.scene") + ": range 9997 0 ignored"), std::string::npos) << r.output;
+    EXPECT_NE(read_file(dir / "o.scene").find("range 1 9999\n"), std::string::npos);
 }
 
 TEST_F(Cli, AFailedWriteExitsWithOne) {
     CliRun r = run_cli("model --model " + path("head.obj") + " --out " + path("no/such/folder/x.obj"));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("no/such/folder/x.obj"), std::string::npos) << r.output;
+}
+
+TEST_F(Cli, TheReadersNotesGoToStandardOutputAndProgressDoesNot) {
+    CliRun r = run_cli("scene --scene " + path("take.scene") + " --out " + path("o.scene"), true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "start=1\nend=5\n");
 }
 
 TEST_F(Cli, InfoCountsTheModel) {
@@ -115,7 +137,6 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
                       path("cli/set.obj")).status, 0);
 
     // The same menu steps in process: GET Model, Poses, Scene, PUT Model sequence, ...
-    testing::internal::CaptureStdout();
     load_model(path("head.obj").c_str());
     build_edge_list();
     g_scene.targetName = path("poses/head.0020.obj");
@@ -123,7 +144,6 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
     read_scene(path("take.scene").c_str());
     rebuild_key_lists();
     save_model_sequence(path("core/take.lwo").c_str());
-    testing::internal::GetCapturedStdout();
     for (int f = 1; f <= 5; ++f) {
         const std::string name = "take.000" + std::to_string(f) + ".obj";
         ASSERT_TRUE(fs::exists(dir / "cli" / name)) << name;
@@ -133,9 +153,7 @@ TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
     EXPECT_NE(read_file(dir / "cli" / "take.0004.obj").find("v 1.000000 1.000000 0.4"), std::string::npos);
 
     start_up_quiet();
-    testing::internal::CaptureStdout();
     read_scene(path("take.scene").c_str());
-    testing::internal::GetCapturedStdout();
     write_scene(path("core/again.scene").c_str());
     EXPECT_EQ(read_file(dir / "cli" / "again.scene"), read_file(dir / "core" / "again.scene"));
 

@@ -68,15 +68,79 @@ TEST(PadWeights, CornersCentreCircleAndExtrapolation) {
     }
 }
 
+// Weights at a grid of pad positions, exactly. Derived by hand arithmetic in exact
+// fractions: u = (x + 1) / 2 and v = (y + 1) / 2 rounded to the nearest float, m the
+// distance capped at 1 (to double precision), each weight rounded to the nearest float.
+// Where x or y is not a multiple of 1/2, an unrounded u or v moves the last bit.
+TEST(PadWeights, AGridOfPositionsExactly) {
+    struct Case {
+        float x, y;
+        float w0, w1, w2, w3, neutral;
+    } cases[] = {
+        {-0.899999976f, -0.899999976f, 0.00250000111f, 0.0475000106f, 0.0475000106f, 0.902499974f, 0.0f},
+        {-0.899999976f, -0.5f, 0.012500003f, 0.237499997f, 0.0375000089f, 0.712499976f, 0.0f},
+        {-0.899999976f, -0.100000001f, 0.0203746203f, 0.387117684f, 0.0249023158f, 0.473143876f, 0.0944615081f},
+        {-0.899999976f, 0.300000012f, 0.0308322124f, 0.585811913f, 0.016601963f, 0.315437198f, 0.0513167195f},
+        {-0.899999976f, 0.699999988f, 0.0425000116f, 0.807500005f, 0.00750000076f, 0.142499968f, 0.0f},
+        {-0.5f, -0.899999976f, 0.012500003f, 0.0375000089f, 0.237499997f, 0.712499976f, 0.0f},
+        {-0.5f, -0.5f, 0.0441941731f, 0.132582515f, 0.132582515f, 0.397747576f, 0.292893231f},
+        {-0.5f, -0.100000001f, 0.0573639683f, 0.172091901f, 0.0701115206f, 0.210334554f, 0.490098059f},
+        {-0.5f, 0.300000012f, 0.0947529674f, 0.284258902f, 0.0510208346f, 0.153062493f, 0.416904807f},
+        {-0.5f, 0.699999988f, 0.182799414f, 0.548398256f, 0.0322587155f, 0.0967761427f, 0.139767483f},
+        {-0.100000001f, -0.899999976f, 0.0203746203f, 0.0249023158f, 0.387117684f, 0.473143876f, 0.0944615081f},
+        {-0.100000001f, -0.5f, 0.0573639683f, 0.0701115206f, 0.172091901f, 0.210334554f, 0.490098059f},
+        {-0.100000001f, -0.100000001f, 0.0286378227f, 0.0350017846f, 0.0350017846f, 0.0427799635f, 0.858578622f},
+        {-0.100000001f, 0.300000012f, 0.0924966186f, 0.113051429f, 0.0498058759f, 0.0608738512f, 0.683772206f},
+        {-0.100000001f, 0.699999988f, 0.270468354f, 0.330572426f, 0.0477296971f, 0.0583362989f, 0.292893231f},
+        {0.300000012f, -0.899999976f, 0.0308322124f, 0.016601963f, 0.585811913f, 0.315437198f, 0.0513167195f},
+        {0.300000012f, -0.5f, 0.0947529674f, 0.0510208346f, 0.284258902f, 0.153062493f, 0.416904807f},
+        {0.300000012f, -0.100000001f, 0.0924966186f, 0.0498058759f, 0.113051429f, 0.0608738512f, 0.683772206f},
+        {0.300000012f, 0.300000012f, 0.179251567f, 0.0965200812f, 0.0965200812f, 0.0519723594f, 0.575735927f},
+        {0.300000012f, 0.699999988f, 0.42077145f, 0.226569265f, 0.0742537752f, 0.0399828032f, 0.238422692f},
+        {0.699999988f, -0.899999976f, 0.0425000116f, 0.00750000076f, 0.807500005f, 0.142499968f, 0.0f},
+        {0.699999988f, -0.5f, 0.182799414f, 0.0322587155f, 0.548398256f, 0.0967761427f, 0.139767483f},
+        {0.699999988f, -0.100000001f, 0.270468354f, 0.0477296971f, 0.330572426f, 0.0583362989f, 0.292893231f},
+        {0.699999988f, 0.300000012f, 0.42077145f, 0.0742537752f, 0.226569265f, 0.0399828032f, 0.238422692f},
+        {0.699999988f, 0.699999988f, 0.715238512f, 0.126218542f, 0.126218542f, 0.0222738553f, 0.0100505231f},
+    };
+    for (const Case& c : cases) {
+        const PadWeights w = pad_to_weights(c.x, c.y);
+        const std::vector<float> got{w.weights[0], w.weights[1], w.weights[2], w.weights[3], w.neutralWeight};
+        EXPECT_EQ(got, (std::vector<float>{c.w0, c.w1, c.w2, c.w3, c.neutral})) << c.x << "," << c.y;
+    }
+}
+
 TEST(CatmullRom, PassesThroughItsInnerPointsAndCoefficientsSumToOne) {
     EXPECT_EQ(catmull_rom(5, 1, 2, 9, 0.0), 1.0);
     EXPECT_EQ(catmull_rom(5, 1, 2, 9, 1.0), 2.0);
     for (double t : {0.1, 0.25, 0.5, 0.77})
         EXPECT_NEAR(catmull_rom(3, 3, 3, 3, t), 3.0, 1e-6) << t;
-    // t2 and t3 are rounded to single precision before use.
-    const double t = 0.1;
-    const double t2 = static_cast<float>(t * t), t3 = static_cast<float>(t * t * t);
-    EXPECT_EQ(catmull_rom(1, 0, 0, 0, t), (-t + 2 * t2 - t3) / 2);
+}
+
+// The first and the last coefficient alone, at t = 0.1 ... 0.9 as a segment of ten
+// frames gives them (the nearest floats), exactly. Derived by hand in exact fractions:
+// t2 and t3 are t·t and t·t·t rounded to the nearest float, and with the other points
+// 0 the results -t + 2·t2 - t3 and t3 - t2 need no rounding. Only at t = 0.5 would an
+// unrounded t2 or t3 give the same.
+TEST(CatmullRom, SquareAndCubeAreRoundedToSinglePrecision) {
+    struct Case {
+        float t;
+        double first, last;  // catmull_rom(2, 0, 0, 0, t) and catmull_rom(0, 0, 0, 2, t)
+    } cases[] = {
+        {0.100000001f, -0.081000000122003257, -0.0090000006603077054},
+        {0.200000003f, -0.1279999976977706, -0.032000002451241016},
+        {0.300000012f, -0.14700000733137131, -0.063000001013278961},
+        {0.400000006f, -0.14399998635053635, -0.096000008285045624},
+        {0.5f, -0.125, -0.125},
+        {0.600000024f, -0.096000015735626221, -0.14399999380111694},
+        {0.699999988f, -0.063000023365020752, -0.14699998497962952},
+        {0.800000012f, -0.031999945640563965, -0.12800002098083496},
+        {0.899999976f, -0.0090000033378601074, -0.081000030040740967},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(catmull_rom(2, 0, 0, 0, c.t), c.first) << c.t;
+        EXPECT_EQ(catmull_rom(0, 0, 0, 2, c.t), c.last) << c.t;
+    }
 }
 
 using Evaluate = CoreTest;
@@ -91,9 +155,12 @@ TEST_F(Evaluate, GroupDisplacementHasTheGainOfOnePointThree) {
     g.padX[5] = 0;
     g.padY[5] = 0;
     rebuild_key_lists();
+    // Pose 10 moves every vertex by (0.1, 0.2, 0.3); the pad's corner (1, 1) takes link 0
+    // fully, and the gain makes 30 % more of it.
     const Vec3 d = group_offset(4, 3);
-    EXPECT_FLOAT_EQ(d.x, static_cast<float>(1.3 * (g_poses.slot(10)[3].x - g_mesh.neutral[3].x)));
-    EXPECT_FLOAT_EQ(d.z, static_cast<float>(1.3 * (g_poses.slot(10)[3].z - g_mesh.neutral[3].z)));
+    EXPECT_NEAR(d.x, 0.13f, 1e-6);
+    EXPECT_NEAR(d.y, 0.26f, 1e-6);
+    EXPECT_NEAR(d.z, 0.39f, 1e-6);
     EXPECT_TRUE(same(group_offset(5, 3), {0, 0, 0}));  // the pad centre moves nothing
     // A vertex beyond the last is the last vertex.
     EXPECT_TRUE(same(group_offset(4, 99), group_offset(4, 5)));
@@ -143,9 +210,46 @@ TEST_F(Evaluate, PhonemeTrackBetweenAndAroundKeys) {
     evaluate_frame(5);
     EXPECT_EQ(g_scene.segments[0].segment, 0);
     EXPECT_EQ(g_scene.segments[0].t, 0.5f);
-    const double n = g_mesh.neutral[1].y;
-    const double p35 = g_poses.slot(35)[1].y, p40 = g_poses.slot(40)[1].y;
-    EXPECT_FLOAT_EQ(working_at(1).y, static_cast<float>(catmull_rom(p35, p35, p35, p40, 0.5) - n + n));
+    // At t = 0.5 the coefficients are -1/8, 9/8, 9/8, -1/8: the face shows 17/16 of pose 35
+    // less 1/16 of pose 40, anticipating the move. Pose k raises y by 0.02 k.
+    const float n = g_mesh.neutral[1].y;
+    EXPECT_NEAR(working_at(1).y, n + 0.69375f, 1e-5);
+}
+
+// Frames 21 to 29 of the segment that starts at frame 20, which is keyed between keys at
+// frames 10, 20, 30 and 40 (t = 0.1 ... 0.9), exactly: each of four vertices takes one
+// control point alone (2 in x at it, 0 elsewhere and in the neutral), so the working
+// shape shows one coefficient of the spline, rounded to a float once. Derived by hand
+// in exact fractions with t2 and t3 the nearest floats to t·t and t·t·t; an unrounded
+// square or cube changes the last bit of some of them.
+TEST_F(Evaluate, SplineFramesAcrossASegmentExactly) {
+    load_text("v 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nusemtl skin\nf 1 2 3 4\n");
+    const int control[4] = {33, 34, 35, 36};  // keyed at frames 10, 20, 30, 40
+    const int vertexOf[4] = {0, 2, 3, 1};     // the vertex that takes control point k
+    for (int k = 0; k < 4; ++k) {
+        g_scene.tracks[0][10 * (k + 1)] = control[k];
+        g_poses.slot(control[k])[vertexOf[k]].x = 2.0f;
+    }
+    rebuild_key_lists();
+    struct Case {
+        int frame;
+        float x[4];  // vertices 0-3: -t + 2·t2 - t3, t3 - t2, 2 - 5·t2 + 3·t3, t + 4·t2 - 3·t3
+    } cases[] = {
+        {21, {-0.0810000002f, -0.00900000054f, 1.95299995f, 0.137000009f}},
+        {22, {-0.127999991f, -0.0320000015f, 1.824f, 0.336000025f}},
+        {23, {-0.147000015f, -0.063000001f, 1.63100004f, 0.578999996f}},
+        {24, {-0.143999994f, -0.0960000083f, 1.39199996f, 0.84800005f}},
+        {25, {-0.125f, -0.125f, 1.125f, 1.125f}},
+        {26, {-0.0960000157f, -0.143999994f, 0.84799999f, 1.39199996f}},
+        {27, {-0.0630000234f, -0.146999985f, 0.579000115f, 1.63099992f}},
+        {28, {-0.0319999456f, -0.128000021f, 0.335999846f, 1.82400012f}},
+        {29, {-0.00900000334f, -0.08100003f, 0.137000024f, 1.95300007f}},
+    };
+    for (const Case& c : cases) {
+        evaluate_frame(c.frame);
+        ASSERT_EQ(g_scene.segments[0].segment, 2) << c.frame;
+        for (int v = 0; v < 4; ++v) EXPECT_EQ(working_at(v).x, c.x[v]) << "frame " << c.frame << " vertex " << v;
+    }
 }
 
 TEST_F(Evaluate, OneKeyShowsItsPoseEverywhere) {

@@ -100,7 +100,7 @@ struct Reader {
             m.corners.resize(static_cast<size_t>(first));
             m.cornerCount = first;
             ++info.emptyFaces;
-            std::fputs("0 vert face!\n", stdout);
+            core_print("0 vert face!");
             return;
         }
         const int f = m.faceCount++;
@@ -123,23 +123,36 @@ struct Reader {
     }
 };
 
+// Refuses a text with NUL bytes or without vertex lines before it changes anything; a
+// load of the same vertex count gets face tables of the file's size.
 ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
     Mesh& m = g_mesh;
     const int oldCount = m.vertexCount == 0 ? -1 : m.vertexCount;
-    m.vertexCount = m.cornerCount = m.faceCount = 0;
     core_status("Loading %s.", name);
     int vertexLines = 0, faceLines = 0;
-    if (data)
-        for_each_piece(data, size, [&](std::string_view piece, bool) {
-            vertexLines += classify(piece) == VertexLine;
-            faceLines += classify(piece) == FaceLine;
-        });
+    for_each_piece(data, size, [&](std::string_view piece, bool) {
+        vertexLines += classify(piece) == VertexLine;
+        faceLines += classify(piece) == FaceLine;
+    });
+    ModelLoadInfo refused;
+    refused.vertexLines = vertexLines;
+    refused.faceLines = faceLines;
+    if (size > 0 && std::memchr(data, 0, size)) {
+        refused.status = FileStatus::failure(std::string(name) + " is no OBJ model: it holds NUL bytes");
+        return refused;
+    }
+    if (vertexLines == 0) {
+        refused.status = FileStatus::failure(std::string(name) + " is no OBJ model: it has no vertex lines");
+        return refused;
+    }
+    m.vertexCount = m.cornerCount = m.faceCount = 0;
     if (vertexLines != oldCount) {
         size_mesh(vertexLines, faceLines);
-    } else if (static_cast<int>(m.faceStart.size()) < faceLines) {
-        m.faceStart.resize(static_cast<size_t>(faceLines));
-        m.faceEnd.resize(static_cast<size_t>(faceLines));
-        m.faceGroup.resize(static_cast<size_t>(faceLines));
+    } else {
+        const size_t faces = static_cast<size_t>(faceLines);
+        Table<int32_t>(faces).swap(m.faceStart);
+        Table<int32_t>(faces).swap(m.faceEnd);
+        Table<int32_t>(faces).swap(m.faceGroup);
         m.faceCapacity = faceLines + faceLines / 2;
     }
     m.vertexCount = 0;
@@ -150,14 +163,13 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
     reader.info.faceLines = faceLines;
     reader.capacity = vertexLines;
     std::fill_n(m.drawn.begin(), vertexLines, 0);
-    if (data) {
-        m.groupCount = 0;
-        m.groupHasFaces.fill(0);
-        reader.working = g_poses.working();
-        for_each_piece(data, size, [&](std::string_view piece, bool) { reader.line(piece); });
-        m.corners.shrink_to_fit();
-        core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
-    }
+    m.groupNames.fill({});  // the file's table only, no name of an earlier model
+    m.groupCount = 0;
+    m.groupHasFaces.fill(0);
+    reader.working = g_poses.working();
+    for_each_piece(data, size, [&](std::string_view piece, bool) { reader.line(piece); });
+    m.corners.shrink_to_fit();
+    core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     if (m.vertexCount != oldCount) {
         std::copy_n(g_poses.working(), m.vertexCount, m.neutral.begin());
         for (int k = 1; k < kPoseSlots; ++k) std::copy_n(g_poses.working(), m.vertexCount, g_poses.slot(k));
@@ -168,8 +180,17 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
     return reader.info;
 }
 
+// Refuses a text with NUL bytes or without vertex lines before it stores anything.
 PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
     PoseLoadInfo info;
+    int vertexLines = 0;
+    for_each_piece(data, size, [&](std::string_view piece, bool) { vertexLines += classify(piece) == VertexLine; });
+    if ((size > 0 && std::memchr(data, 0, size)) || vertexLines == 0) {
+        info.refused = true;
+        info.status = FileStatus::failure("refused");
+        info.vertexLines = vertexLines;
+        return info;
+    }
     const int n = std::max(g_mesh.vertexCount, 0);
     for_each_piece(data, size, [&](std::string_view piece, bool) {
         if (classify(piece) != VertexLine) return;
@@ -191,11 +212,12 @@ std::string bytes_of(const V& v) {
 int g_posesChanged = 0;
 int g_fits = 0;
 
-// Status texts go to standard output beside the notes, so that one capture holds both
-// in the order they were given.
+// Status texts and notes both go to standard output, so that one capture holds them in
+// the order they were given.
 void install_logging_hooks() {
     g_posesChanged = g_fits = 0;
     g_core_hooks.show_status = [](const char* text) { std::printf("[status] %s\n", text); };
+    g_core_hooks.print_line = [](const char* text) { std::printf("[note] %s\n", text); };
     g_core_hooks.poses_changed = [] { ++g_posesChanged; };
     g_core_hooks.fit_view = [] { ++g_fits; };
 }
@@ -530,13 +552,15 @@ TEST_F(ObjParallel, FilesReadAsTheirText) {
         const State got = capture_state(info, testing::internal::GetCapturedStdout());
         EXPECT_EQ(first_difference(expected, got), "") << k << " chunks";
     }
-    // An empty file, a file that does not open and a folder: the same for every chunk count.
+    // An empty file (no model), a file that does not open and a folder: the same for
+    // every chunk count.
     write_file(path("empty.obj"), "");
     for (int k : kChunkCounts) {
         set_obj_reader_threads(k);
         start_up_quiet();
         const ModelLoadInfo info = load_model(path("empty.obj").c_str());
-        EXPECT_TRUE(info.status.ok) << k << " chunks";
+        EXPECT_FALSE(info.status.ok) << k << " chunks";
+        EXPECT_NE(info.status.message.find("empty.obj"), std::string::npos) << k << " chunks";
         EXPECT_EQ(g_mesh.vertexCount, 0) << k << " chunks";
         EXPECT_EQ(g_mesh.groupCount, 0) << k << " chunks";
     }
@@ -576,6 +600,7 @@ TEST_F(ObjParallel, PoseShapesReadAsOneReaderReadsThem) {
             oracle::load_model_text(model.data(), model.size(), "model.obj");
             const PoseLoadInfo info = load_pose_shape_text(text.data(), text.size());
             EXPECT_EQ(info.vertexLines, expectedInfo.vertexLines) << "text " << i << ", " << k << " chunks";
+            EXPECT_EQ(info.refused, expectedInfo.refused) << "text " << i << ", " << k << " chunks";
             EXPECT_TRUE(bytes_of(g_poses.positions) == expected) << "text " << i << ", " << k << " chunks";
         }
     }

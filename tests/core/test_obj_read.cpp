@@ -48,9 +48,13 @@ TEST_F(ObjRead, FaceCornersInEveryForm) {
 }
 
 TEST_F(ObjRead, FacesWithoutCornersAreDroppedWithANote) {
+    static std::vector<std::string> notes;
+    notes.clear();
+    g_core_hooks.print_line = [](const char* t) { notes.emplace_back(t); };
     testing::internal::CaptureStdout();
     ModelLoadInfo info = load_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf\nf 7 8 9\nf 1 2 3\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 vert face!\n0 vert face!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the core prints nothing itself
+    EXPECT_EQ(notes, (std::vector<std::string>{"0 vert face!", "0 vert face!"}));
     EXPECT_EQ(info.emptyFaces, 2);
     EXPECT_EQ(info.droppedCorners, 3);
     ASSERT_EQ(g_mesh.faceCount, 1);
@@ -122,15 +126,16 @@ TEST_F(ObjRead, SameVertexCountKeepsNeutralAndPosesAnotherCountResetsThem) {
     for (int k = 0; k < kPoseSlots; ++k) ASSERT_TRUE(same(g_poses.slot(k)[3], {4, 4, 4})) << k;
 }
 
-TEST_F(ObjRead, AMissingFileLeavesAnEmptyModelAndSaysWhy) {
+TEST_F(ObjRead, AMissingFileLeavesTheModelAsItWasAndSaysWhy) {
     load_text(kTriangle);
+    g_poses.slot(7)[1] = {9, 9, 9};
     ModelLoadInfo info = load_model(path("absent.obj").c_str());
     EXPECT_FALSE(info.status.ok);
     EXPECT_NE(info.status.message.find("absent.obj"), std::string::npos);
-    EXPECT_EQ(g_mesh.vertexCount, 0);
-    EXPECT_EQ(g_mesh.faceCount, 0);
-    EXPECT_TRUE(g_poses.positions.empty());
-    EXPECT_EQ(g_mesh.groupCount, 1);  // the group table is only rebuilt by a load that opens its file
+    EXPECT_EQ(g_mesh.vertexCount, 3);
+    EXPECT_EQ(g_mesh.faceCount, 1);
+    EXPECT_EQ(g_mesh.groupCount, 1);
+    EXPECT_TRUE(same(g_poses.slot(7)[1], {9, 9, 9}));
 }
 
 TEST_F(ObjRead, ALoadedModelHasNormalsAndIsFitted) {
@@ -190,4 +195,108 @@ TEST(BaseName, CutsTheFileNameAndKeepsTheFolder) {
     for (const Case& c : cases) EXPECT_EQ(base_name(c.path, c.separators), c.base) << c.path;
     EXPECT_EQ(numbered_file_name("a/b", 7), "a/b.0007.obj");
     EXPECT_EQ(numbered_file_name("a/b", 0), "a/b.0000.obj");
+}
+
+namespace {
+
+// A picture whose bytes happen to hold a vertex and a face line, as a PNG may.
+std::string picture_bytes() {
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\nv 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n\xff\xd8", 56);
+}
+
+// Everything of the model a user can have changed since it was loaded.
+struct Kept {
+    int vertexCount, faceCount, groupCount;
+    std::vector<int32_t> corners;
+    std::string group0;
+    Vec3 working, pose7, neutral;
+    int32_t state0;
+
+    static Kept now() {
+        return {g_mesh.vertexCount, g_mesh.faceCount, g_mesh.groupCount, {g_mesh.corners.begin(), g_mesh.corners.begin() + g_mesh.cornerCount},
+                g_mesh.groupNames[0], g_poses.working()[1], g_poses.slot(7)[1], g_mesh.neutral[1], g_mesh.groupState[0]};
+    }
+    bool operator==(const Kept& o) const {
+        return vertexCount == o.vertexCount && faceCount == o.faceCount && groupCount == o.groupCount && corners == o.corners &&
+               group0 == o.group0 && same(working, o.working) && same(pose7, o.pose7) && same(neutral, o.neutral) &&
+               state0 == o.state0;
+    }
+};
+
+}  // namespace
+
+// A file that is no model (a binary file, or text without a vertex line) is refused with
+// the reason, and the model, its poses, its groups and the view stay as they were.
+TEST_F(ObjRead, AFileThatIsNoModelIsRefusedAndNothingChanges) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"a picture", picture_bytes(), "is no OBJ model: it holds NUL bytes"},
+        {"a model with a NUL byte", std::string("v 1 2 3\nv 4 5 6\n\0v 7 8 9\nf 1 2 3\n", 32), "holds NUL bytes"},
+        {"comments only", "# nothing here\n", "is no OBJ model: it has no vertex lines"},
+        {"faces only", "usemtl lips\nf 1 2 3\n", "has no vertex lines"},
+        {"empty", "", "has no vertex lines"},
+    };
+    static int hooks = 0;
+    for (const Case& c : cases) {
+        start_up_quiet();
+        load_text(kTriangle);
+        g_poses.working()[1] = {5, 5, 5};
+        g_poses.slot(7)[1] = {7, 7, 7};
+        g_mesh.groupState[0] = GroupLocked;
+        const Kept before = Kept::now();
+        hooks = 0;
+        g_core_hooks.fit_view = [] { ++hooks; };
+        g_core_hooks.poses_changed = [] { ++hooks; };
+        write_file(dir / "chosen.obj", c.bytes);
+        for (int chunks : {1, 3}) {
+            set_obj_reader_threads(chunks);
+            const ModelLoadInfo info = load_model(path("chosen.obj").c_str());
+            set_obj_reader_threads(0);
+            EXPECT_FALSE(info.status.ok) << c.what;
+            EXPECT_NE(info.status.message.find("chosen.obj"), std::string::npos) << c.what << ": " << info.status.message;
+            EXPECT_NE(info.status.message.find(c.reason), std::string::npos) << c.what << ": " << info.status.message;
+            EXPECT_TRUE(Kept::now() == before) << c.what << ", " << chunks << " chunks";
+            EXPECT_EQ(hooks, 0) << c.what;
+        }
+    }
+}
+
+// The pose readers refuse the same files; a picture chosen as the pose files loads
+// nothing, and a picture among the fifty counts as refused and repeats the pose before.
+TEST_F(ObjRead, AFileThatIsNoPoseFileIsRefusedAndThePosesStay) {
+    load_text(kTriangle);
+    g_poses.working()[0] = {5, 5, 5};
+    write_file(dir / "shot.png", picture_bytes());
+    PoseLoadInfo pose = load_pose_shape(path("shot.png").c_str());
+    EXPECT_FALSE(pose.status.ok);
+    EXPECT_TRUE(pose.refused);
+    EXPECT_NE(pose.status.message.find("shot.png is no pose file: it holds NUL bytes"), std::string::npos) << pose.status.message;
+    EXPECT_TRUE(same(working_at(0), {5, 5, 5}));
+    pose = load_pose_shape_text("# no vertices\nf 1 2 3\n", 22, "notes.obj");
+    EXPECT_TRUE(pose.refused);
+    EXPECT_NE(pose.status.message.find("notes.obj is no pose file: it has no vertex lines"), std::string::npos);
+    EXPECT_TRUE(same(working_at(0), {5, 5, 5}));
+
+    for (int k = 1; k <= kPoseCount; ++k) g_poses.slot(k)[0] = {static_cast<float>(k), 0, 0};
+    PoseSequenceInfo info = load_pose_sequence(path("shot.png").c_str());
+    EXPECT_FALSE(info.status.ok);
+    EXPECT_NE(info.status.message.find("shot.png"), std::string::npos);
+    for (int k = 1; k <= kPoseCount; ++k) ASSERT_EQ(g_poses.slot(k)[0].x, static_cast<float>(k)) << k;
+    EXPECT_TRUE(same(working_at(0), {5, 5, 5}));
+
+    for (int k = 1; k <= 4; ++k)
+        write_file(numbered_file_name(path("head"), k), "v " + std::to_string(10 * k) + " 0 0\nv 0 0 0\nv 0 0 0\n");
+    write_file(numbered_file_name(path("head"), 3), picture_bytes());
+    info = load_pose_sequence(numbered_file_name(path("head"), 1).c_str());
+    EXPECT_TRUE(info.status.ok);
+    EXPECT_EQ(info.loaded, 3);
+    EXPECT_EQ(info.refused, 1);
+    EXPECT_EQ(info.missing, 46);
+    EXPECT_NE(info.firstRefusal.find("head.0003.obj is no pose file"), std::string::npos) << info.firstRefusal;
+    EXPECT_EQ(g_poses.slot(2)[0].x, 20.0f);
+    EXPECT_EQ(g_poses.slot(3)[0].x, 20.0f);  // the pose before it
+    EXPECT_EQ(g_poses.slot(4)[0].x, 40.0f);
 }

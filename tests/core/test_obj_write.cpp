@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <csignal>
+#include <functional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "anim/scene_file.h"
 #include "mesh/base_name.h"
 #include "mesh/fixed_format.h"
 #include "anim/model_sequence.h"
@@ -175,4 +179,76 @@ TEST_F(ObjWrite, AFailedSaveSaysSoAndKeepsThePreviousFile) {
     info = save_pose_models(path("absent/set.obj").c_str());
     EXPECT_EQ(info.failed, 50);
     EXPECT_FALSE(info.status.ok);
+}
+
+namespace {
+
+// While it lives, no file of this process may grow beyond `bytes`, and reaching the
+// limit fails the write (EFBIG) instead of ending the process. Root is bound by it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    bool ok() const { return ok_; }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+// A write that fails half-way (the disk full, a quota) must leave the file that was
+// there as it was, and no temporary file beside it: neither renamed into place after
+// the failure nor the old file removed before writing.
+TEST_F(ObjWrite, AWriteThatFailsHalfWayKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+    std::string model = "usemtl skin\n";
+    for (int v = 0; v < 40; ++v) model += "v " + std::to_string(v) + " 1 2\n";
+    model += "f 1 2 3\n";
+    load_text(model);
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 3;
+    rebuild_key_lists();
+    struct Case {
+        const char* what;
+        std::string target;                       // a file the save replaces
+        std::function<FileStatus()> save;
+    } cases[] = {
+        {"single model", "face.obj", [&] { return save_single_model(path("face.obj").c_str()).status; }},
+        {"pose set", "set.0001.obj", [&] { return save_pose_models(path("set.obj").c_str()).status; }},
+        {"model sequence", "take.0002.obj", [&] { return save_model_sequence(path("take.obj").c_str()).status; }},
+        {"scene", "take.scene", [&] { return write_scene(path("take.scene").c_str()); }},
+    };
+    const std::string previous = "the previous file, to be kept\n";
+    for (const Case& c : cases) {
+        write_file(dir / c.target, previous);
+        FileStatus status;
+        {
+            FileSizeLimit limit(previous.size() + 8);  // far below any of these files
+            ASSERT_TRUE(limit.ok());
+            status = c.save();
+        }
+        EXPECT_FALSE(status.ok) << c.what;
+        EXPECT_NE(status.message.find(c.target.substr(0, c.target.find('.'))), std::string::npos) << c.what << ": " << status.message;
+        EXPECT_EQ(read_file(dir / c.target), previous) << c.what;
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << c.what << ": " << entry.path();
+    }
+    // Without the limit the same saves succeed and replace the file.
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.save().ok) << c.what;
+        EXPECT_NE(read_file(dir / c.target), previous) << c.what;
+    }
 }

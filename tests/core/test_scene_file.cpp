@@ -3,17 +3,13 @@
 
 #include <clocale>
 #include <limits>
+#include <memory>
 
 #include "anim/scene_file.h"
 
 namespace {
 
-SceneReadInfo read_text(const std::string& text) {
-    testing::internal::CaptureStdout();
-    SceneReadInfo info = read_scene_text(text.data(), text.size());
-    testing::internal::GetCapturedStdout();
-    return info;
-}
+SceneReadInfo read_text(const std::string& text) { return read_scene_text(text.data(), text.size()); }
 
 int g_audioFrames = -1;
 int audio_frames() { return g_audioFrames; }
@@ -172,9 +168,13 @@ TEST_F(SceneFile, GroupsRangeAndSpeedLines) {
     EXPECT_EQ(g_scene.rateMode, RatePal);
     read_text("speed film\n");
     EXPECT_EQ(g_scene.frameRate, 24.0f);
+    static std::vector<std::string> notes;
+    notes.clear();
+    g_core_hooks.print_line = [](const char* t) { notes.emplace_back(t); };
     testing::internal::CaptureStdout();
     read_scene_text("range 2 8\n", 10);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "start=2\nend=8\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the core prints nothing itself
+    EXPECT_EQ(notes, (std::vector<std::string>{"start=2", "end=8"}));
 }
 
 TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {
@@ -193,9 +193,13 @@ TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {
 }
 
 TEST_F(SceneFile, RangesAtTheEndsOfIntAreHeldInFrames) {
-    read_text("range -2147483648 -2147483648\np 3 40\n");
-    EXPECT_EQ(g_scene.rangeStart, 0);
-    EXPECT_EQ(g_scene.rangeEnd, 0);
+    // Both ends are held at frame 0: a range without a frame, which is ignored.
+    SceneReadInfo info = read_text("range -2147483648 -2147483648\np 3 40\n");
+    EXPECT_TRUE(info.status.ok);
+    EXPECT_EQ(g_scene.tracks[0][3], 40);
+    EXPECT_EQ(g_scene.rangeStart, 1);
+    EXPECT_EQ(g_scene.rangeEnd, 9999);
+    EXPECT_NE(info.note.find("range 0 0 ignored"), std::string::npos) << info.note;
     read_text("range 2147483647 99999\n");
     EXPECT_EQ(g_scene.rangeStart, 9997);
     EXPECT_EQ(g_scene.rangeEnd, 9998);
@@ -227,4 +231,87 @@ TEST_F(SceneFile, AMissingFileChangesNothing) {
     EXPECT_FALSE(info.status.ok);
     EXPECT_NE(info.status.message.find("absent.scene"), std::string::npos);
     EXPECT_EQ(g_scene.tracks[0][4], 40);
+}
+
+// A range whose end is not above its start leaves playback and stepping nowhere to go:
+// the line is ignored, the rest of the file is read and the note says why.
+TEST_F(SceneFile, ARangeThatDoesNotEndAboveItsStartIsIgnoredWithTheReason) {
+    struct Case {
+        const char* text;
+        int audioFrames;        // -1: no audio loaded
+        int start, end;         // the range after the read
+        const char* note;       // expected in the note, "" for none
+    } cases[] = {
+        {"range 9997 0\np 3 40\n", -1, 1, 9999, "range 9997 0 ignored: its end is not above its start"},
+        {"range 20 20\np 3 40\n", -1, 1, 9999, "range 20 20 ignored"},
+        {"range 20 21\np 3 40\n", -1, 20, 21, ""},
+        {"range 5 9999\np 3 40\n", -1, 5, 9998, ""},
+        {"range 50 200\np 3 40\n", 30, 1, 9999, "the audio ends at frame 30"},
+        {"range 10 200\np 3 40\n", 30, 10, 30, ""},
+        {"range 9997 0\nrange 4 8\np 3 40\n", -1, 4, 8, "range 9997 0 ignored"},
+    };
+    for (const Case& c : cases) {
+        start_up_quiet();
+        g_audioFrames = c.audioFrames;
+        g_core_hooks.audio_frames = audio_frames;
+        write_file(dir / "take.scene", c.text);
+        const SceneReadInfo info = read_scene(path("take.scene").c_str());
+        EXPECT_TRUE(info.status.ok) << c.text;
+        EXPECT_EQ(g_scene.tracks[0][3], 40) << c.text;
+        EXPECT_EQ(g_scene.rangeStart, c.start) << c.text;
+        EXPECT_EQ(g_scene.rangeEnd, c.end) << c.text;
+        if (*c.note) {
+            EXPECT_NE(info.note.find(c.note), std::string::npos) << c.text << ": " << info.note;
+            EXPECT_NE(info.note.find("take.scene"), std::string::npos) << info.note;
+        } else {
+            EXPECT_EQ(info.note, "") << c.text;
+        }
+    }
+    g_audioFrames = -1;
+}
+
+// What the file gives is taken only when the file is a scene file: a picture, a file of
+// no scene lines or one that does not open leaves the scene as it was (the tracks too,
+// which a read replaces).
+TEST_F(SceneFile, AFileThatIsNoSceneLeavesTheSceneAsItWas) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10p 3 40\nrange 2 9\n", 40);
+    struct Case {
+        const char* what;
+        std::string text;   // written as the file; "" with absent for a missing file
+        bool absent;
+        const char* reason;
+    } cases[] = {
+        {"a picture", png, false, "is no scene file: it holds NUL bytes"},
+        {"no scene lines", "# a comment\nhello\nmodelname x\n", false, "is no scene file: it has no scene lines"},
+        {"only an ignored range", "range 9 2\n", false, "range 9 2 ignored"},
+        {"empty", "", false, "is no scene file"},
+        {"missing", "", true, "absent.scene"},
+    };
+    for (const Case& c : cases) {
+        start_up_quiet();
+        g_scene.tracks[0][4] = 40;
+        g_scene.rangeStart = 3;
+        g_scene.rangeEnd = 70;
+        g_scene.groups[2].name = "jaw";
+        const std::string file = path(c.absent ? "absent.scene" : "take.scene");
+        if (!c.absent) write_file(file, c.text);
+        const SceneReadInfo info = read_scene(file.c_str());
+        EXPECT_FALSE(info.status.ok) << c.what;
+        EXPECT_NE(info.status.message.find(c.reason), std::string::npos) << c.what << ": " << info.status.message;
+        EXPECT_EQ(g_scene.tracks[0][4], 40) << c.what;
+        EXPECT_EQ(g_scene.tracks[0][3], -1) << c.what;
+        EXPECT_EQ(g_scene.rangeStart, 3) << c.what;
+        EXPECT_EQ(g_scene.rangeEnd, 70) << c.what;
+        EXPECT_EQ(g_scene.groups[2].name, "jaw") << c.what;
+    }
+    // Read into a scene of one's own, the current one is not touched at all.
+    start_up_quiet();
+    g_scene.tracks[0][4] = 40;
+    auto other = std::make_unique<Scene>();
+    write_file(dir / "take.scene", "p 7 33\nrange 2 9\n");
+    ASSERT_TRUE(read_scene(path("take.scene").c_str(), *other).status.ok);
+    EXPECT_EQ(other->tracks[0][7], 33);
+    EXPECT_EQ(other->rangeEnd, 9);
+    EXPECT_EQ(g_scene.tracks[0][4], 40);
+    EXPECT_EQ(g_scene.rangeEnd, 9999);
 }

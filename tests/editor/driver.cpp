@@ -2,15 +2,12 @@
 // loop passes, input through the platform's test backend, pixels through its read-back.
 #include "tests/editor/driver.h"
 
-#include <SDL2/SDL.h>
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
 #include "platform/test_backend.h"
@@ -18,60 +15,24 @@
 #include "render/draw.h"
 #include "render/viewport.h"
 
-std::string to_string(const Rgb& c) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "(%d,%d,%d)", c.r, c.g, c.b);
-    return buf;
-}
-
 namespace driver {
 
-static bool g_started = false;
-
 bool start(bool offscreen) {
-    if (g_started) return true;
-    if (offscreen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        test_allow_offscreen(true);
-    }
-    if (!create_main_window()) return false;
-    g_started = true;
-    pump();
-    return true;
+    return test_window::start(offscreen);
 }
 
 int pump() {
-    int n = 0;
-    Message m;
-    while (peek_message(&m)) {
-        loop_pass(m);
-        ++n;
-    }
-    return n;
+    return test_window::pump();
 }
 
 int pump_for(int ms) {
-    int n = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        n += pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return n + pump();
+    return test_window::pump_for(ms);
 }
 
 void reset(int width, int height) {
-    stop_frame_timer();
-    pump();
-    if (g_screen.width != width || g_screen.height != height) resize(width, height);
-    g_app = AppRecord{};
-    g_input = InputState{};
-    g_view = ViewState{};
-    g_status = StatusLine{};
-    for (int& s : g_mesh.groupState) s = 0;
-    start_up();
-    select_back_buffer();
-    reset_2d();
+    test_window::restart(width, height, [] {
+        for (int& s : g_mesh.groupState) s = 0;
+    });
     pump();
 }
 

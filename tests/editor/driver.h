@@ -10,12 +10,7 @@
 
 #include "mesh/vec3.h"
 #include "platform/gl_frame.h"
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-std::string to_string(const Rgb& c);
+#include "tests/editor/test_window.h"
 
 namespace driver {
 

@@ -110,8 +110,8 @@ TEST_F(DrawTest, ClearUsesTheCurrentColourEvenAfterALine) {
 TEST_F(DrawTest, ClearScreenIsTheInterfaceGrey) {
     set_region(100, 200, 100, 200);
     clear_screen();
-    EXPECT_EQ(driver::pixel(BufferBack, 5, 5), (Rgb{210, 210, 211}));
-    EXPECT_EQ(driver::pixel(BufferBack, 1290, 1015), (Rgb{210, 210, 211}));
+    EXPECT_EQ(driver::pixel(BufferBack, 5, 5), (kRaisedFill));
+    EXPECT_EQ(driver::pixel(BufferBack, 1290, 1015), (kRaisedFill));
 }
 
 TEST_F(DrawTest, LineToChainsAndDrawsInTheCurrentColour) {
@@ -187,6 +187,68 @@ TEST_F(DrawTest, Reset2dRestoresTheFullWindow) {
         EXPECT_EQ(driver::pixel(BufferBack, x, y), (Rgb{1, 2, 3})) << x << "," << y;
 }
 
+// Widgets, a pen line and text, as the interface draws them after reset_2d.
+void draw_sample_interface() {
+    draw_box_sunken(make_point(100, 100, 0), make_point(300, 200, 0));
+    draw_round_button(make_point(400, 100, 0), make_point(470, 170, 0));
+    draw_arrow_right(make_point(500, 100, 0), make_point(570, 160, 0));
+    set_color(kStatusText);
+    move_to(100, 300);
+    line_to(600, 320);
+    set_text_pos(120, 250);
+    draw_text("Hq status");
+}
+
+// Every switch an earlier 3D, clipped or picture draw might leave set, each of which
+// would change or hide some of the drawing above.
+void leave_every_state_dirty() {
+    set_region(600, 700, 600, 700);
+    set_ortho(-1, 1, -1, 1, -2, 2);
+    glRotatef(30, 0, 0, 1);
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);                // nothing passes against a depth of 0
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_COLOR_MATERIAL);
+    glCullFace(GL_FRONT);
+    glEnable(GL_CULL_FACE);
+    glBlendFunc(GL_ZERO, GL_ONE);
+    glEnable(GL_BLEND);
+    glAlphaFunc(GL_NEVER, 0);
+    glEnable(GL_ALPHA_TEST);
+    const GLfloat red[4] = {1, 0, 0, 1};
+    glFogfv(GL_FOG_COLOR, red);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, -2);               // every fragment fully fogged
+    glFogf(GL_FOG_END, -1);
+    glEnable(GL_FOG);
+    glShadeModel(GL_FLAT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(3.0f);
+    glMatrixMode(GL_PROJECTION);
+}
+
+TEST_F(DrawTest, Reset2dUndoesEveryStateAnEarlierDrawLeft) {
+    reset_2d();
+    draw_sample_interface();
+    const std::vector<Rgb> clean = driver::read(BufferBack, 90, 90, 530, 240);
+    ASSERT_EQ(driver::pixel(BufferBack, 200, 150), kSunkenFill) << "the box is where it belongs";
+    ASSERT_GT(find_ink(BufferBack, 100, 240, 200, 30, kStatusText).count, 30) << "and so is the text";
+    clear_both(kBackground);
+    leave_every_state_dirty();
+    reset_2d();
+    draw_sample_interface();
+    const std::vector<Rgb> after = driver::read(BufferBack, 90, 90, 530, 240);
+    int differing = 0;
+    for (size_t i = 0; i < clean.size(); ++i) differing += !(clean[i] == after[i]);
+    EXPECT_EQ(differing, 0) << "pixels that differ from the same drawing in a fresh state";
+    glClearDepth(1.0);
+    glCullFace(GL_BACK);
+    glFogf(GL_FOG_START, 0);
+    glFogf(GL_FOG_END, 1);
+}
+
 TEST_F(DrawTest, Projection2dCoversTheVirtualScreenAtAnySize) {
     for (auto [w, h] : {std::pair{1296, 1020}, {800, 600}, {1600, 1200}}) {
         driver::resize(w, h);
@@ -223,7 +285,7 @@ TEST_F(DrawTest, TextDrawsInFullWindowSpaceWhateverTheRegion) {
     set_color(255, 255, 0);
     set_text_pos(600, 500);
     draw_text("HELLO");
-    Ink ink = find_ink(BufferBack, 590, 490, 200, 40, {255, 255, 0});
+    Ink ink = find_ink(BufferBack, 590, 490, 200, 40, kStatusText);
     EXPECT_GT(ink.count, 30);
     EXPECT_GE(ink.minX, 602);   // text starts two units right of its position
     EXPECT_EQ(ink.minY, 500);   // the baseline: capitals sit on it
@@ -242,33 +304,20 @@ TEST_F(DrawTest, GlyphsStayInsideTheFifteenPixelCell) {
     EXPECT_GE(ink.maxY - ink.minY + 1, 13);
 }
 
-TEST_F(DrawTest, Code255DrawsNothingAndTheRestStays) {
-    set_color(255, 255, 255);
-    set_text_pos(100, 300);
-    draw_text("AB");
-    std::vector<Rgb> plain = driver::read(BufferBack, 90, 290, 80, 30);
-    clear_both(kBackground);
-    set_color(255, 255, 255);
-    set_text_pos(100, 300);
-    draw_text("A\xFF" "B");
-    EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), plain);
-    EXPECT_GT(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 20);
-}
-
-TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
+TEST_F(DrawTest, Utf8TextDrawsTheWindows1252GlyphsOrAQuestionMark) {
     struct Case {
         const char* text;
         const char* same;   // draws exactly like this, or nullptr
-        bool ink;
     };
     const Case cases[] = {
-        {"\x80", nullptr, true},      // euro sign
-        {"\x99", nullptr, true},      // trade mark
-        {"\xE9", nullptr, true},      // e acute
-        {"A\x81" "B", "AB", true},   // 0x81 is undefined: no glyph, no advance
-        {"A\x9D" "B", "AB", true},
-        {"A\x07" "B", "AB", true},   // controls are empty
-        {"\x81\x8D\x8F\x90\x9D", nullptr, false},
+        {"\xE2\x82\xAC", nullptr},            // euro sign, code 128
+        {"\xE2\x84\xA2", nullptr},            // trade mark, code 153
+        {"\xC3\xA9", nullptr},                // e acute
+        {"\xC3\xBF", nullptr},                // y diaeresis, the last code
+        {"A\x07" "B", "AB"},                  // controls are empty
+        {"\xC3\xBC", "\xC3\xBC"},             // "ü" is one glyph, not two for its bytes
+        {"A\xE6\x97\xA5" "B", "A?B"},          // no glyph in the font
+        {"A\xFC" "B", "A?B"},                 // a Latin-1 byte is no UTF-8
     };
     for (const Case& c : cases) {
         clear_both(kBackground);
@@ -276,8 +325,7 @@ TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
         set_text_pos(100, 300);
         draw_text(c.text);
         std::vector<Rgb> drawn = driver::read(BufferBack, 90, 290, 80, 30);
-        bool hasInk = find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count > 0;
-        EXPECT_EQ(hasInk, c.ink) << c.text;
+        EXPECT_GT(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 0) << c.text;
         if (c.same) {
             clear_both(kBackground);
             set_color(255, 255, 255);
@@ -286,6 +334,27 @@ TEST_F(DrawTest, Windows1252CodesHaveTheirGlyphsAndUndefinedOnesNone) {
             EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), drawn) << c.text;
         }
     }
+    // "ü" as its Windows-1252 glyph differs from the two glyphs its UTF-8 bytes would make.
+    clear_both(kBackground);
+    set_color(255, 255, 255);
+    set_text_pos(100, 300);
+    draw_text("\xC3\xBC");
+    const Ink one = find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255});
+    EXPECT_LT(one.maxX - one.minX, 10);
+}
+
+TEST_F(DrawTest, CodesTheFontLeavesUndefinedHaveEmptyLists) {
+    draw_text("");   // builds the font
+    set_color(255, 255, 255);
+    for (int code : {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x07}) {
+        clear_both(kBackground);
+        set_color(255, 255, 255);
+        glRasterPos2i(100, 300);
+        glCallList(g_font.base + static_cast<unsigned>(code));
+        EXPECT_EQ(find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255}).count, 0) << code;
+        EXPECT_EQ(g_font.advance[code], 0) << code;
+    }
+    reset_2d();
 }
 
 TEST_F(DrawTest, OutlineGlyphListsExistAtTheirBase) {
@@ -314,7 +383,7 @@ TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
     EXPECT_STREQ(g_status.lastMessage, "Loading head.obj.");
     for (int swaps = 0; swaps < 3; ++swaps) {
         for (GlBuffer b : {BufferFront, BufferBack}) {
-            EXPECT_EQ(driver::pixel(b, 1200, 110), (Rgb{80, 80, 128})) << "swap " << swaps;
+            EXPECT_EQ(driver::pixel(b, 1200, 110), (kStatusBox)) << "swap " << swaps;
             EXPECT_GT(find_ink(b, 478, 55, 300, 25, {0, 0, 0}).count, 30) << "swap " << swaps;
         }
         swap_frame();
@@ -324,12 +393,12 @@ TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
 TEST_F(DrawTest, DrawStatusShowsOnlyAfterTheCallerSwaps) {
     draw_status("PREVIEW MODE hit <esc> to exit");
     EXPECT_STREQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
-    EXPECT_EQ(find_ink(BufferFront, 478, 55, 400, 25, {255, 255, 0}).count, 0);
+    EXPECT_EQ(find_ink(BufferFront, 478, 55, 400, 25, kStatusText).count, 0);
     EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), kBackground);
-    EXPECT_GT(find_ink(BufferBack, 478, 55, 400, 25, {255, 255, 0}).count, 30);
+    EXPECT_GT(find_ink(BufferBack, 478, 55, 400, 25, kStatusText).count, 30);
     swap_frame();
-    EXPECT_GT(find_ink(BufferFront, 478, 55, 400, 25, {255, 255, 0}).count, 30);
-    EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), (Rgb{80, 80, 128}));
+    EXPECT_GT(find_ink(BufferFront, 478, 55, 400, 25, kStatusText).count, 30);
+    EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), (kStatusBox));
 }
 
 TEST_F(DrawTest, StatusOfTheLastMessageItselfAndOfLongTexts) {
@@ -339,6 +408,27 @@ TEST_F(DrawTest, StatusOfTheLastMessageItselfAndOfLongTexts) {
     std::string longText(2000, 'x');
     show_status(longText.c_str());
     EXPECT_EQ(std::string(g_status.lastMessage), longText.substr(0, kStatusMessageMax - 1));
+}
+
+TEST_F(DrawTest, ALongPathIsShortenedInItsMiddleAndTheReasonStaysInTheBox) {
+    driver::reset(800, 600);
+    std::string folders;
+    while (folders.size() < 300) folders += "/takes/scene" + std::to_string(folders.size());
+    const std::string message = "cannot write " + folders + "/head.0001.obj: File too large";
+    show_status(message.c_str());
+    EXPECT_EQ(std::string(g_status.lastMessage), message);   // the message itself is kept whole
+    const std::string& shown = g_status.shown;
+    EXPECT_EQ(shown.rfind("cannot write \x85/", 0), 0u) << shown;
+    EXPECT_NE(shown.find("/head.0001.obj: File too large"), std::string::npos) << shown;
+    EXPECT_LT(shown.size(), message.size());
+    // The ink stays inside the box: its right edge is 1275 units, 787 pixels at 800.
+    const int boxRight = 1275 * 800 / 1296;
+    const int boxLeft = 470 * 800 / 1296;
+    const Ink ink = find_ink(BufferFront, boxLeft, 30, 800 - boxLeft, 45, {0, 0, 0});
+    EXPECT_GT(ink.count, 100);
+    EXPECT_LT(ink.maxX, boxRight);
+    // Shortened no more than it must: the box is mostly filled.
+    EXPECT_GT(ink.maxX, boxLeft + (boxRight - boxLeft) * 3 / 4);
 }
 
 // [SECTION] widgets
@@ -351,10 +441,10 @@ struct BevelCase {
 
 TEST_F(DrawTest, BevelledBoxesHaveTheirColoursOnTheirSides) {
     const BevelCase cases[] = {
-        {"raised", draw_box_raised, {210, 210, 211}, {230, 230, 231}, {192, 192, 192}, {100, 100, 102}, {240, 240, 241}},
-        {"raised lit", draw_box_raised_lit, {240, 240, 241}, {230, 230, 231}, {192, 192, 192}, {100, 100, 102}, {240, 240, 241}},
-        {"sunken", draw_box_sunken, {230, 230, 231}, {100, 100, 102}, {192, 192, 192}, {230, 230, 231}, {128, 128, 129}},
-        {"sunken lit", draw_box_sunken_lit, {240, 240, 241}, {100, 100, 102}, {192, 192, 192}, {230, 230, 231}, {128, 128, 129}},
+        {"raised", draw_box_raised, kRaisedFill, kSunkenFill, kPanelFill, kDarkEdge, kLitFill},
+        {"raised lit", draw_box_raised_lit, kLitFill, kSunkenFill, kPanelFill, kDarkEdge, kLitFill},
+        {"sunken", draw_box_sunken, kSunkenFill, kDarkEdge, kPanelFill, kSunkenFill, kMidEdge},
+        {"sunken lit", draw_box_sunken_lit, kLitFill, kDarkEdge, kPanelFill, kSunkenFill, kMidEdge},
     };
     for (const BevelCase& c : cases) {
         clear_both(kBackground);
@@ -380,19 +470,19 @@ TEST_F(DrawTest, BevelledBoxesHaveTheirColoursOnTheirSides) {
 TEST_F(DrawTest, FrameBorderRingsOutsideTheBox) {
     draw_frame_border(make_point(300, 300, 0), make_point(400, 350, 0));
     std::vector<Rgb> across = colour_runs(driver::read(BufferBack, 290, 325, 20, 1));
-    std::vector<Rgb> want{kBackground, {105, 105, 110}, {150, 150, 155}, {180, 180, 185}, kBackground};
+    std::vector<Rgb> want{kBackground, kBorderOuter, kBorderMiddle, kBorderInner, kBackground};
     EXPECT_EQ(across, want) << describe(across);
     std::vector<Rgb> down = colour_runs(column_top_down(BufferBack, 350, 360, 340));
-    std::vector<Rgb> wantDown{kBackground, {105, 105, 110}, {150, 150, 155}, {180, 180, 185}, kBackground};
+    std::vector<Rgb> wantDown{kBackground, kBorderOuter, kBorderMiddle, kBorderInner, kBackground};
     EXPECT_EQ(down, wantDown) << describe(down);
     EXPECT_EQ(driver::pixel(BufferBack, 350, 325), kBackground) << "a border does not fill";
 }
 
 TEST_F(DrawTest, PanelIsFilledAndFramed) {
     draw_panel(make_point(300, 300, 0), make_point(400, 350, 0));
-    EXPECT_EQ(driver::pixel(BufferBack, 350, 325), (Rgb{192, 192, 192}));
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 325), (kPanelFill));
     std::vector<Rgb> across = colour_runs(driver::read(BufferBack, 290, 325, 20, 1));
-    std::vector<Rgb> want{kBackground, {105, 105, 110}, {150, 150, 155}, {180, 180, 185}, {192, 192, 192}};
+    std::vector<Rgb> want{kBackground, kBorderOuter, kBorderMiddle, kBorderInner, kPanelFill};
     EXPECT_EQ(across, want) << describe(across);
 }
 
@@ -405,10 +495,10 @@ struct ArrowCase {
 
 TEST_F(DrawTest, TriangularButtons) {
     const ArrowCase cases[] = {
-        {"left", draw_arrow_left, true, {210, 210, 211}, {230, 230, 231}, {255, 255, 255}, {128, 128, 129}},
-        {"left pressed", draw_arrow_left_pressed, true, {192, 192, 192}, {128, 128, 129}, {100, 100, 102}, {255, 255, 255}},
-        {"right", draw_arrow_right, false, {210, 210, 211}, {230, 230, 231}, {255, 255, 255}, {128, 128, 129}},
-        {"right pressed", draw_arrow_right_pressed, false, {192, 192, 192}, {128, 128, 129}, {100, 100, 102}, {255, 255, 255}},
+        {"left", draw_arrow_left, true, kRaisedFill, kSunkenFill, {255, 255, 255}, kMidEdge},
+        {"left pressed", draw_arrow_left_pressed, true, kPanelFill, kMidEdge, kDarkEdge, {255, 255, 255}},
+        {"right", draw_arrow_right, false, kRaisedFill, kSunkenFill, {255, 255, 255}, kMidEdge},
+        {"right pressed", draw_arrow_right_pressed, false, kPanelFill, kMidEdge, kDarkEdge, {255, 255, 255}},
     };
     for (const ArrowCase& c : cases) {
         clear_both(kBackground);
@@ -432,7 +522,7 @@ TEST_F(DrawTest, RoundButtonsLitFromAboveOrBelow) {
         Rgb fill;
         bool lightFromAbove;
     };
-    const Case cases[] = {{draw_round_button, {200, 0, 0}, true}, {draw_round_button_pressed, {255, 0, 0}, false}};
+    const Case cases[] = {{draw_round_button, kRecordButton, true}, {draw_round_button_pressed, {255, 0, 0}, false}};
     for (const Case& c : cases) {
         clear_both(kBackground);
         c.draw(make_point(100, 100, 0), make_point(170, 170, 0));   // centre (135, 135), radius 32
@@ -461,11 +551,11 @@ TEST_F(DrawTest, RoundButtonsLitFromAboveOrBelow) {
 
 TEST_F(DrawTest, PreviewFrameIsARaisedBoxAroundASunkenOne) {
     draw_preview_frame();
-    EXPECT_EQ(driver::pixel(BufferBack, 350, 400), (Rgb{210, 210, 211}));
-    EXPECT_EQ(driver::pixel(BufferBack, 350, 600), (Rgb{230, 230, 231}));
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 400), (kRaisedFill));
+    EXPECT_EQ(driver::pixel(BufferBack, 350, 600), (kSunkenFill));
     EXPECT_EQ(driver::pixel(BufferBack, 350, 760), kBackground);
     std::vector<Rgb> down = colour_runs(column_top_down(BufferBack, 350, 745, 725));
-    std::vector<Rgb> want{{210, 210, 211}, {100, 100, 102}, {230, 230, 231}};
+    std::vector<Rgb> want{kRaisedFill, kDarkEdge, kSunkenFill};
     EXPECT_EQ(down, want) << describe(down);
 }
 
@@ -473,8 +563,8 @@ TEST_F(DrawTest, CircleOfFortySegmentsAroundItsCentre) {
     set_color(155, 155, 255);
     draw_circle(600, 500, 100);
     for (auto [x, y] : {std::pair{700, 500}, {600, 600}, {500, 500}, {600, 400}})
-        EXPECT_GT(driver::count(BufferBack, x - 2, y - 2, 5, 5, {155, 155, 255}), 0) << x << "," << y;
-    EXPECT_EQ(driver::count(BufferBack, 560, 460, 80, 80, {155, 155, 255}), 0) << "an outline only";
+        EXPECT_GT(driver::count(BufferBack, x - 2, y - 2, 5, 5, kSelectionCircle), 0) << x << "," << y;
+    EXPECT_EQ(driver::count(BufferBack, 560, 460, 80, 80, kSelectionCircle), 0) << "an outline only";
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
+#include "editor/screen.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"
@@ -141,4 +142,34 @@ TEST_F(PadTest, TryOutShowsTheBlendAndChangesNoSavedData) {
     EXPECT_EQ(file_text(before), file_text(after));
     std::remove(before.c_str());
     std::remove(after.c_str());
+}
+
+TEST_F(PadTest, ThePadSquareAndItsCrossShowOnlyWhileTryingOut) {
+    const Rgb guide = kPadGuide;
+    // The centre of the pad, (450, 600) virtual, is pixel (277, 353) from the bottom.
+    auto guide_pixels = [&](int x, int y, int w, int h) { return driver::count(BufferFront, x, y, w, h, guide); };
+    move_virtual(450, 600);
+    driver::pump();
+    redraw_screen_full();
+    EXPECT_EQ(guide_pixels(40, 140, 440, 450), 0);
+    driver::key(kScanT, true);
+    driver::pump();
+    move_virtual(451, 600);
+    driver::pump();
+    ASSERT_EQ(g_app.state, Testing);
+    EXPECT_GT(guide_pixels(267, 343, 21, 21), 10) << "the cross at the pad's centre";
+    // The square's left side (pixel column 61), and its top and bottom where they meet
+    // the view (rows 556 and 149).
+    EXPECT_GT(guide_pixels(59, 160, 5, 200), 150) << "left side";
+    EXPECT_GT(guide_pixels(80, 553, 300, 6), 250) << "top side";
+    EXPECT_GT(guide_pixels(80, 146, 300, 6), 250) << "bottom side";
+    // The cross follows the mouse: the pad's upper right quarter.
+    move_virtual(625, 775);
+    driver::pump();
+    EXPECT_EQ(guide_pixels(267, 343, 21, 21), 0);
+    EXPECT_GT(guide_pixels(374, 446, 21, 21), 10);
+    driver::key(kScanT, false);
+    driver::pump();
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(guide_pixels(40, 140, 440, 450), 0) << "gone once the try-out ends";
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"
@@ -145,8 +145,6 @@ TEST_F(ShellTest, HoldingTheRightArrowStepsOnce) {
     driver::key(kScanRight, true);
     EXPECT_EQ(g_scene.currentFrame, 7);
     driver::key(kScanRight, false);
-    EXPECT_EQ(slot(SlotStepMark9), 1);
-    EXPECT_EQ(slot(SlotStepMark10), 1);
 }
 
 TEST_F(ShellTest, ArrowStepsWrapAtTheRangeEnds) {
@@ -306,7 +304,7 @@ TEST_F(ShellTest, TKeyOutsideIdleOnlySetsTheFlag) {
 TEST_F(ShellTest, MTogglesTheDisplayModeAndRedraws) {
     load_unit_quad();
     g_view.rotY = 0;
-    fit_view();
+    fit_view(false);
     driver::tap(kScanM);
     EXPECT_EQ(g_view.preferSolid, 1);
     EXPECT_EQ(g_view.solid, 1);
@@ -317,8 +315,8 @@ TEST_F(ShellTest, MTogglesTheDisplayModeAndRedraws) {
     driver::tap(kScanM);
     EXPECT_EQ(g_view.preferSolid, 0);
     EXPECT_EQ(g_view.solid, 0);
-    EXPECT_EQ(driver::pixel(BufferFront, viewX, viewY), (Rgb{100, 100, 102}));
-    EXPECT_GT(driver::count(BufferFront, 58, 147, 403, 412, Rgb{220, 220, 220}), 500);
+    EXPECT_EQ(driver::pixel(BufferFront, viewX, viewY), (kViewBackground));
+    EXPECT_GT(driver::count(BufferFront, 58, 147, 403, 412, kWire), 500);
 }
 
 TEST_F(ShellTest, SpaceZoomsToTheSelectionOnly) {
@@ -328,9 +326,7 @@ TEST_F(ShellTest, SpaceZoomsToTheSelectionOnly) {
     driver::key(kScanSpace, true);
     EXPECT_FLOAT_EQ(g_view.scale, 2.0f / 2.0f * 0.9f);
     EXPECT_FLOAT_EQ(g_view.offset.y, -1);
-    EXPECT_EQ(slot(SlotSelectedOnly), 0);
     driver::key(kScanSpace, false);
-    EXPECT_EQ(slot(SlotSelectedOnly), 0);
 }
 
 // [SECTION] state machine
@@ -363,11 +359,8 @@ TEST_F(ShellTest, DraggingInTheViewRotates) {
 
 TEST_F(ShellTest, AHundredUnitsRightAddFortyDegrees) {
     g_view.rotY = 180;
-    set_input_slot(SlotMouseX, 300);
-    set_input_slot(SlotMouseY, 500);
-    rotate_view_begin();
-    set_input_slot(SlotMouseX, 400);
-    rotate_view_drag();
+    rotate_view_begin(300, 500);
+    rotate_view_drag(400, 500);
     EXPECT_FLOAT_EQ(g_view.rotY, 220);
     EXPECT_FLOAT_EQ(g_view.rotX, 0);
 }
@@ -536,7 +529,7 @@ TEST_F(ShellTest, MinimisedToHeightZeroTakesOne) {
     EXPECT_NEAR(projection[0], projection[5], 1e-5) << "aspect 1 / 1";
     // Drawing while minimised must not fault.
     set_main_view();
-    draw_main_view();
+    draw_main_view(MainViewMode{});
     test_post_restore();
     driver::pump();
     EXPECT_EQ(g_screen.width, 800);

@@ -8,18 +8,15 @@
 #include <cmath>
 #include <random>
 
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/viewport.h"
+#include "editor/screen.h"
 #include "tests/editor/driver.h"
 
 namespace {
 
-constexpr Rgb kViewGrey{100, 100, 102};
-constexpr Rgb kWire{220, 220, 220};
-constexpr Rgb kTeal{0, 150, 160};
-constexpr Rgb kSelectedWire{228, 168, 128};
 
 // View coordinates (after offset and scale, -1..1) to window pixels.
 int px_x(float x) {
@@ -46,10 +43,8 @@ protected:
     static void draw(int state, int solid) {
         g_app.state = state;
         g_view.solid = solid;
-        g_view.noSwap = 1;
         set_main_view();
-        draw_main_view();
-        g_view.noSwap = 0;
+        draw_main_view(view_mode(false));
     }
     static Rgb at(float x, float y) {
         return driver::pixel(BufferBack, px_x(x), px_y(y));
@@ -66,14 +61,14 @@ TEST_F(ViewTest, EmptyModelClearsOnlyTheViewBoxAndSwaps) {
     g_mesh.vertexCount = 0;
     g_app.state = Idle;
     set_main_view();
-    draw_main_view();   // swaps: the picture is now in front
-    EXPECT_EQ(driver::pixel(BufferFront, 400, 600), kViewGrey);
-    EXPECT_EQ(driver::pixel(BufferFront, 98, 254), kViewGrey);
+    draw_main_view(view_mode());   // swaps: the picture is now in front
+    EXPECT_EQ(driver::pixel(BufferFront, 400, 600), kViewBackground);
+    EXPECT_EQ(driver::pixel(BufferFront, 98, 254), kViewBackground);
     EXPECT_EQ(driver::pixel(BufferFront, 90, 600), (Rgb{10, 20, 30})) << "the clear leaked out of the view box";
     EXPECT_EQ(driver::pixel(BufferFront, 400, 960), (Rgb{10, 20, 30}));
 }
 
-TEST_F(ViewTest, NoSwapFlagLeavesThePictureInTheBackBuffer) {
+TEST_F(ViewTest, AViewDrawWithoutSwapLeavesThePictureInTheBackBuffer) {
     load_unit_quad();
     draw(Idle, 1);
     EXPECT_TRUE(greyish_lit(at(0, 0))) << to_string(at(0, 0));
@@ -97,11 +92,11 @@ TEST_F(ViewTest, ShadedAndWireframePasses) {
             EXPECT_TRUE(greyish_lit(centre)) << c.state << " " << to_string(centre);
             EXPECT_EQ(driver::count(BufferBack, px_x(-0.5f) - 3, px_y(0), 6, 1, kWire), 0) << c.state;
         } else {
-            EXPECT_EQ(centre, kViewGrey) << c.state;
+            EXPECT_EQ(centre, kViewBackground) << c.state;
             EXPECT_GT(driver::count(BufferBack, px_x(-0.5f) - 2, px_y(-0.3f), 5, 100, kWire), 90) << c.state;
             EXPECT_GT(driver::count(BufferBack, px_x(-0.3f), px_y(0.5f) - 2, 100, 5, kWire), 90) << c.state;
         }
-        EXPECT_EQ(at(0.8f, 0.8f), kViewGrey) << c.state;
+        EXPECT_EQ(at(0.8f, 0.8f), kViewBackground) << c.state;
     }
 }
 
@@ -114,18 +109,18 @@ TEST_F(ViewTest, AnyStateButIdleTurnsThePreferredSolidOn) {
     g_view.preferSolid = 1;
     draw(Idle, 0);
     EXPECT_EQ(g_view.solid, 0);
-    EXPECT_EQ(at(0, 0), kViewGrey);
+    EXPECT_EQ(at(0, 0), kViewBackground);
 }
 
 TEST_F(ViewTest, BackFacesAreCulledInTheMainViewButNotInThePlainDraw) {
     load_test_model({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{{0, 3, 2, 1}, 0}});   // clockwise
     draw(Idle, 1);
-    EXPECT_EQ(at(0, 0), kViewGrey);
+    EXPECT_EQ(at(0, 0), kViewBackground);
     set_main_view();
     draw_model_plain();
     // Drawn, though lit from behind: only the second, bluish light reaches its normal.
     Rgb c = at(0, 0);
-    EXPECT_FALSE(c == kViewGrey);
+    EXPECT_FALSE(c == kViewBackground);
     EXPECT_GT(c.r, 10) << to_string(c);
     EXPECT_GT(c.b, c.r) << to_string(c);
     load_unit_quad();
@@ -168,7 +163,7 @@ TEST_F(ViewTest, HiddenGroupsAreNeitherDrawnNorFlagged) {
         draw(Idle, solid);
         for (int v : {0, 1, 2, 3}) EXPECT_EQ(g_mesh.drawn[v], 1) << "solid " << solid << " vertex " << v;
         for (int v : {4, 5, 6, 7, 8}) EXPECT_EQ(g_mesh.drawn[v], 0) << "solid " << solid << " vertex " << v;
-        EXPECT_EQ(at(0.5f, 0), kViewGrey) << solid;
+        EXPECT_EQ(at(0.5f, 0), kViewBackground) << solid;
         EXPECT_EQ(driver::count(BufferBack, px_x(0.1f), px_y(-0.5f), px_x(0.9f) - px_x(0.1f), px_y(0.5f) - px_y(-0.5f), kWire), 0);
         g_mesh.groupState[1] = GroupEditable;
         count_visible_edges();
@@ -183,7 +178,7 @@ TEST_F(ViewTest, LockedGroupsAreTeal) {
     g_mesh.groupState[1] = GroupLocked;
     draw(Idle, 0);
     // The right quad's left edge runs at x = 0.1 in view.
-    EXPECT_GT(driver::count(BufferBack, px_x(0.1f) - 2, px_y(-0.2f), 5, 100, kTeal), 90);
+    EXPECT_GT(driver::count(BufferBack, px_x(0.1f) - 2, px_y(-0.2f), 5, 100, kLockedGroup), 90);
     EXPECT_GT(driver::count(BufferBack, px_x(-0.9f) - 2, px_y(-0.2f), 5, 100, kWire), 90);
     draw(Idle, 1);
     Rgb locked = at(0.5f, 0), editable = at(-0.5f, 0);
@@ -220,7 +215,7 @@ TEST_F(ViewTest, SelectionColoursFollowTheFirstCorner) {
     EXPECT_TRUE(greyish_lit(other)) << to_string(other);
     draw(Idle, 0);
     // Edge (0, 1), the bottom of the left quad, starts at a selected vertex.
-    EXPECT_GT(driver::count(BufferBack, px_x(-0.8f), px_y(-0.25f) - 2, 100, 5, kSelectedWire), 90);
+    EXPECT_GT(driver::count(BufferBack, px_x(-0.8f), px_y(-0.25f) - 2, 100, 5, kSelected), 90);
     // Edge (1, 2) starts at vertex 1, which is not selected.
     EXPECT_GT(driver::count(BufferBack, px_x(-0.1f) - 2, px_y(-0.2f), 5, 100, kWire), 90);
 }
@@ -318,7 +313,7 @@ TEST_F(ViewTest, CircleShowsOnceWhileBothButtonsAreHeld) {
     g_view.circleCentre = Vec3{400, 600, 0};
     g_view.circleRadius = 100.7f;
     draw(CircleSelect, 0);
-    const Rgb circle{155, 155, 255};
+    const Rgb circle = kSelectionCircle;
     EXPECT_GT(driver::count(BufferBack, 498, 597, 5, 7, circle), 0);
     EXPECT_GT(driver::count(BufferBack, 397, 698, 7, 5, circle), 0);
     EXPECT_EQ(g_view.circlePending, 0);
@@ -330,8 +325,7 @@ TEST_F(ViewTest, CircleShowsOnceWhileBothButtonsAreHeld) {
     // Without set_main_view nothing is pending and no circle is drawn.
     g_view.circleCentre = Vec3{400, 600, 0};
     g_app.state = CircleSelect;
-    g_view.noSwap = 1;
-    draw_main_view();
+    draw_main_view(view_mode(false));
     EXPECT_EQ(driver::count(BufferBack, 97, 253, 653, 702, circle), 0);
 }
 
@@ -341,7 +335,7 @@ TEST_F(ViewTest, FitViewCentresAndScalesTheQualifyingVertices) {
     std::vector<Vec3> p = {{0, 0, -2}, {10, 4, 2}, {5, 1, 0}, {100, 100, 100}, {-50, 0, 0}, {0, -50, 0}};
     load_test_model(p, {{{0, 1, 2}, 0}, {{3, 4, 5}, 1}}, 2);
     g_mesh.groupState[1] = GroupHidden;   // vertices 3, 4 and 5 drop out
-    fit_view();
+    fit_view(false);
     EXPECT_FLOAT_EQ(g_view.scale, 2.0f / 10.0f * 0.9f);
     EXPECT_FLOAT_EQ(g_view.offset.x, -5);
     EXPECT_FLOAT_EQ(g_view.offset.y, -2);
@@ -351,20 +345,16 @@ TEST_F(ViewTest, FitViewCentresAndScalesTheQualifyingVertices) {
 
     g_mesh.selectWeight[1] = 0.5f;
     g_mesh.selectWeight[3] = 1.0f;   // selected counts even in a hidden group
-    set_input_slot(SlotSelectedOnly, 1);
-    fit_view();
+    fit_view(true);
     EXPECT_FLOAT_EQ(g_view.scale, 2.0f / 98.0f * 0.9f);
     EXPECT_FLOAT_EQ(g_view.offset.x, -55);
-    set_input_slot(SlotSelectedOnly, 0);
 }
 
 TEST_F(ViewTest, FitViewWithNothingToFitKeepsTheView) {
     load_unit_quad();
     g_view.scale = 0.37f;
     g_view.offset = Vec3{1, 2, 3};
-    set_input_slot(SlotSelectedOnly, 1);   // nothing is selected
-    fit_view();
-    set_input_slot(SlotSelectedOnly, 0);
+    fit_view(true);   // nothing is selected
     EXPECT_FLOAT_EQ(g_view.scale, 0.37f);
     EXPECT_FLOAT_EQ(g_view.offset.x, 1);
     EXPECT_TRUE(std::isfinite(g_view.scale));

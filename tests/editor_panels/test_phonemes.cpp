@@ -5,7 +5,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"
@@ -15,13 +15,10 @@
 
 namespace {
 
-const Rgb kMarkSquare{55, 55, 50};
-const Rgb kRaisedFill{210, 210, 211};
-const Rgb kSunkenFill{230, 230, 231};
 
 int mark_pixels(GlBuffer b, int slot, int track) {
     const int x = strip_slot_x(slot), y = kTrackLineY[track];
-    return ui::count_colour(b, x - 4, y - 4, x + 4, y + 4, kMarkSquare);
+    return ui::count_colour(b, x - 4, y - 4, x + 4, y + 4, kKeyBox);
 }
 
 // Where a key's name is drawn, clear of its mark.

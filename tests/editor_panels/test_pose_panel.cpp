@@ -7,7 +7,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/pads.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
@@ -15,11 +15,6 @@
 
 namespace {
 
-const Rgb kNumberYellow{255, 255, 55};
-const Rgb kNameCyan{0, 255, 255};
-const Rgb kLabelBlue{0, 0, 155};
-const Rgb kRaisedFill{210, 210, 211};
-const Rgb kSunkenFill{230, 230, 231};
 
 using PosePanel = PanelTest;
 
@@ -59,8 +54,8 @@ TEST_F(PosePanel, EveryButtonShowsItsNumberAndEveryPhonemePoseItsNameInBothBuffe
         const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
         const int x0 = static_cast<int>(b.x0), y0 = static_cast<int>(b.y0), y1 = static_cast<int>(b.y1);
         for (GlBuffer buf : {BufferBack, BufferFront}) {
-            EXPECT_GT(ui::count_colour(buf, x0 + 2, y0 + 1, x0 + 45, y0 + 17, kNumberYellow), 10) << "buffer " << buf;
-            const int cyan = ui::count_colour(buf, x0 + 2, y1 - 32, x0 + 73, y1 - 17, kNameCyan);
+            EXPECT_GT(ui::count_colour(buf, x0 + 2, y0 + 1, x0 + 45, y0 + 17, kPoseNumber), 10) << "buffer " << buf;
+            const int cyan = ui::count_colour(buf, x0 + 2, y1 - 32, x0 + 73, y1 - 17, kPoseName);
             EXPECT_EQ(cyan > 5, k > 32) << "buffer " << buf << ", " << cyan << " name pixels";
             EXPECT_TRUE(k > 32 || cyan == 0) << "buffer " << buf;
         }
@@ -145,7 +140,7 @@ TEST_F(PosePanel, GroupBoxClickChoosesGroupAndItsFourPoses) {
             const int x0 = static_cast<int>(other.x0), y0 = static_cast<int>(other.y0);
             for (GlBuffer b : {BufferBack, BufferFront}) {
                 EXPECT_EQ(ui::pixel(b, x0 + 140, y0 + 9), o == c ? kSunkenFill : kRaisedFill) << "box " << o << " buffer " << b;
-                const int blue = ui::count_colour(b, x0 + 2, y0 + 2, x0 + 148, y0 + 16, kLabelBlue);
+                const int blue = ui::count_colour(b, x0 + 2, y0 + 2, x0 + 148, y0 + 16, kChosenGroupLabel);
                 EXPECT_EQ(blue > 10, o == c) << "box " << o << " buffer " << b;
                 EXPECT_TRUE(o == c || blue == 0) << "box " << o << " buffer " << b;
             }
@@ -183,7 +178,7 @@ TEST_F(PosePanel, EnabledGroupLabelCarriesAStar) {
     const auto dark = [](int c) {
         const GroupBox& b = g_pose_panel.groups[static_cast<size_t>(c)];
         return ui::count_colour(BufferFront, static_cast<int>(b.x0) + 2, static_cast<int>(b.y0) + 2,
-                                static_cast<int>(b.x1) - 2, static_cast<int>(b.y1) - 2, Rgb{50, 50, 55});
+                                static_cast<int>(b.x1) - 2, static_cast<int>(b.y1) - 2, kLabelText);
     };
     EXPECT_GT(dark(2), dark(1) + 3);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-const Rgb kPictureGround{100, 100, 102};   // behind the model in a rendered picture
 constexpr int kBandPixels = 70 * 27;       // about the pixels of the picture band at 1:1
 
 using Thumbnails = PanelTest;
@@ -35,7 +34,7 @@ std::vector<unsigned char> button_above_labels(GlBuffer b, int k) {
 }
 
 int ground(GlBuffer b, int k) {
-    return picture_band_count(b, k, kPictureGround);
+    return picture_band_count(b, k, kViewBackground);
 }
 
 void click_arrow(int k, bool store) {
@@ -116,7 +115,7 @@ TEST_F(Thumbnails, StoreRendersThePictureAgainAndFetchBringsTheShapeBack) {
 
     const auto view_ground = [](GlBuffer b) {
         return ui::count_colour(b, kMainViewBox.left + 2, kMainViewBox.bottom + 2, kMainViewBox.right - 2,
-                                kMainViewBox.top - 2, kPictureGround);
+                                kMainViewBox.top - 2, kViewBackground);
     };
     const int viewWide = view_ground(BufferFront);
     click_arrow(1, false);
@@ -147,7 +146,7 @@ TEST_F(Thumbnails, SampleHeadShowsFiftyPosePicturesAndTheTakesKeys) {
         EXPECT_LT(ground(BufferFront, k), kBandPixels - 100) << "pose " << k << " shows no head";
         EXPECT_EQ(pixel_difference(button_pixels(BufferFront, k), button_pixels(BufferBack, k), button_width_px(k)), "") << "pose " << k;
     }
-    EXPECT_GT(ui::count_colour(BufferFront, 515, 145, 529, 155, Rgb{55, 55, 50}), 0) << "no mark at the current frame";
+    EXPECT_GT(ui::count_colour(BufferFront, 515, 145, 529, 155, kKeyBox), 0) << "no mark at the current frame";
     save_shot("sample_head_panels");
 }
 

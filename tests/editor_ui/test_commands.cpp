@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
@@ -39,7 +39,7 @@ std::string status_text() {
 // Pixels of the view box that are not its empty grey.
 int view_pixels_drawn(GlBuffer b) {
     const int area = (virtual_to_pixel_x(740) - virtual_to_pixel_x(110) + 1) * (virtual_to_pixel_y(940) - virtual_to_pixel_y(270) + 1);
-    return area - ui::count_colour(b, 110, 270, 740, 940, Rgb{100, 100, 102});
+    return area - ui::count_colour(b, 110, 270, 740, 940, kViewBackground);
 }
 
 struct SampleFiles {
@@ -385,7 +385,6 @@ TEST_F(UiTest, ViewCommands) {
     for (int v = 8; v < 16; ++v) g_mesh.selectWeight[v] = 1.0f;   // the eyes cube
     ui::choose(MenuView, 2);   // zoom select
     EXPECT_NE(g_view.offset.x, fittedOffset.x) << "fitted to the selection only";
-    EXPECT_EQ(input_slot(SlotSelectedOnly), 0);
 
     g_view.fullDetail = 1;
     ui::choose(MenuView, 0);   // refresh poses

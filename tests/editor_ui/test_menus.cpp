@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/menus.h"
 #include "editor/shell.h"
@@ -15,11 +15,6 @@
 
 namespace {
 
-const Rgb kRaisedFill{210, 210, 211};
-const Rgb kRaisedLitFill{240, 240, 241};
-const Rgb kSunkenFill{230, 230, 231};
-const Rgb kViewGrey{100, 100, 102};
-const Rgb kPointer{80, 80, 128};
 
 int title_bottom(int k) {
     return 250 + 28 * k;
@@ -51,7 +46,7 @@ TEST_F(UiTest, SevenTitlesInAColumnFromExitUp) {
         for (GlBuffer b : {BufferBack, BufferFront}) {
             EXPECT_EQ(ui::pixel(b, 80, title_bottom(k) + 13), kRaisedFill) << titles[k];
             if (k < 6) {
-                EXPECT_EQ(ui::pixel(b, 45, title_bottom(k) + 27), (Rgb{192, 192, 192})) << "the column's panel above " << titles[k];
+                EXPECT_EQ(ui::pixel(b, 45, title_bottom(k) + 27), (kPanelFill)) << "the column's panel above " << titles[k];
             }
         }
     }
@@ -70,14 +65,14 @@ TEST_F(UiTest, PressOnATitleOpensItsPopupInTheFrontBuffer) {
     // Items hang from the title's level down; the back buffer still holds the view.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, i)), kRaisedFill) << "item " << i;
-        EXPECT_EQ(ui::pixel(BufferBack, 380, item_y(MenuGet, i)), kViewGrey) << "item " << i;
+        EXPECT_EQ(ui::pixel(BufferBack, 380, item_y(MenuGet, i)), kViewBackground) << "item " << i;
     }
     const int t = title_bottom(MenuGet);
     EXPECT_EQ(ui::pixel(BufferFront, 397, t + 26), kRaisedFill) << "the outer box reaches T + 30";
-    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 32), kViewGrey) << "and not further";
+    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 32), kViewBackground) << "and not further";
     EXPECT_EQ(ui::pixel(BufferFront, 397, t + 12 - 80), kRaisedFill) << "and down to T + 10 - 20n";
-    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 8 - 80), kViewGrey) << "not below";
-    EXPECT_EQ(ui::pixel(BufferFront, 402, t), kViewGrey) << "nor right of x 400";
+    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 8 - 80), kViewBackground) << "not below";
+    EXPECT_EQ(ui::pixel(BufferFront, 402, t), kViewBackground) << "nor right of x 400";
     ui::left(false);
 }
 
@@ -85,12 +80,12 @@ TEST_F(UiTest, TrackingLightsTheItemUnderTheMouse) {
     press_title(MenuGet);
     ui::move_to(300, item_y(MenuGet, 1));
     EXPECT_EQ(g_menus.column.menus[MenuGet].selected, 1);
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 1)), kRaisedLitFill);
-    EXPECT_EQ(ui::pixel(BufferFront, 122, item_y(MenuGet, 1) + 1), kPointer) << "the pointer triangle";
+    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 1)), kLitFill);
+    EXPECT_EQ(ui::pixel(BufferFront, 122, item_y(MenuGet, 1) + 1), kItemMarker) << "the pointer triangle";
     EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 0)), kRaisedFill);
     ui::move_to(300, item_y(MenuGet, 2));
     EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 1)), kRaisedFill) << "the old item is lit no more";
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 2)), kRaisedLitFill);
+    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 2)), kLitFill);
     ui::move_to(600, 700);
     EXPECT_EQ(g_menus.column.menus[MenuGet].selected, -1);
     EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 2)), kRaisedFill);
@@ -130,7 +125,7 @@ TEST_F(UiTest, ReleaseOutsideEveryItemRunsNothing) {
         EXPECT_TRUE(dialog_script_log().empty()) << "released at " << y;
         for (GlBuffer b : {BufferBack, BufferFront}) {
             EXPECT_EQ(ui::pixel(b, 80, t + 13), kRaisedFill) << "the title is released";
-            EXPECT_EQ(ui::pixel(b, 380, item_y(MenuGet, 1)), kViewGrey) << "the popup is gone";
+            EXPECT_EQ(ui::pixel(b, 380, item_y(MenuGet, 1)), kViewBackground) << "the popup is gone";
         }
     }
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
@@ -15,10 +15,6 @@
 
 namespace {
 
-const Rgb kRaisedFill{210, 210, 211};
-const Rgb kSunkenFill{230, 230, 231};
-const Rgb kBuildBlue{30, 90, 155};
-const Rgb kStatusBlue{80, 80, 128};
 
 Rgb group_button_centre(GlBuffer b, int row, int column) {
     return ui::pixel(b, 10 + 20 * column + 9, 930 - 20 * row + 9);
@@ -169,12 +165,46 @@ TEST_F(UiTest, OnlySixteenRowsOfGroupButtons) {
     EXPECT_EQ(g_mesh.groupState[16], GroupEditable);
 }
 
+TEST_F(UiTest, HoveringAGroupRowNamesItsGroupAndAFacelessRowIsGreyed) {
+    std::string folder = temp_folder("hover-groups");
+    write_text(folder + "/three.obj",
+               "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 3 0 0\nv 4 0 0\nv 4 0 1\n"
+               "usemtl lips\nf 1 2 3 4\nusemtl teeth\nusemtl eyes\nf 5 6 7\n");
+    get_model(folder + "/three.obj");
+    ASSERT_EQ(g_mesh.groupCount, 3);
+    g_mesh.groupState[2] = GroupLocked;
+    redraw_screen_full();
+    const struct {
+        int row;
+        const char* status;
+    } rows[] = {{0, "lips: editable"}, {1, "teeth: no faces"}, {2, "eyes: locked"}, {0, "lips: editable"}};
+    for (const auto& r : rows) {
+        show_status("elsewhere");
+        ui::move_to(200, 500);
+        ui::move_to(10 + 20 + 9, 930 - 20 * r.row + 9);
+        EXPECT_STREQ(g_status.lastMessage, r.status);
+    }
+    // Staying on a row says nothing again.
+    show_status("elsewhere");
+    ui::move_to(10 + 40 + 9, 930 - 20 * 0 + 9);
+    EXPECT_STREQ(g_status.lastMessage, "elsewhere");
+    // A click changes the state and the status line follows it.
+    ui::click(10 + 40 + 9, 930 + 9);
+    EXPECT_STREQ(g_status.lastMessage, "lips: hidden");
+    // The faceless row is flat grey, its chosen state a darker grey; the others bevelled.
+    for (GlBuffer b : {BufferBack, BufferFront}) {
+        EXPECT_EQ(group_button_centre(b, 1, 0), kGreyedButtonChosen);
+        EXPECT_EQ(group_button_centre(b, 1, 1), kGreyedButton);
+        EXPECT_EQ(group_button_centre(b, 2, 1), kSunkenFill);
+    }
+}
+
 TEST_F(UiTest, BuildLineIsABlueBarWithLightText) {
     for (GlBuffer b : {BufferBack, BufferFront}) {
-        EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBlue);
-        EXPECT_EQ(ui::pixel(b, 1270, 995), kBuildBlue);
-        EXPECT_GT(ui::count_colour(b, 329, 984, 1000, 1000, Rgb{250, 250, 255}), 100) << "the build line's text";
-        EXPECT_EQ(ui::count_colour(b, 12, 984, 320, 1000, Rgb{250, 250, 255}), 0) << "text starts at x 329";
+        EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBand);
+        EXPECT_EQ(ui::pixel(b, 1270, 995), kBuildBand);
+        EXPECT_GT(ui::count_colour(b, 329, 984, 1000, 1000, kBuildText), 100) << "the build line's text";
+        EXPECT_EQ(ui::count_colour(b, 12, 984, 320, 1000, kBuildText), 0) << "text starts at x 329";
     }
     EXPECT_NE(std::strstr(kBuildLine, "built"), nullptr);
 }
@@ -186,10 +216,10 @@ TEST_F(UiTest, UnfilledPanelsDrawOnlyTheirBorders) {
     draw_panels(false);
     EXPECT_EQ(ui::pixel(BufferBack, 400, 600), (Rgb{0, 200, 0})) << "the view panel's inside is left alone";
     EXPECT_EQ(ui::pixel(BufferBack, 600, 180), (Rgb{0, 200, 0})) << "the phoneme strip's inside is left alone";
-    EXPECT_GT(ui::count_colour(BufferBack, 85, 500, 100, 510, Rgb{105, 105, 110}), 0) << "the view panel's border";
+    EXPECT_GT(ui::count_colour(BufferBack, 85, 500, 100, 510, kBorderOuter), 0) << "the view panel's border";
     draw_panels(true);
-    EXPECT_EQ(ui::pixel(BufferBack, 1000, 100), (Rgb{192, 192, 192})) << "the transport row background";
-    EXPECT_EQ(ui::pixel(BufferBack, 1200, 600), (Rgb{192, 192, 192})) << "the pose panel's right part";
+    EXPECT_EQ(ui::pixel(BufferBack, 1000, 100), (kPanelFill)) << "the transport row background";
+    EXPECT_EQ(ui::pixel(BufferBack, 1200, 600), (kPanelFill)) << "the pose panel's right part";
 }
 
 TEST_F(UiTest, FullRedrawLeavesBothBuffersAlike) {
@@ -202,7 +232,6 @@ TEST_F(UiTest, FullRedrawLeavesBothBuffersAlike) {
     EXPECT_TRUE(ui::read_rgb(BufferBack) == ui::read_rgb(BufferFront));
     EXPECT_EQ(ui::count_colour(BufferBack, 0, 0, 1295, 1019, Rgb{255, 0, 0}), 0) << "a full redraw clears first";
     EXPECT_EQ(g_app.resizeMarker, 0);
-    EXPECT_EQ(g_view.noSwap, 0);
 }
 
 TEST_F(UiTest, PartialRedrawKeepsThePosePanelAndLeavesBothBuffersAlike) {
@@ -217,7 +246,7 @@ TEST_F(UiTest, PartialRedrawKeepsThePosePanelAndLeavesBothBuffersAlike) {
     redraw_screen_partial();
     for (GlBuffer b : {BufferBack, BufferFront}) {
         EXPECT_EQ(ui::pixel(b, 900, 600), (Rgb{255, 0, 0})) << "the pose panel is not redrawn";
-        EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBlue) << "the build line is";
+        EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBand) << "the build line is";
     }
     EXPECT_TRUE(ui::read_rgb(BufferBack) == ui::read_rgb(BufferFront));
 }
@@ -227,7 +256,7 @@ TEST_F(UiTest, PreviewCompositionReplacesTheEditingScreen) {
     redraw_screen_full();
     for (GlBuffer b : {BufferBack, BufferFront}) {
         EXPECT_EQ(ui::pixel(b, 300, 600), kSunkenFill) << "the preview frame's inner box";
-        EXPECT_NE(ui::pixel(b, 20, 995), kBuildBlue) << "no build line in preview";
+        EXPECT_NE(ui::pixel(b, 20, 995), kBuildBand) << "no build line in preview";
         EXPECT_EQ(ui::pixel(b, 600, 25), kSunkenFill) << "the timeline's track";
     }
     g_app.state = Idle;
@@ -243,7 +272,7 @@ TEST_F(UiTest, StatusBoxStandsRightOfTheTransportRow) {
     EXPECT_EQ(g_status.height, 70);
     show_status("hello");
     for (GlBuffer b : {BufferBack, BufferFront}) {
-        EXPECT_EQ(ui::pixel(b, 1200, 100), kStatusBlue);
-        EXPECT_NE(ui::pixel(b, 465, 100), kStatusBlue);
+        EXPECT_EQ(ui::pixel(b, 1200, 100), kStatusBox);
+        EXPECT_NE(ui::pixel(b, 465, 100), kStatusBox);
     }
 }

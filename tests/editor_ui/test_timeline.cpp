@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"
@@ -18,8 +18,6 @@
 
 namespace {
 
-const Rgb kRaisedFill{210, 210, 211};
-const Rgb kSunkenFill{230, 230, 231};
 
 int digit_key(int d) {
     return d == 0 ? kScanDigit0 : kScanDigit1 + d - 1;

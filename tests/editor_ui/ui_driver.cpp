@@ -2,7 +2,6 @@
 // the platform's test backend, read-back through the layer's buffers, fixture files.
 #include "tests/editor_ui/ui_driver.h"
 
-#include <SDL2/SDL.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,7 +17,7 @@
 #include <thread>
 
 #include "anim/scene.h"
-#include "editor/app_state.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/shell.h"
 #include "mesh/mesh.h"
@@ -29,68 +28,27 @@
 #include "render/draw.h"
 #include "render/viewport.h"
 
-std::string to_string(const Rgb& c) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "(%d,%d,%d)", c.r, c.g, c.b);
-    return buf;
-}
-
 namespace ui {
 
-namespace {
-bool g_started = false;
-}
-
 bool start(bool offscreen) {
-    if (g_started) return true;
-    if (offscreen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        test_allow_offscreen(true);
-    }
-    if (!create_main_window()) return false;
-    g_started = true;
-    pump();
-    return true;
+    return test_window::start(offscreen);
 }
 
 int pump() {
-    int n = 0;
-    Message m;
-    while (peek_message(&m)) {
-        loop_pass(m);
-        ++n;
-    }
-    return n;
+    return test_window::pump();
 }
 
 int pump_for(int ms) {
-    int n = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        n += pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return n + pump();
+    return test_window::pump_for(ms);
 }
 
 void reset(int width, int height) {
-    stop_frame_timer();
-    pump();
-    if (g_screen.width != width || g_screen.height != height) {
-        test_post_resize(width, height);
-        pump();
-    }
-    g_app = AppRecord{};
-    g_input = InputState{};
-    g_view = ViewState{};
-    g_status = StatusLine{};
-    g_audio = AudioState{};
-    g_mesh = Mesh{};
-    g_poses = PoseSet{};
-    for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);
-    start_up();
-    select_back_buffer();
-    reset_2d();
+    test_window::restart(width, height, [] {
+        g_audio = AudioState{};
+        g_mesh = Mesh{};
+        g_poses = PoseSet{};
+        for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);
+    });
     invalidate_window(g_shell.window);
     pump();
 }

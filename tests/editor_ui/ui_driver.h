@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "platform/gl_frame.h"
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-std::string to_string(const Rgb& c);
+#include "tests/editor/test_window.h"
 
 namespace ui {
 
@@ -71,7 +66,3 @@ std::string sample_folder();
 
 // Runs the batch tool with these arguments; returns its exit status.
 int run_cli(const std::vector<std::string>& args);
-
-// Readable colours in test failures.
-#include <ostream>
-inline void PrintTo(const Rgb& c, std::ostream* os) { *os << to_string(c); }

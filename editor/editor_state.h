@@ -1,0 +1,253 @@
+// Every process-wide record of the editor, each with how long it lives: the state
+// machine and input, the window, the screen's widgets, the timeline, the pads, the menus
+// and their flags, the phoneme tracks' editing state and the pose panel. Operations are
+// declared in the other editor/ headers; depends on platform/ handles and mesh/mesh.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "mesh/mesh.h"
+#include "platform/gl_frame.h"
+#include "platform/window.h"
+
+// [SECTION] the state machine and the input record
+
+// Values of AppState (plain integers).
+enum AppStateValue : int {
+    Idle = 0,
+    RotatingView = 1,
+    CircleSelect = 2,
+    ToolDrag = 3,
+    Playing = 5,
+    PlayingReverse = 6,
+    Testing = 8,
+    ClickHeld = 13,
+    MenuOpen = 14,
+    Recording = 15,
+    PreviewPaused = 20,
+    PreviewPlaying = 21,
+    PreviewPlayingReverse = 22,
+    Scrubbing = 23,
+};
+
+// Button codes held in the button slots.
+enum ButtonCode : int32_t { Up = 0, Pressed = 1, Released = 2 };
+
+// Values of the record slot: what the recording is asked to do next.
+enum RecordFlag : int32_t { RecordOff = 0, RecordOn = 1, RecordStopAsked = 2, RecordAbortAsked = 3 };
+// Values of the test slot: the try-out's state.
+enum TestFlag : int32_t { TestOff = 0, TestOn = 1, TestEndAsked = 2 };
+
+// Slot numbers of the input record.
+enum InputSlot : int {
+    SlotBothButtons = 1,      // the right and the left button's slots ANDed, recomputed by every input_slot call
+    SlotRightButton = 2,
+    SlotMouseX = 3,           // virtual-screen units
+    SlotMouseY = 4,           // virtual-screen units, origin at the bottom
+    SlotRecordFlag = 5,       // a RecordFlag
+    SlotTestFlag = 6,         // a TestFlag
+    SlotLeftButton = 17,
+    SlotTransportReverse = 26,
+    SlotTransportStop = 27,
+    SlotTransportPlay = 28,
+};
+
+constexpr int kInputSlots = 32;
+
+// The process: zero at start, so the mouse is at (0, 0) until it moves.
+struct InputState {
+    int32_t slot[kInputSlots] = {};
+};
+extern InputState g_input;
+
+// The process.
+struct AppRecord {
+    int state = Idle;              // AppState
+    int returnState = Idle;        // restored when a popup menu closes
+    int resizeMarker = 0;          // 1: pose pictures must be grabbed from the screen again
+};
+extern AppRecord g_app;
+
+// [SECTION] the window
+
+// From window creation to window destruction.
+struct ShellWindow {
+    WindowHandle window = nullptr;     // the editor window; the frame timer belongs to it
+    GlContextHandle context = nullptr; // current from creation to destruction
+    bool hasPalette = false;           // true-colour formats need none
+};
+extern ShellWindow g_shell;
+
+// [SECTION] the screen's widgets
+
+constexpr int kWidgetLabelSize = 260;
+
+// A button, field or piece of the timeline, in virtual units.
+struct Widget {
+    int32_t x = 0;
+    int32_t y = 0;                        // bottom edge
+    int32_t state = 0;                    // 0 raised (off), 1 sunken (on), other: not drawn
+    int32_t width = 0;
+    int32_t height = 0;
+    char label[kWidgetLabelSize] = {};    // NUL-terminated, drawn inside the widget
+};
+
+constexpr int kGroupButtonCount = 50;     // three per group: rows for groups 0-15
+constexpr int kGroupButtonRows = kGroupButtonCount / 3;
+
+// The process; rebuilt from the group states at every draw.
+struct ScreenRecord {
+    std::array<Widget, kGroupButtonCount> groupButtons;
+    int hoverRow = -1;                    // group row under the mouse when last looked, -1 none
+};
+extern ScreenRecord g_screen_ui;
+
+// [SECTION] the timeline
+
+// Screen area of the timeline layout (virtual units); the process, set at start-up.
+struct TimelineArea {
+    int x = 0, y = 0, width = 1280;
+};
+extern TimelineArea g_timeline_area;
+
+// Widget numbers of the panel; 5 and 11 are spare and never drawn.
+enum TimelineWidget : int {
+    TlFrame = 0, TlTrack = 1, TlTest = 2, TlRecord = 3, TlReverse = 4, TlSpare5 = 5,
+    TlStop = 6, TlPlay = 7, TlStatusAnchor = 8, TlRangeStart = 9, TlRangeEnd = 10,
+    TlSpare11 = 11, TlCursor = 12, TlWidgetCount = 13
+};
+
+constexpr int kTimelineHeight = 49;
+
+// The process; the widgets are rebuilt by every layout_timeline.
+struct TimelinePanel {
+    int x = 0, y = 0, width = 1280, height = kTimelineHeight;
+    Widget widgets[TlWidgetCount];
+};
+extern TimelinePanel g_timeline;
+
+// [SECTION] performance pads
+
+// Which group a performance goes to; the process, not saved.
+struct PerformanceState {
+    int selectedPose = 1;            // chosen in the pose panel's group boxes
+    int currentGroup = 0;            // 0-7: the group recording writes into
+    int currentLinks[4] = {1, 2, 3, 4};
+    float padX = 0.0f, padY = 0.0f;  // last pad position computed from the mouse
+};
+extern PerformanceState g_performance;
+
+// [SECTION] menus and their flags
+
+constexpr int kMenuTextSize = 256;
+constexpr int kMenuItemSlots = 60;
+constexpr int kChoosableItems = 40;     // items beyond these could not be chosen
+constexpr int kMenuSlots = 35;
+
+struct Menu;
+using MenuCommand = void (*)(Menu& menu);
+
+struct MenuItem {
+    char label[kMenuTextSize] = {};
+    int32_t look = 0;                   // 0 raised, 1 sunken, -1 raised with grey text
+    int32_t* stateVariable = nullptr;   // flipped when the item is chosen; copied into look on opening
+    MenuCommand command = nullptr;
+};
+
+struct Menu {
+    int32_t x = 0;                      // the column's x when added
+    int32_t y = 0;                      // offset from the column's y
+    int32_t pressed = 0;                // 1 while open
+    int32_t width = 80;
+    int32_t height = 26;
+    char title[kMenuTextSize] = {};
+    std::array<MenuItem, kMenuItemSlots> items;
+    int32_t itemCount = 0;
+    int32_t selected = -1;              // item under the mouse while tracking, -1 none
+};
+
+struct MenuColumn {
+    int32_t x = 5, y = 250, width = 80;
+    int32_t cursor = 0;                 // y offset of the next menu added
+    int32_t count = 0;
+    std::array<Menu, kMenuSlots> menus;
+};
+
+// The process: built once at start-up; only looks, pressed and selected change afterwards.
+struct MenuUi {
+    MenuColumn column;
+    int openMenu = -1;                  // menu being shown, -1 none
+    int lastHover = -1;                 // item highlighted by the last tracking step; kept across menus
+};
+extern MenuUi g_menus;
+
+enum ToolKind : int { ToolTranslate = 0, ToolInflate, ToolToNeutral, ToolSharpenSmooth, ToolKindCount };
+
+// The items' state variables; the process. Momentary commands clear their flag, so only
+// the active tool and the active rate show sunken when a menu opens.
+struct CommandFlags {
+    int32_t plain = 0;                 // shared by every plain command
+    int32_t putModelSequence = 0, putPoses = 0;
+    int32_t getModel = 0, getPoses = 0, getAudio = 0;
+    int32_t editNeutral = 0, replaceNeutral = 0, deformPoses = 0;
+    int32_t tool[ToolKindCount] = {1, 0, 0, 0};   // exactly one is 1
+    int32_t film = 0, video = 1, pal = 0;          // exactly one is 1: the scene's rate mode
+};
+extern CommandFlags g_command_flags;
+
+// [SECTION] phoneme tracks
+
+// Editor state of the tracks; the process, not saved with the scene.
+struct PhonemeEditState {
+    int activeTrack = 1;   // 1 or 2: the track that key edits go to
+};
+extern PhonemeEditState g_phonemes;
+
+// [SECTION] the pose panel
+
+constexpr int kPoseNameSize = 260;
+constexpr int kGroupLabelSize = 256;
+constexpr int kPoseButtonSide = 75;
+
+// One pose slot's button; rectangles in virtual units.
+struct PoseButton {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char name[kPoseNameSize] = {};    // shown on the button and in the phoneme strip
+    bool fetchPressed = false;        // the left arrow is drawn pressed while set
+    bool storePressed = false;        // the right arrow is drawn pressed while set
+};
+
+// A performance group's label box above its four poses.
+struct GroupBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char label[kGroupLabelSize] = {};
+    bool highlighted = false;         // the group chosen for performing
+};
+
+// The process; rectangles and names are set again at every panel draw.
+struct PosePanelRecord {
+    std::array<PoseButton, kPoseCount + 1> poses;   // slots 0-50; the panel shows 1-50
+    std::array<GroupBox, 8> groups;
+    char numberText[16] = {};                       // pose_table_name's answer for a number without a name
+};
+extern PosePanelRecord g_pose_panel;
+
+// [SECTION] operations on the input record
+
+// Recomputes SlotBothButtons from the two button slots, then returns the slot's value.
+int input_slot(int slot);
+// Plain write of a slot (the record is written directly by its owners).
+inline void set_input_slot(int slot, int32_t value) { g_input.slot[slot] = value; }
+
+// The three transport lamps (A, S, D) at once.
+inline void set_transport(int reverse, int stop, int play) {
+    set_input_slot(SlotTransportReverse, reverse);
+    set_input_slot(SlotTransportStop, stop);
+    set_input_slot(SlotTransportPlay, play);
+}
+
+// PreviewPaused, PreviewPlaying or PreviewPlayingReverse.
+inline bool in_preview(int state) {
+    return state == PreviewPaused || state == PreviewPlaying || state == PreviewPlayingReverse;
+}
