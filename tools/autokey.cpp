@@ -202,6 +202,8 @@ FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text,
         words.push_back(tw);
     }
     if (!unknown.empty()) out->notes.push_back("words unknown to the dictionary, matched as free phones: " + unknown);
+    if (words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
+        out->notes.push_back("the text holds no words: phones recognised without it");
 
     const std::vector<AudioPiece> pieces = cut_at_pauses(audio.samples, kPieceSeconds);
     out->pieces = static_cast<int>(pieces.size());

@@ -105,9 +105,12 @@ TEST_F(PhonemesCli, OntoTrackTwoOfAScene) {
 }
 
 TEST_F(PhonemesCli, RateOfANewScene) {
-    const CliRun r = run_cli("phonemes --audio " + kSample + "line1.wav --fps 25 --out " + path("pal.scene"));
+    write("dots.txt", "... !\n");
+    const CliRun r = run_cli("phonemes --audio " + kSample + "line1.wav --text " + path("dots.txt") + " --fps 25 --out " +
+                             path("pal.scene"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("without text"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the text holds no words"), std::string::npos) << r.output;
     reset_scene();
     ASSERT_TRUE(read_scene(path("pal.scene").c_str()).status);
     EXPECT_EQ(g_scene.frameRate, 25.0f);
