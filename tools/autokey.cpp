@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 
 #include "tools/autokey_grammar.h"
 #include "tools/autokey_recognizer.h"
