@@ -1,6 +1,6 @@
 // espeak-ng speech and its phoneme events as ground truth for the recogniser's phones.
-// espeak-ng's English phoneme mnemonics are mapped to ARPAbet by the table below, which
-// follows espeak-ng's own phoneme documentation for English.
+// espeak-ng's English phoneme mnemonics are mapped to ARPAbet by the table below; a
+// mnemonic it lacks is reported by the tests, not guessed.
 #include "tests/autokey/espeak_truth.h"
 
 #include <espeak-ng/speak_lib.h>
