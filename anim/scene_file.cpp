@@ -206,7 +206,8 @@ namespace {
 
 SceneReadInfo read_named(const char* data, size_t size, const std::string& name, Scene& into) {
     SceneReadInfo info;
-    // Text holds no NUL byte: this is a picture, a sound or some other binary file.
+    // No text file holds a NUL byte: one that does is a picture, a sound or some other
+    // binary file.
     if (size > 0 && std::memchr(data, 0, size)) {
         info.status = FileStatus::failure(name + " is no scene file: it holds NUL bytes");
         return info;

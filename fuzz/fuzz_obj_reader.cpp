@@ -51,7 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // how many, so that chunk boundaries fall everywhere.
     set_obj_reader_threads(size > 0 ? 1 + bytes[size - 1] % 16 : 1);
 
-    load_model_text(data, size, "fuzz.obj");
+    const ModelLoadInfo info = load_model_text(data, size, "fuzz.obj");
+    if (!info.status) {
+        // Refused (NUL bytes or no vertex line): the start-up model is untouched, and the
+        // pose reader refuses the same text without touching the working shape.
+        FUZZ_CHECK(g_mesh.vertexCount == 0 && g_mesh.faceCount == 0 && g_mesh.groupCount == 0);
+        FUZZ_CHECK(!info.status.message.empty());
+        const PoseLoadInfo pose = load_pose_shape_text(data, size);
+        FUZZ_CHECK(pose.refused);
+        return 0;
+    }
     check_mesh_tables();
     build_edge_list();
     check_edge_list();

@@ -2,6 +2,7 @@
 // value x 10^6 = m x 10^6 x 2^e, which 128-bit integers hold exactly for |value| < 2^40;
 // rounding the quotient by the discarded bits gives printf's correctly rounded digits.
 #include "mesh/fixed_format.h"
+#include "mesh/state.h"
 
 #include <clocale>
 #include <cstdint>
@@ -12,8 +13,7 @@
 namespace {
 
 int format_with_c_library(double value, char* out) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    locale_t previous = uselocale(cLocale);
+    locale_t previous = uselocale(g_c_locale);
     int n = std::snprintf(out, kFixedMaxChars, "%f", value);
     uselocale(previous);
     return n;

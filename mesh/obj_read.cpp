@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -531,7 +532,8 @@ ModelLoadInfo stage_model(ThreadTeam& team, const char* data, size_t size, const
         info.faceLines += c.faceLines;
         hasNul |= c.hasNul;
     }
-    // Text holds no NUL byte: this is a picture, a sound or some other binary file.
+    // No text file holds a NUL byte: one that does is a picture, a sound or some other
+    // binary file.
     if (hasNul) info.status = FileStatus::failure(std::string(name) + " is no OBJ model: it holds NUL bytes");
     else if (info.vertexLines == 0) info.status = FileStatus::failure(std::string(name) + " is no OBJ model: it has no vertex lines");
     if (!info.status) return info;
@@ -556,6 +558,8 @@ ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, S
 void commit_model(StagedModel& staged) {
     Mesh& m = g_mesh;
     Mesh& s = staged.mesh;
+    assert((staged.newCount || s.vertexCount == m.vertexCount) &&
+           "a model read for the current vertex count is committed before that count changes");
     if (staged.newCount) {
         std::swap(m.groupState, s.groupState);  // the states survive loads
         std::swap(m, s);
@@ -745,7 +749,6 @@ PoseSequenceInfo load_pose_sequence(const char* path) {
     // every pose the working shape: nothing is loaded then.
     if (std::string problem = pose_file_problem(path); !problem.empty()) {
         info.status = FileStatus::failure(problem);
-        core_status("%s", problem.c_str());
         return info;
     }
     const std::string base = base_name(path, ".");

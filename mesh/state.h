@@ -2,6 +2,8 @@
 // are declared in mesh/mesh.h and mesh/core_hooks.h, which include this header.
 #pragma once
 
+#include <locale.h>
+
 struct Mesh;
 struct PoseSet;
 struct CoreHooks;
@@ -18,6 +20,9 @@ extern CoreHooks g_core_hooks;
 // Chunks every OBJ text is read in, set by tests only; 0 chooses from the size. Lives for
 // the process.
 extern int g_obj_reader_chunks;
+// The "C" locale, in which the readers and writers convert numbers whatever the process
+// locale is. Made before main; lives for the process.
+extern locale_t g_c_locale;
 // Mode of the files the writers create: 0666 less the umask the process had when the
 // first file was written (0 until then). Lives for the process.
 extern unsigned g_file_creation_mode;

@@ -1,5 +1,6 @@
 // C-library number conversions on token views, independent of the process locale.
 #include "mesh/text_read.h"
+#include "mesh/state.h"
 
 #include <charconv>
 #include <cstdint>
@@ -9,21 +10,18 @@
 #include <locale.h>
 #include <string>
 
+locale_t g_c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+
 namespace {
 
 bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-locale_t c_locale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
-    return loc;
-}
-
 // Hex floats, overflow and other rare forms: let the C library decide, in the C locale.
 double slow_atof(std::string_view token) {
     std::string copy(token);
-    return strtod_l(copy.c_str(), nullptr, c_locale());
+    return strtod_l(copy.c_str(), nullptr, g_c_locale);
 }
 
 }  // namespace

@@ -160,12 +160,15 @@ int main(int argc, char** argv) {
         }
     }
     if (!inPause && lastFrame > 0) { phraseEnds.push_back(lastFrame); key(t1, lastFrame + 3, MM, true); }
-    // Start on the rest shape: rest at frame 1 and until just before the first shape.
-    key(t1, 1, REST, true);
-    if (firstFrame > 6) key(t1, firstFrame - 4, REST, true);
+    // Start with the mouth closed, on MM at frame 1 and until just before the first
+    // shape. Not on the rest shape: a key of it never ends a segment, so the shape keyed
+    // before it would not show on its own frame.
+    key(t1, 1, MM, true);
+    if (firstFrame > 6) key(t1, firstFrame - 4, MM, true);
 
     // Track 2: the rest shape, then a soft closed smile that grows over the last phrase
-    // and stays after the line (it adds to track 1's shapes: a smile while talking).
+    // and stays after the line (it adds to track 1's shapes: a smile while talking). The
+    // rest shape only starts a segment here, which it may.
     PhonemeTrack& t2 = sc.tracks[1];
     if (phraseStarts.size() >= 2) {
         int a = phraseStarts.back() - 2;

@@ -70,7 +70,8 @@ TEST_F(Cli, HelpAndUsage) {
 TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
     write_file(dir / "empty.obj", "# nothing here\n");
     write_file(dir / "picture.scene", "\x89PNG\r\n\x1a\n");
-    write_file(dir / "picture.obj", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nv 1 2 3\nf 1 1 1\n", 34));
+    const char picture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\nv 1 2 3\nf 1 1 1\n";
+    write_file(dir / "picture.obj", std::string(picture, sizeof picture - 1));
     struct Case {
         std::string args, named;
     } cases[] = {

@@ -201,7 +201,8 @@ namespace {
 
 // A picture whose bytes happen to hold a vertex and a face line, as a PNG may.
 std::string picture_bytes() {
-    return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\nv 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n\xff\xd8", 56);
+    const char bytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\nv 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n\xff\xd8";
+    return std::string(bytes, sizeof bytes - 1);
 }
 
 // Everything of the model a user can have changed since it was loaded.
@@ -234,7 +235,7 @@ TEST_F(ObjRead, AFileThatIsNoModelIsRefusedAndNothingChanges) {
         const char* reason;
     } cases[] = {
         {"a picture", picture_bytes(), "is no OBJ model: it holds NUL bytes"},
-        {"a model with a NUL byte", std::string("v 1 2 3\nv 4 5 6\n\0v 7 8 9\nf 1 2 3\n", 32), "holds NUL bytes"},
+        {"a model with a NUL byte", std::string("v 1 2 3\nv 4 5 6\n\0v 7 8 9\nf 1 2 3\n", 33), "holds NUL bytes"},
         {"comments only", "# nothing here\n", "is no OBJ model: it has no vertex lines"},
         {"faces only", "usemtl lips\nf 1 2 3\n", "has no vertex lines"},
         {"empty", "", "has no vertex lines"},

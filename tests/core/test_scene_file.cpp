@@ -274,7 +274,8 @@ TEST_F(SceneFile, ARangeThatDoesNotEndAboveItsStartIsIgnoredWithTheReason) {
 // no scene lines or one that does not open leaves the scene as it was (the tracks too,
 // which a read replaces).
 TEST_F(SceneFile, AFileThatIsNoSceneLeavesTheSceneAsItWas) {
-    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10p 3 40\nrange 2 9\n", 40);
+    const char pngBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10p 3 40\nrange 2 9\n";
+    const std::string png(pngBytes, sizeof pngBytes - 1);
     struct Case {
         const char* what;
         std::string text;   // written as the file; "" with absent for a missing file

@@ -117,7 +117,7 @@ TEST(SampleScene, ReadsBackWithKeysInsideTheAudio) {
             ++keys1;
             if (first < 0) first = f;
             last = f;
-            EXPECT_TRUE(v >= 33 && v <= 51) << "frame " << f << " pose " << v;
+            EXPECT_TRUE(v >= 33 && v <= 50) << "frame " << f << " pose " << v;
         }
         if (g_scene.tracks[1][f] >= 0) ++keys2;
     }
@@ -128,6 +128,26 @@ TEST(SampleScene, ReadsBackWithKeysInsideTheAudio) {
     EXPECT_TRUE(g_scene.groups[0].enabled);  // brows
     EXPECT_TRUE(g_scene.groups[3].enabled);  // lids
     EXPECT_EQ(g_scene.groups[0].name, "brows");
+}
+
+// Every key of track 1 shows its own pose on its own frame: the segment of the frame
+// starts at the key (t = 0), which a following key of the rest shape would prevent, as
+// that never ends a segment. The mouth starts closed, on MM.
+TEST(SampleScene, EveryTrackOneKeyShowsOnItsOwnFrame) {
+    reset_scene();
+    ASSERT_TRUE(read_scene((kDir + "take1.scene").c_str()).status.ok);
+    rebuild_key_lists();
+    const KeyList& list = g_scene.keyLists[0];
+    ASSERT_GT(list.length, 2);
+    EXPECT_EQ(list.entries[1].frame, 1);
+    EXPECT_STREQ(pose_name(list.entries[1].pose), "MM");
+    for (int i = 1; i + 1 < list.length; ++i) {
+        const int frame = list.entries[i].frame;
+        if (frame >= g_scene.rangeEnd) break;  // evaluation holds frames below the range end
+        locate_segments(frame);
+        EXPECT_EQ(g_scene.segments[0].segment, i) << "key at frame " << frame;
+        EXPECT_EQ(g_scene.segments[0].t, 0.0f) << "key at frame " << frame;
+    }
 }
 
 TEST(SampleScene, ModelSequenceExportsThroughTheBatchTool) {
@@ -153,6 +173,18 @@ TEST(SampleScene, ModelSequenceExportsThroughTheBatchTool) {
         std::remove((dir + name).c_str());
     }
     EXPECT_GT(biggest, 1.0) << "the mouth never opened in the exported sequence";
+    std::remove(dir.c_str());
+}
+
+TEST(SampleGenerator, ReproducesTheCommittedTake) {
+    char tmpl[] = "/tmp/parlimo-sample-take-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string cmd = std::string(PARLIMO_SAMPLE_SCENE) + " --phonemes " + kDir + "line1.phonemes --out " + dir +
+                            "/take1.scene > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_TRUE(read_all(dir + "/take1.scene") == read_all(kDir + "take1.scene"));
+    std::remove((dir + "/take1.scene").c_str());
     std::remove(dir.c_str());
 }
 
