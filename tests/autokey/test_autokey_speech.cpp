@@ -16,6 +16,8 @@
 
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
+#include "tools/autokey_recognizer.h"
+#include "tools/autokey_state.h"
 #include "tools/phone_map.h"
 
 namespace {
@@ -249,6 +251,25 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     // The times of every piece are those of the whole file.
     for (size_t i = 1; i < p.phones.size(); ++i) EXPECT_LE(p.phones[i - 1].start, p.phones[i].start);
     EXPECT_NEAR(p.phones.back().end, audio.seconds, 0.05);
+}
+
+// The speech model is loaded once per process: recognising again reuses it; a missing
+// model is named with the package that brings it.
+TEST(SpeechModel, LoadedOncePerProcess) {
+    ASSERT_TRUE(autokey_load_model());
+    const Recognizer* first = g_autokeyModel.recognizer;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(autokey_load_model());
+    SpeechAudio audio;
+    ASSERT_TRUE(read_speech_audio(PARLIMO_SOURCE_DIR "/data/sample/line1.wav", &audio).status);
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, "", &p));
+    EXPECT_EQ(g_autokeyModel.recognizer, first);
+
+    FileStatus missing;
+    EXPECT_EQ(recognizer_open("/nonexistent/model", &missing), nullptr);
+    EXPECT_NE(missing.message.find("/nonexistent/model/en-us/mdef"), std::string::npos) << missing.message;
+    EXPECT_NE(missing.message.find("pocketsphinx-en-us"), std::string::npos) << missing.message;
 }
 
 }  // namespace
