@@ -13,7 +13,7 @@ constexpr int kNoPose = -1;           // a phone that places no key (the mouth k
 
 struct PhoneMap {
     std::map<std::string, int> pose;  // phone ("AA", ..., "SIL") -> pose slot 1-50 or kNoPose
-    double pauseSeconds = 0.15;       // silences at least this long get the "SIL" pose
+    double pauseSeconds = 0.2;        // silences at least this long get the "SIL" pose
 };
 
 // Lines: "PHONE POSE", POSE a slot number 1-50, a pose name of slots 33-50 (case does not

@@ -62,6 +62,38 @@ void append_silence(std::vector<int16_t>* s, int rate, double seconds) {
     s->insert(s->end(), static_cast<size_t>(seconds * rate), 0);
 }
 
+}  // namespace
+
+std::vector<TimedPhone> truth_from_marks(const std::vector<PhonemeMark>& marks, double total,
+                                         std::vector<std::string>* unmapped) {
+    std::vector<TimedPhone> truth{{"SIL", 0.0, 0.0}};
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const double start = marks[i].start, end = i + 1 < marks.size() ? marks[i + 1].start : total;
+        const auto it = phoneme_table().find(marks[i].name);
+        if (it == phoneme_table().end()) {
+            unmapped->push_back(marks[i].name);
+            continue;
+        }
+        const std::vector<std::string>& phones = it->second;
+        for (size_t k = 0; k < phones.size(); ++k) {
+            const double s = start + (end - start) * static_cast<double>(k) / static_cast<double>(phones.size());
+            truth.push_back({phones[k], s, 0.0});
+        }
+    }
+    // Each phone lasts until the next one starts; silences next to each other merge.
+    std::vector<TimedPhone> merged;
+    for (size_t i = 0; i < truth.size(); ++i) {
+        TimedPhone p = truth[i];
+        p.end = i + 1 < truth.size() ? truth[i + 1].start : total;
+        if (p.end <= p.start) continue;
+        if (!merged.empty() && p.phone == "SIL" && merged.back().phone == "SIL") merged.back().end = p.end;
+        else merged.push_back(p);
+    }
+    return merged;
+}
+
+namespace {
+
 bool speak_here(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
     static int rate = 0;
     if (rate == 0) rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
@@ -78,8 +110,7 @@ bool speak_here(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
     *out = SpokenLine{};
     out->rate = rate;
     append_silence(&out->samples, rate, spec.leadSeconds);
-    struct Mark { double start; std::string name; };
-    std::vector<Mark> marks;
+    std::vector<PhonemeMark> marks;
     for (size_t i = 0; i < spec.sentences.size(); ++i) {
         if (i > 0) append_silence(&out->samples, rate, spec.breakSeconds);
         std::vector<int16_t> speech;
@@ -96,31 +127,7 @@ bool speak_here(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
         marks.push_back({static_cast<double>(out->samples.size()) / rate, "_"});
     }
     append_silence(&out->samples, rate, spec.tailSeconds);
-    const double total = static_cast<double>(out->samples.size()) / rate;
-    out->truth.push_back({"SIL", 0.0, 0.0});
-    for (size_t i = 0; i < marks.size(); ++i) {
-        const double start = marks[i].start, end = i + 1 < marks.size() ? marks[i + 1].start : total;
-        const auto it = phoneme_table().find(marks[i].name);
-        if (it == phoneme_table().end()) {
-            out->unmapped.push_back(marks[i].name);
-            continue;
-        }
-        const std::vector<std::string>& phones = it->second;
-        for (size_t k = 0; k < phones.size(); ++k) {
-            const double s = start + (end - start) * static_cast<double>(k) / static_cast<double>(phones.size());
-            out->truth.push_back({phones[k], s, 0.0});
-        }
-    }
-    // Each phone lasts until the next one starts; silences next to each other merge.
-    std::vector<TimedPhone> merged;
-    for (size_t i = 0; i < out->truth.size(); ++i) {
-        TimedPhone p = out->truth[i];
-        p.end = i + 1 < out->truth.size() ? out->truth[i + 1].start : total;
-        if (p.end <= p.start) continue;
-        if (!merged.empty() && p.phone == "SIL" && merged.back().phone == "SIL") merged.back().end = p.end;
-        else merged.push_back(p);
-    }
-    out->truth = merged;
+    out->truth = truth_from_marks(marks, static_cast<double>(out->samples.size()) / rate, &out->unmapped);
     return true;
 }
 

@@ -25,6 +25,17 @@ struct SpeakSpec {
     double tailSeconds = 2.0;
 };
 
+// One espeak-ng phoneme event: its mnemonic and where it starts in the sound.
+struct PhonemeMark {
+    double start = 0.0;
+    std::string name;
+};
+
+// The recogniser's phones for espeak-ng's events of a sound `total` seconds long: each
+// lasts until the next; pauses ("_") are SIL; mnemonics the table lacks are listed.
+std::vector<TimedPhone> truth_from_marks(const std::vector<PhonemeMark>& marks, double total,
+                                         std::vector<std::string>* unmapped);
+
 // Speaks the sentences; false (with a reason in *why) when espeak-ng cannot.
 bool speak_line(const SpeakSpec& spec, SpokenLine* out, std::string* why);
 

@@ -253,6 +253,57 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     EXPECT_NEAR(p.phones.back().end, audio.seconds, 0.05);
 }
 
+// The sample's own line (data/sample/line1.wav, its text line1.txt) against the phoneme
+// events it was made with (line1.phonemes), at the 30 frames per second of its take.
+TEST(SampleLine, KeysAgreeWithItsPhonemes) {
+    const PhoneMap& map = shipped_map();
+    std::ifstream in(PARLIMO_SOURCE_DIR "/data/sample/line1.phonemes");
+    ASSERT_TRUE(in) << "data/sample/line1.phonemes";
+    std::vector<PhonemeMark> marks;
+    double lengthMs = 0.0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string a, b;
+        fields >> a >> b;
+        if (a == "length_ms") lengthMs = std::stod(b);
+        else marks.push_back({std::stod(a) / 1000.0, b});
+    }
+    ASSERT_GT(lengthMs, 0.0);
+    std::vector<std::string> unmapped;
+    const std::vector<TimedPhone> truth = truth_from_marks(marks, lengthMs / 1000.0, &unmapped);
+    EXPECT_TRUE(unmapped.empty()) << join(unmapped);
+
+    std::ifstream textFile(PARLIMO_SOURCE_DIR "/data/sample/line1.txt");
+    std::stringstream text;
+    text << textFile.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << "data/sample/line1.txt";
+    SpeechAudio audio;
+    ASSERT_TRUE(read_speech_audio(PARLIMO_SOURCE_DIR "/data/sample/line1.wav", &audio).status);
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, text.str(), &p));
+    EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar);
+    const double rate = 30.0;
+    const int last = audio_range_end(audio.seconds, rate);
+    EXPECT_EQ(last, 252) << "the range of the sample's take";
+    const std::vector<ProposedKey> truthKeys = place_keys(truth, map, rate, 1, last);
+    const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, 1, last);
+    int runs = 0;
+    const double agree = agreement(keys, truthKeys, 1, last);
+    const double onsets = onsets_within_50ms(truthKeys, keys, rate);
+    const double closures = closures_found(truth, keys, map, rate, &runs);
+    // "Parlimo" is no word of the dictionary: a free run of phones stands for it, from
+    // the end of "the" (1.70 s) to "sample" (2.22 s); the rest of the line is aligned.
+    const int unknownFrom = static_cast<int>(std::lround(1.70 * rate)), unknownTo = static_cast<int>(std::lround(2.22 * rate));
+    const double outside = (agreement(keys, truthKeys, 1, unknownFrom - 1) * (unknownFrom - 1) +
+                            agreement(keys, truthKeys, unknownTo + 1, last) * (last - unknownTo)) /
+                           (last - (unknownTo - unknownFrom + 1));
+    std::printf("[sample line] agreement %.1f %% (%.1f %% outside \"Parlimo\"), onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
+                100 * agree, 100 * outside, 100 * onsets, 100 * closures, runs);
+    EXPECT_NE(join(p.notes).find("parlimo"), std::string::npos);
+    EXPECT_GE(outside, 0.75);
+}
+
 // The speech model is loaded once per process: recognising again reuses it; a missing
 // model is named with the package that brings it.
 TEST(SpeechModel, LoadedOncePerProcess) {

@@ -47,7 +47,7 @@ TEST(PhoneMap, ShippedTableKeysEveryPhoneWithAMouthPose) {
     EXPECT_EQ(map.pose.at("F"), 46);
     EXPECT_EQ(map.pose.at("AW"), 45);
     EXPECT_EQ(map.pose.at("HH"), kNoPose);
-    EXPECT_DOUBLE_EQ(map.pauseSeconds, 0.15);
+    EXPECT_DOUBLE_EQ(map.pauseSeconds, 0.2);
 }
 
 TEST(PhoneMap, LinesAndTheirFaults) {
