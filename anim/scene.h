@@ -69,8 +69,8 @@ struct Scene {
     float frameRate = 30.0f;
     int sceneLength = kDefaultSceneLength;  // frames the scene writer writes
     RateMode rateMode = RateVideo;
-    std::string modelName;             // written to the scene file, never read back
-    std::string targetName;            // pose file path chosen last; written, not read back
+    std::string modelName;             // path of the model loaded last, or the one a scene read names
+    std::string targetName;            // pose file path chosen last, or the one a scene read names
     std::array<PerformanceGroup, kGroupCount> groups;
     std::array<PhonemeTrack, 2> tracks{};
     std::array<KeyList, 2> keyLists;

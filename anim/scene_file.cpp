@@ -182,19 +182,41 @@ struct SceneReader {
         ++recognised;
     }
 
-    bool lineIgnored = false;  // the first piece of the current line was not read
+    // "modelname PATH", "targetname PATH": the path is the rest of the line after one
+    // blank, as written, blanks and all.
+    bool file_name(std::string_view piece, std::string_view keyword, std::string& into) {
+        if (piece.substr(0, keyword.size()) != keyword) return false;
+        std::string_view rest = piece.substr(keyword.size());
+        if (!rest.empty() && rest[0] != ' ') return false;
+        if (!rest.empty()) rest.remove_prefix(1);
+        into.assign(rest);
+        nameLine = &into;
+        // Names alone make no scene: a file of them is not taken for one.
+        return true;
+    }
+
+    bool lineIgnored = false;          // the first piece of the current line was not read
+    std::string* nameLine = nullptr;   // the name the current line sets, for its later pieces
 
     void line(std::string_view piece, bool continuation) {
-        // The rest of a long line that is not read is not read either: a long pose-file
-        // path on the targetname line must not come back as a range or chan line.
+        // A path longer than one piece goes on in the pieces after it.
+        if (continuation && nameLine) {
+            nameLine->append(piece);
+            return;
+        }
+        // The rest of a long line that is not read is not read either: it must not come
+        // back as a range or chan line.
         if (continuation && lineIgnored) return;
         lineIgnored = false;
+        nameLine = nullptr;
         switch (piece[0]) {
         case 's': speed(piece); break;
         case 'g': group_name(piece); break;
         case 'p': key(piece, piece.size() > 1 && piece[1] == '2' ? 1 : 0); break;
         case 'c': chan(piece); break;
         case 'r': range(piece); break;
+        case 'm': lineIgnored = !file_name(piece, "modelname", s.modelName); break;
+        case 't': lineIgnored = !file_name(piece, "targetname", s.targetName); break;
         default: lineIgnored = true; break;
         }
     }

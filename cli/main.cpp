@@ -68,9 +68,13 @@ const Command kCommands[] = {
 };
 
 void print_usage(FILE* to) {
-    std::fputs("usage: parlimo-cli COMMAND [OPTIONS]\n\ncommands:\n", to);
+    std::fputs("Usage: parlimo-cli COMMAND [OPTIONS]\n"
+               "Runs the Parlimo editor's file commands without a window; the files written are\n"
+               "byte for byte the editor's.\n\nCommands:\n",
+               to);
     for (const Command& c : kCommands) std::fprintf(to, "  parlimo-cli %s\n", c.synopsis);
-    std::fputs("\nparlimo-cli COMMAND --help describes a command. Progress goes to standard error.\n"
+    std::fputs("\nparlimo-cli COMMAND --help describes a command; parlimo-cli --version shows the version.\n"
+               "Progress goes to standard error.\n"
                "Exit status: 0 done, 1 a file could not be written, 2 an input file is missing,\n"
                "unreadable or not what it claims, 64 bad usage.\n",
                to);
@@ -100,12 +104,13 @@ int fail_input(const std::string& message) {
     return kExitBadInput;
 }
 
-// GET "Model": load, line segments, backup copy.
+// GET "Model": load, line segments, backup copy, the scene's model name.
 int get_model(const char* path) {
     ModelLoadInfo info = load_model(path);
     if (!info.status) return fail_input(info.status.message);
     build_edge_list();
     std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
+    g_scene.modelName = path;
     if (info.droppedCorners > 0)
         std::fprintf(stderr, "parlimo-cli: warning: %s: %d face corners name no vertex of the file and were dropped\n",
                      path, info.droppedCorners);
@@ -131,11 +136,16 @@ int get_poses(const char* path) {
     return 0;
 }
 
-// GET "Scene".
+// GET "Scene": the names of a loaded model and poses stay, as in the editor.
 int get_scene(const char* path) {
+    const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     SceneReadInfo info = read_scene(path);
     if (!info.status) return fail_input(info.status.message);
     if (!info.note.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", info.note.c_str());
+    if (g_mesh.vertexCount > 0) {
+        if (!modelName.empty()) g_scene.modelName = modelName;
+        if (!targetName.empty()) g_scene.targetName = targetName;
+    }
     return 0;
 }
 
@@ -272,6 +282,10 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         print_usage(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::puts("parlimo-cli " PARLIMO_VERSION);
         return 0;
     }
     const Command* command = nullptr;

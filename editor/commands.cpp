@@ -3,6 +3,7 @@
 // saves. Runs inside close_menu while the state is MenuOpen.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "anim/scene.h"
@@ -14,6 +15,7 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "mesh/data_folders.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
@@ -148,6 +150,9 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     request.defaultExtension = d.defaultExtension;
     request.mustExist = d.load;
     request.save = !d.load;
+    // The sample character that came with the program is one click away in every dialog.
+    static const std::string sampleFolder = shared_data_folder() + "/sample";
+    if (std::filesystem::is_directory(sampleFolder)) request.placeFolder = sampleFolder.c_str();
     std::string path;
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
     if (outcome == DialogUnavailable) {
@@ -170,16 +175,89 @@ std::string choose_file(DialogKind kind, std::string* problem) {
 
 void open_audio_command() {
     std::string path = choose_file(DialogOpenAudio);
-    // Cancelling turns the sound off as well.
-    g_audio.loaded = 0;
     if (!path.empty()) {
-        // Loads nothing: the status line says the file was not loaded; the range stays.
-        audio_load(path.c_str());
-        g_scene.currentFrame = 1;
-        refresh_timeline();
+        open_audio_file(path);
+    } else {
+        // Cancelling turns the sound off as well.
+        g_audio.loaded = 0;
+        g_command_flags.getAudio = 0;
+        redraw_screen_full();
     }
+}
+
+// [SECTION] opening files, for the GET commands and the command line
+
+void open_model_or_keep(const std::string& path, std::string* problem) {
+    if (!path.empty()) {
+        *problem = load_model_keeping_on_failure(path);
+        // The scene names the model it is played on: the next scene saved says which.
+        if (problem->empty()) g_scene.modelName = path;
+    }
+    build_edge_list();
+    // After the segment count that build_edge_list reports, so that it stays visible.
+    if (!problem->empty()) status(*problem);
+    redraw_screen_full();
+    copy_working_to_backup();
+}
+
+std::string open_model_file(const std::string& path) {
+    std::string problem;
+    open_model_or_keep(path, &problem);
+    return problem;
+}
+
+std::string open_pose_files(const std::string& path) {
+    std::string problem;
+    if (g_mesh.vertexCount > 0) {
+        PoseSequenceInfo info = load_pose_sequence(path.c_str());
+        if (info.status) g_scene.targetName = path;
+        if (!info.status)
+            problem = info.status.message;
+        else if (info.refused > 0)
+            problem = std::to_string(info.refused) + " of the 50 pose files are no pose files, first " + info.firstRefusal +
+                      ": each repeats the pose before it";
+        else if (info.missing > 0)
+            problem = std::to_string(info.missing) + " of the 50 pose files are missing, first " + info.firstMissing +
+                      ": each repeats the pose before it";
+        else if (info.mismatched > 0)
+            problem = std::to_string(info.mismatched) + " pose files have another vertex count than the model, first " +
+                      info.firstMismatched;
+    } else {
+        g_scene.targetName = path;
+        problem = "no model loaded: poses are read into a model, load one first";
+    }
+    if (!problem.empty()) status(problem);
+    redraw_screen_full();
+    return problem;
+}
+
+std::string open_audio_file(const std::string& path) {
+    g_audio.loaded = 0;
+    audio_load(path.c_str());
+    // The loader says on the status line why a file did not open.
+    std::string problem = g_audio.loaded ? "" : std::string(g_status.lastMessage);
+    g_scene.currentFrame = 1;
+    refresh_timeline();
     g_command_flags.getAudio = 0;
     redraw_screen_full();
+    return problem;
+}
+
+std::string open_scene_file(const std::string& path) {
+    // As the model readers do, so that the status line says which take is in.
+    status("Loading " + path + ".");
+    // The names of a model and poses that are loaded stay: a scene saved next names the
+    // files it was played on. With no model loaded the scene's own names are kept.
+    const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
+    std::string problem = read_scene_keeping_on_failure(path);
+    if (problem.empty() && g_mesh.vertexCount > 0) {
+        if (!modelName.empty()) g_scene.modelName = modelName;
+        if (!targetName.empty()) g_scene.targetName = targetName;
+    }
+    if (!problem.empty()) status(problem);
+    sync_rate_flags();
+    redraw_screen_full();
+    return problem;
 }
 
 // [SECTION] EXIT and VIEW
@@ -259,38 +337,14 @@ void cmd_put_single_model(Menu&) {
 void cmd_get_model(Menu&) {
     std::string problem;
     std::string path = choose_file(DialogOpenModel, &problem);
-    if (!path.empty()) problem = load_model_keeping_on_failure(path);
-    build_edge_list();
-    // After the segment count that build_edge_list reports, so that it stays visible.
-    if (!problem.empty()) status(problem);
-    redraw_screen_full();
-    copy_working_to_backup();
+    open_model_or_keep(path, &problem);
     g_command_flags.getModel = 0;
 }
 
 void cmd_get_poses(Menu&) {
     std::string path = choose_file(DialogOpenPoses);
-    if (!path.empty()) {
-        if (g_mesh.vertexCount > 0) {
-            PoseSequenceInfo info = load_pose_sequence(path.c_str());
-            if (info.status) g_scene.targetName = path;
-            if (!info.status)
-                status(info.status.message);
-            else if (info.refused > 0)
-                status(std::to_string(info.refused) + " of the 50 pose files are no pose files, first " + info.firstRefusal +
-                       ": each repeats the pose before it");
-            else if (info.missing > 0)
-                status(std::to_string(info.missing) + " of the 50 pose files are missing, first " + info.firstMissing +
-                       ": each repeats the pose before it");
-            else if (info.mismatched > 0)
-                status(std::to_string(info.mismatched) + " pose files have another vertex count than the model, first " +
-                       info.firstMismatched);
-        } else {
-            g_scene.targetName = path;
-            status("no model loaded: poses are read into a model, load one first");
-        }
-    }
-    redraw_screen_full();
+    if (!path.empty()) open_pose_files(path);
+    else redraw_screen_full();
     g_command_flags.getPoses = 0;
 }
 
@@ -300,14 +354,8 @@ void cmd_get_audio(Menu&) {
 
 void cmd_get_scene(Menu&) {
     std::string path = choose_file(DialogOpenScene);
-    if (!path.empty()) {
-        // As the model readers do, so that the status line says which take is in.
-        status("Loading " + path + ".");
-        std::string problem = read_scene_keeping_on_failure(path);
-        if (!problem.empty()) status(problem);
-        sync_rate_flags();
-    }
-    redraw_screen_full();
+    if (!path.empty()) open_scene_file(path);
+    else redraw_screen_full();
     g_command_flags.plain = 0;
 }
 
@@ -338,9 +386,9 @@ void cmd_deform_poses(Menu&) {
 }
 
 void cmd_clear_phonemes(Menu&) {
+    // The key lists and the face stay as they are until the next operation that rebuilds
+    // the lists: a fetched pose that was not stored is still there to be stored.
     clear_phoneme_tracks();
-    // Evaluation reads the key lists, not the tracks.
-    rebuild_key_lists();
     g_command_flags.plain = 0;
 }
 

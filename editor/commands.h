@@ -38,6 +38,18 @@ void change_rate(int rate);
 // loads nothing and says so.
 void open_audio_command();
 
+// What the GET commands do with the chosen file, for the menu and the command line.
+// Each leaves what it could not load as it was, says why on the status line and returns
+// the reason ("" when loaded). The model's path becomes the scene's model name, the pose
+// file's its target name.
+std::string open_model_file(const std::string& path);
+std::string open_pose_files(const std::string& path);
+std::string open_audio_file(const std::string& path);
+std::string open_scene_file(const std::string& path);
+// GET "Model" after its dialog: `path` "" (cancelled) still rebuilds the segments and
+// redraws; `problem` holds a dialog failure on entry and the load's reason on return.
+void open_model_or_keep(const std::string& path, std::string* problem);
+
 // [SECTION] the items' commands
 void cmd_exit_really(Menu& menu);
 void cmd_refresh_poses(Menu& menu);

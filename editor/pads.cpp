@@ -98,6 +98,13 @@ void begin_performance() {
     draw_group_labels();
     g_scene.currentFrame = g_scene.rangeStart;
     redraw_view();
+    // A recording blends the chosen group's four default poses, so the group's links
+    // become those: playback and the saved scene then show the face that was performed.
+    // A try-out changes nothing that is saved, links included.
+    if (g_app.state != Testing) {
+        PerformanceGroup& group = g_scene.groups[static_cast<size_t>(g_performance.currentGroup)];
+        for (int k = 0; k < 4; ++k) group.links[static_cast<size_t>(k)] = g_performance.currentLinks[k];
+    }
 }
 
 void start_try_out() {
@@ -167,6 +174,14 @@ void record_tick() {
         s.visibleOnly = true;
         redraw_view();
         ++s.currentFrame;
+        if (s.currentFrame == s.rangeEnd) {
+            // A recording that runs to the end holds its last position on the range end,
+            // which the scene file and the model sequence write too: otherwise their last
+            // frame would snap the group back to whatever the track held there.
+            const int end = std::clamp(s.rangeEnd, 0, kPadFrames - 1);
+            group.padX[end] = p.padX;
+            group.padY[end] = p.padY;
+        }
     }
     if (s.currentFrame >= s.rangeEnd || input_slot(SlotRecordFlag) == RecordStopAsked) {
         stop_frame_timer();
@@ -190,9 +205,12 @@ void record_tick() {
         g_app.state = Idle;
         layout_timeline();
         stop_frame_timer();
-        redraw_screen_partial();
+        // As when a recording stops: the cursor goes back to the range start, so the face
+        // shown must be that frame's full evaluation, not the last recorded one.
         s.visibleOnly = false;
         s.currentFrame = s.rangeStart;
+        evaluate_frame(s.rangeStart);
+        redraw_screen_partial();
         timeline_both_buffers();
     }
 }

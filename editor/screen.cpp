@@ -57,8 +57,12 @@ void compose_editing_frame(bool filledPanels) {
 void compose_full() {
     if (g_app.state != PreviewPaused) {
         compose_editing_frame(true);
+        // The view as every other redraw draws it: the pose pictures' plain grey draw
+        // here made the same frame look darker after every paint than after a step.
+        // Shaded, as the pose panel below leaves the display mode anyway.
+        g_view.solid = 1;
         set_main_view();
-        draw_model_plain();
+        draw_main_view(view_mode(false));
         draw_status(g_status.lastMessage);
         draw_pose_panel();
     }

@@ -16,6 +16,7 @@ struct FileDialogRequest {
     bool mustExist = false;            // loads: only an existing file can be chosen
     bool save = false;                 // a save dialog (a new name can be typed)
     const char* initialFolder = nullptr;  // null: the current working folder
+    const char* placeFolder = nullptr;    // offered among the dialog's places, when given
 };
 
 enum DialogOutcome : int {

@@ -1,6 +1,6 @@
 // GTK 3 backend of file_dialog.h: the file chooser in the editor's own process, modal and
-// transient for the SDL window (its X11 window, from SDL's window-manager info). GTK is
-// started at the first dialog with the C locale kept, so numbers still read with ".".
+// transient for the SDL window; what it opens or saves goes on GTK's recent-files list.
+// GTK starts at the first dialog with the C locale kept, so numbers still read with ".".
 // Depends on GTK 3, GDK's X11 part and the SDL window backend (sdl_internal.h).
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -69,6 +69,38 @@ void tell_not_found(GtkWidget* dialog, const std::string& path) {
     gtk_widget_destroy(m);
 }
 
+void note_written(GtkRecentManager*, gpointer written) {
+    *static_cast<bool*>(written) = true;
+}
+
+// GTK's recent-files list, which other programs and the dialogs' "Recent" place read
+// from its file. The manager writes that file a quarter second after a change: wait for
+// the write (a second at most), so that a file chosen just before the editor ends is on
+// the list too.
+void add_to_recent_files(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) return;
+    gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+    gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    char fallbackType[] = "application/octet-stream", appName[] = "Parlimo", appExec[] = "parlimo %f";
+    GtkRecentData data{};
+    data.mime_type = mime ? mime : fallbackType;
+    data.app_name = appName;
+    data.app_exec = appExec;
+    GtkRecentManager* manager = gtk_recent_manager_get_default();
+    bool written = false;
+    gulong handler = g_signal_connect(manager, "changed", G_CALLBACK(note_written), &written);
+    if (gtk_recent_manager_add_full(manager, uri, &data)) {
+        const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
+        while (!written && g_get_monotonic_time() < until)
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+    }
+    g_signal_handler_disconnect(manager, handler);
+    g_free(mime);
+    g_free(type);
+    g_free(uri);
+}
+
 void give_focus_back(PlatformWindow* owner) {
     if (!owner || !owner->sdl) return;
     // SDL's X11 driver drops a click that arrives within 10 ms of the window getting the
@@ -111,6 +143,7 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
     gchar* cwd = g_get_current_dir();
     gtk_file_chooser_set_current_folder(chooser, request.initialFolder ? request.initialFolder : cwd);
     g_free(cwd);
+    if (request.placeFolder) gtk_file_chooser_add_shortcut_folder(chooser, request.placeFolder, nullptr);
 
     GdkWindow* ownerWindow = own_by(dialog, owner);
     DialogOutcome outcome = DialogCancelled;
@@ -133,6 +166,7 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
     }
     gtk_widget_destroy(dialog);
     if (ownerWindow) g_object_unref(ownerWindow);
+    if (outcome == DialogChosen) add_to_recent_files(*chosen);
     run_pending_gtk_events();
     give_focus_back(owner);
     return outcome;

@@ -56,10 +56,12 @@ static void remember_status(const char* message) {
     g_status.lastMessage[kStatusMessageMax - 1] = '\0';
 }
 
-static void paint_status_box(const char* message, Colour text) {
+// One look for the status line, whoever paints it: a message shown while a long
+// operation runs looks as it does once the screen is redrawn.
+static void paint_status_box(const char* message) {
     set_color(kStatusBox);
     fill_rect(g_status.left, g_status.bottom, kStatusBoxRight, g_status.bottom + g_status.height);
-    set_color(text);
+    set_color(kStatusText);
     const int textLeft = g_status.left + 10;
     set_text_pos(textLeft, g_status.bottom + 14);
     // The box ends at 1275 units; the text keeps its pixel size, so the room is counted
@@ -72,7 +74,7 @@ static void paint_status_box(const char* message, Colour text) {
 
 void draw_status(const char* message) {
     reset_2d();
-    paint_status_box(message, kStatusText);
+    paint_status_box(message);
     remember_status(message);
 }
 
@@ -81,9 +83,9 @@ void show_status(const char* message) {
     // that the drawing below could outlive.
     std::string text = message ? message : "";
     reset_2d();
-    paint_status_box(text.c_str(), kBlack);
+    paint_status_box(text.c_str());
     swap_frame();
-    paint_status_box(text.c_str(), kBlack);
+    paint_status_box(text.c_str());
     remember_status(text.c_str());
     swap_frame();
 }

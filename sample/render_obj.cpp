@@ -2,7 +2,8 @@
 // Reads an OBJ file on its own (not through the core), exchanges y and z like the
 // editor's readers, and draws it as the editor's viewport sees it after a model reset
 // (orthographic, turned 180 degrees about y, counter-clockwise faces in front, back
-// faces culled), with a colour per material. Writes a binary PPM. Standard library only.
+// faces culled), with a colour per material. Writes a binary PPM and, when asked, the
+// head's coverage as a PGM (for pictures with a clear background). Standard library only.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +88,7 @@ struct Options {
     bool clip = false;
     double clipX = 0;               // drop faces with a corner at internal x > clipX (cut view)
     const char* out = "out.ppm";
+    const char* mask = nullptr;     // coverage picture: 255 where the head is, 0 around it
     const char* model = nullptr;
 };
 
@@ -103,9 +105,10 @@ int main(int argc, char** argv) {
         else if (a == "--frame") { o.haveFrame = true; o.cx = std::atof(next()); o.cy = std::atof(next()); o.half = std::atof(next()); }
         else if (a == "--clip-x") { o.clip = true; o.clipX = std::atof(next()); }
         else if (a == "--out") o.out = next();
+        else if (a == "--mask") o.mask = next();
         else if (a == "--help" || a == "-h") {
             std::puts("usage: parlimo-sample-render [--size W H] [--yaw DEG] [--pitch DEG] [--frame CX CY HALF]\n"
-                      "                             [--clip-x X] --out FILE.ppm MODEL.obj");
+                      "                             [--clip-x X] [--mask FILE.pgm] --out FILE.ppm MODEL.obj");
             return 0;
         } else o.model = argv[i];
     }
@@ -246,5 +249,22 @@ int main(int argc, char** argv) {
         std::fwrite(row.data(), 1, row.size(), out);
     }
     std::fclose(out);
+    if (o.mask) {
+        FILE* m2 = std::fopen(o.mask, "wb");
+        if (!m2) { std::fprintf(stderr, "parlimo-sample-render: cannot write %s\n", o.mask); return 1; }
+        std::fprintf(m2, "P5\n%d %d\n255\n", o.w, o.h);
+        std::vector<unsigned char> cover((size_t)o.w);
+        for (int y = 0; y < o.h; ++y) {
+            for (int x = 0; x < o.w; ++x) {
+                int hit = 0;
+                for (int j = 0; j < o.ss; ++j)
+                    for (int i = 0; i < o.ss; ++i)
+                        hit += depth[((size_t)(y * o.ss + j)) * W + (x * o.ss + i)] > -1e30;
+                cover[(size_t)x] = (unsigned char)(hit * 255 / (o.ss * o.ss));
+            }
+            std::fwrite(cover.data(), 1, cover.size(), m2);
+        }
+        std::fclose(m2);
+    }
     return 0;
 }

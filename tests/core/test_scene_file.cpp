@@ -83,7 +83,36 @@ TEST_F(SceneFile, RoundTripRestoresTracksGroupsRangeAndRate) {
     EXPECT_EQ(g_scene.groups[5].links, (std::array<int, 4>{9, 10, 11, 12}));
     EXPECT_NEAR(g_scene.groups[5].padX[33], 0.0123456789 * 33, 5e-7);
     EXPECT_EQ(g_scene.groups[5].padY[60], -0.5f);
-    EXPECT_EQ(g_scene.modelName, "");  // not read back
+    EXPECT_EQ(g_scene.modelName, "head");
+}
+
+TEST_F(SceneFile, ModelAndPoseNamesAreReadBackAsWritten) {
+    struct Case {
+        const char* text;     // each after a range line, which makes it a scene
+        const char* model;    // expected names after reading; both start as "old"
+        const char* target;
+    };
+    const Case cases[] = {
+        {"modelname /models/my head.obj\n", "/models/my head.obj", "old"},
+        {"targetname poses/head.0001.obj\r\n", "old", "poses/head.0001.obj"},
+        {"modelname \ntargetname \n", "", ""},           // as written with no model loaded
+        {"modelname\n", "", "old"},
+        {"modelnames x\ntargetnamex y\n", "old", "old"},  // other keywords
+        {"", "old", "old"},                               // no name lines: names stay
+        {"modelname a\nmodelname b\n", "b", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_scene.modelName = "old";
+        g_scene.targetName = "old";
+        ASSERT_TRUE(read_text(std::string("range 1 5\n") + c.text).status.ok);
+        EXPECT_EQ(g_scene.modelName, c.model);
+        EXPECT_EQ(g_scene.targetName, c.target);
+    }
+    // Names alone are no scene, and change nothing.
+    g_scene.modelName = "old";
+    EXPECT_FALSE(read_text("modelname new\ntargetname new\n").status.ok);
+    EXPECT_EQ(g_scene.modelName, "old");
 }
 
 TEST_F(SceneFile, TrackTwoSurvivesAReadAndAnImmediateSave) {
@@ -190,6 +219,7 @@ TEST_F(SceneFile, ALongPoseFilePathReadsBackWithoutSideEffects) {
     EXPECT_EQ(g_scene.rangeEnd, 40);
     EXPECT_FALSE(g_scene.groups[1].enabled);
     EXPECT_EQ(g_scene.tracks[0][5], -1);
+    EXPECT_EQ(g_scene.targetName, "/" + std::string(232, 'd') + "/rigs/v2/p 5 7/chan 1/head.0001.obj");
 }
 
 TEST_F(SceneFile, RangesAtTheEndsOfIntAreHeldInFrames) {

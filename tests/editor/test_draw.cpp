@@ -384,7 +384,7 @@ TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
     for (int swaps = 0; swaps < 3; ++swaps) {
         for (GlBuffer b : {BufferFront, BufferBack}) {
             EXPECT_EQ(driver::pixel(b, 1200, 110), (kStatusBox)) << "swap " << swaps;
-            EXPECT_GT(find_ink(b, 478, 55, 300, 25, {0, 0, 0}).count, 30) << "swap " << swaps;
+            EXPECT_GT(find_ink(b, 478, 55, 300, 25, kStatusText).count, 30) << "swap " << swaps;
         }
         swap_frame();
     }
@@ -424,7 +424,7 @@ TEST_F(DrawTest, ALongPathIsShortenedInItsMiddleAndTheReasonStaysInTheBox) {
     // The ink stays inside the box: its right edge is 1275 units, 787 pixels at 800.
     const int boxRight = 1275 * 800 / 1296;
     const int boxLeft = 470 * 800 / 1296;
-    const Ink ink = find_ink(BufferFront, boxLeft, 30, 800 - boxLeft, 45, {0, 0, 0});
+    const Ink ink = find_ink(BufferFront, boxLeft, 30, 800 - boxLeft, 45, kStatusText);
     EXPECT_GT(ink.count, 100);
     EXPECT_LT(ink.maxX, boxRight);
     // Shortened no more than it must: the box is mostly filled.

@@ -2,6 +2,7 @@
 // pose, recording a range (and aborting it), and a try-out that changes no saved data.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -76,11 +77,12 @@ TEST_F(PadTest, GroupOfPose) {
     EXPECT_EQ(g_performance.currentLinks[1], 2);
 }
 
-TEST_F(PadTest, RecordingWritesTheRangeButItsLastFrameThenShowsTheRangeStart) {
+TEST_F(PadTest, ACompleteRecordingWritesTheWholeRangeThenShowsTheRangeStart) {
     Scene& s = g_scene;
     s.rangeStart = 10;
     s.rangeEnd = 20;
-    s.groups[0].padX[20] = 0.25f;
+    s.groups[0].padX[9] = 0.25f;
+    s.groups[0].padX[21] = 0.25f;
     move_virtual(900, 990);  // beyond the upper right corner: pad (1, 1)
     driver::pump();
     driver::tap(kScanX);
@@ -90,13 +92,41 @@ TEST_F(PadTest, RecordingWritesTheRangeButItsLastFrameThenShowsTheRangeStart) {
     }
     EXPECT_EQ(g_app.state, Idle);
     EXPECT_TRUE(s.groups[0].enabled);
-    for (int f = 10; f < 20; ++f) EXPECT_EQ(s.groups[0].padX[f], 1.0f) << f;
-    EXPECT_EQ(s.groups[0].padX[9], 0.0f);
-    EXPECT_EQ(s.groups[0].padX[20], 0.25f);  // the range end is not recorded
+    for (int f = 10; f <= 20; ++f) EXPECT_EQ(s.groups[0].padX[f], 1.0f) << f;
+    EXPECT_EQ(s.groups[0].padX[9], 0.25f) << "before the range";
+    EXPECT_EQ(s.groups[0].padX[21], 0.25f) << "after the range";
     EXPECT_EQ(input_slot(SlotRecordFlag), 0);
     EXPECT_EQ(s.currentFrame, 10);
     // The face is the full evaluation of that frame: group 0 at pad (1, 1), link 0 (pose 1).
     EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.01f, 1e-5);
+}
+
+TEST_F(PadTest, ACompleteRecordingHoldsItsLastPositionOnTheRangeEnd) {
+    // The mouse moves during the take; the range end gets where it was last.
+    Scene& s = g_scene;
+    s.rangeStart = 1;
+    s.rangeEnd = 5;
+    s.groups[0].padX[5] = 0.25f;
+    s.groups[0].padY[5] = 0.25f;
+    move_virtual(450, 600);   // the pad centre
+    driver::pump();
+    driver::tap(kScanX);
+    const int vx[] = {450, 800, 100, 800, 800, 800};   // pad x 0, 1, -1, then 1
+    for (int i = 0; i < 6 && g_app.state == Recording; ++i) {
+        move_virtual(vx[i], 600 + i % 2);
+        driver::pump();
+    }
+    ASSERT_EQ(g_app.state, Idle);
+    const float lastX = s.groups[0].padX[4], lastY = s.groups[0].padY[4];
+    EXPECT_NE(lastX, 0.25f);
+    EXPECT_EQ(s.groups[0].padX[5], lastX);
+    EXPECT_EQ(s.groups[0].padY[5], lastY);
+    // The model sequence's last frame is the face of the frame before it.
+    evaluate_frame(4);
+    const Vec3 before = g_poses.working()[0];
+    evaluate_frame(5);
+    EXPECT_EQ(g_poses.working()[0].x, before.x);
+    EXPECT_EQ(g_poses.working()[0].y, before.y);
 }
 
 TEST_F(PadTest, EscapeAbortsARecordingAndKeepsWhatWasRecorded) {
@@ -111,6 +141,14 @@ TEST_F(PadTest, EscapeAbortsARecordingAndKeepsWhatWasRecorded) {
         driver::pump();
     }
     ASSERT_EQ(g_app.state, Recording);
+    // The later frames at the upper right: pad (1, 1), pose 1 instead of pose 4.
+    for (int i = 0; i < 3; ++i) {
+        move_virtual(900 + i % 2, 990);
+        driver::pump();
+    }
+    ASSERT_EQ(g_app.state, Recording);
+    const int last = s.currentFrame - 1;
+    ASSERT_EQ(s.groups[0].padY[last], 1.0f);
     driver::tap(kScanEscape);
     driver::pump();
     EXPECT_EQ(g_app.state, Idle);
@@ -118,6 +156,9 @@ TEST_F(PadTest, EscapeAbortsARecordingAndKeepsWhatWasRecorded) {
     EXPECT_TRUE(s.groups[0].enabled);
     EXPECT_EQ(s.groups[0].padY[1], -1.0f);
     EXPECT_EQ(s.groups[0].padY[400], 0.0f);
+    EXPECT_EQ(s.groups[0].padY[500], 0.0f) << "an aborted take leaves the range end alone";
+    // The face is frame 1's, as the counter says: link 3 (pose 4) at the pad's gain.
+    EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.04f, 1e-5);
 }
 
 TEST_F(PadTest, TryOutShowsTheBlendAndChangesNoSavedData) {
@@ -172,4 +213,29 @@ TEST_F(PadTest, ThePadSquareAndItsCrossShowOnlyWhileTryingOut) {
     driver::pump();
     EXPECT_EQ(g_app.state, Idle);
     EXPECT_EQ(guide_pixels(40, 140, 440, 450), 0) << "gone once the try-out ends";
+}
+
+TEST_F(PadTest, RecordingGivesTheGroupItsDefaultPosesAndATryOutLeavesItsLinks) {
+    // Group 2 (index 1) with links a scene file set: poses 9-12 instead of 5-8.
+    Scene& s = g_scene;
+    s.rangeStart = 1;
+    s.rangeEnd = 4;
+    s.groups[1].links = {9, 10, 11, 12};
+    g_performance.selectedPose = 5;
+    g_performance.currentGroup = 1;
+    move_virtual(900, 990);  // pad (1, 1): link 0 only
+    driver::pump();
+    driver::key(kScanT, true);
+    driver::key(kScanT, false);
+    EXPECT_EQ(s.groups[1].links, (std::array<int, 4>{9, 10, 11, 12})) << "a try-out changes no saved data";
+    driver::tap(kScanX);
+    for (int i = 0; i < 10 && g_app.state == Recording; ++i) {
+        move_virtual(900 + i % 2, 990);
+        driver::pump();
+    }
+    ASSERT_EQ(g_app.state, Idle);
+    EXPECT_EQ(s.groups[1].links, (std::array<int, 4>{5, 6, 7, 8}));
+    // Playback shows what was performed: link 0 is pose 5, 0.05 along x at the pad's gain.
+    evaluate_frame(2);
+    EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.05f, 1e-5);
 }

@@ -19,6 +19,7 @@
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "render/draw.h"
+#include "editor/screen.h"
 #include "render/viewport.h"
 #include "tests/editor/driver.h"
 
@@ -59,20 +60,49 @@ TEST_F(ShellTest, WindowIsCreatedOnTheDisplayWithItsClientSize) {
     EXPECT_EQ(create_window(kWindowClassName, "second", 0, 0, 10, 10), nullptr) << "the editor has one window";
 }
 
-TEST_F(ShellTest, StartUpState) {
+TEST_F(ShellTest, StartUpIsIdleWithNothingHeldAndNoModel) {
     EXPECT_EQ(g_app.state, Idle);
     EXPECT_EQ(g_app.returnState, Idle);
-    EXPECT_EQ(g_app.resizeMarker, 1);
+    EXPECT_EQ(g_app.resizeMarker, 1) << "no pose picture has been made";
     EXPECT_EQ(g_mesh.vertexCount, 0);
-    EXPECT_EQ(g_mesh.faceCount, 0);
-    EXPECT_FLOAT_EQ(g_view.rotY, 180);
-    EXPECT_EQ(g_scene.currentFrame, 1);
-    EXPECT_EQ(g_scene.rangeStart, 1);
-    EXPECT_EQ(g_scene.rangeEnd, 9999);
-    EXPECT_EQ(g_scene.groups[0].name, "group0");
-    EXPECT_EQ(g_scene.groups[7].name, "group7");
+    for (int s = 0; s < kInputSlots; ++s) EXPECT_EQ(g_input.slot[s], 0) << "no button held, no lamp lit: slot " << s;
+    // Thirty frames a second: 1000 / 30 = 33.3 ms, truncated.
     EXPECT_EQ(frame_period_ms(), 33);
-    for (int s = 0; s < kInputSlots; ++s) EXPECT_EQ(g_input.slot[s], 0) << s;
+}
+
+TEST_F(ShellTest, StartUpRangeIsEveryFrameATrackHolds) {
+    // As the user sees it: the fields read 0001 and 9999, and one step back from the
+    // first frame wraps to 9999, one step on wraps to the first again.
+    invalidate_window(g_shell.window);
+    driver::pump();
+    EXPECT_STREQ(g_timeline.widgets[TlRangeStart].label, "0001");
+    EXPECT_STREQ(g_timeline.widgets[TlRangeEnd].label, "9999");
+    EXPECT_STREQ(g_timeline.widgets[TlCursor].label, "001");
+    driver::tap(kScanLeft);
+    EXPECT_EQ(g_scene.currentFrame, 9999);
+    driver::tap(kScanRight);
+    EXPECT_EQ(g_scene.currentFrame, 1);
+    // The group boxes are labelled group0 to group7, none performed yet (no " *").
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(std::string(g_pose_panel.groups[static_cast<size_t>(c)].label), "group" + std::to_string(c));
+}
+
+TEST_F(ShellTest, StartUpViewLooksAtTheFaceThatPointsAlongMinusZ) {
+    // A quad wound counter-clockwise when seen from -z, as a head modelled facing the
+    // viewer of a right-handed host scene: the start-up camera (turned half round y)
+    // sees its front, the unturned one only its culled back.
+    load_test_model({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}, {{{0, 1, 2, 3}, 0}});
+    fit_view(false);
+    driver::tap(kScanM);
+    ASSERT_EQ(g_view.solid, 1);
+    const int viewX = 260, viewY = 355;   // window pixels from the bottom inside the view box
+    Rgb front = driver::pixel(BufferFront, viewX, viewY);
+    EXPECT_NE(front, kViewBackground) << "the face is culled at start-up";
+    EXPECT_EQ(front.r, front.g) << to_string(front);
+    g_view.rotY = 0;
+    set_main_view();
+    draw_main_view(MainViewMode{});
+    EXPECT_EQ(driver::pixel(BufferFront, viewX, viewY), kViewBackground);
 }
 
 TEST_F(ShellTest, PaintClearsTheResizeMarkerAndFullDetail) {
@@ -153,8 +183,10 @@ TEST_F(ShellTest, ArrowStepsWrapAtTheRangeEnds) {
     };
     g_scene.rangeStart = 10;
     g_scene.rangeEnd = 20;
+    // Both edges both ways: the wrap happens past the edge frame, never on it.
     const Case cases[] = {
-        {kScanRight, 20, 10}, {kScanRight, 15, 16}, {kScanLeft, 10, 20}, {kScanLeft, 15, 14}, {kScanRight, 19, 20},
+        {kScanRight, 20, 10}, {kScanRight, 15, 16}, {kScanRight, 19, 20}, {kScanRight, 10, 11},
+        {kScanLeft, 10, 20},  {kScanLeft, 15, 14},  {kScanLeft, 11, 10},  {kScanLeft, 20, 19},
     };
     for (const Case& c : cases) {
         g_scene.currentFrame = c.from;
@@ -171,7 +203,7 @@ TEST_F(ShellTest, KeypadArrowsDoNothing) {
     }
 }
 
-TEST_F(ShellTest, PolledKeysUseTheSameTable) {
+TEST_F(ShellTest, PolledKeysReadTheStateBeforeTheQueue) {
     // Modal loops read keys without messages: the state is there before the queue is read.
     for (int k : {kScanDigit1, kScanDigit0, kScanEnter, kScanEscape}) {
         EXPECT_FALSE(key_is_down(k)) << k;
@@ -181,14 +213,51 @@ TEST_F(ShellTest, PolledKeysUseTheSameTable) {
         EXPECT_FALSE(key_is_down(k)) << k;
     }
     driver::pump();
+}
+
+// Every key the editor acts on or polls, by the window system's physical key, with the PC
+// scan code (set 1; +256 for the extended keys) that its messages carry and its polls
+// ask for. The codes are written out here, not taken from the editor's table, so that a
+// wrong or swapped entry there shows up as a wrong code.
+TEST_F(ShellTest, EveryKeyTheEditorUsesHasItsPcScanCode) {
     struct Case {
-        int sdl, scan;
+        SDL_Scancode key;
+        const char* name;
+        int scan;    // hand-written
+        int named;   // the editor's name for it (platform/keys.h)
     };
-    // Physical positions: keypad digits keep their own codes whatever NumLock says.
-    for (Case c : {Case{SDL_SCANCODE_RIGHT, 333}, Case{SDL_SCANCODE_LEFT, 331}, Case{SDL_SCANCODE_KP_6, 77},
-                   Case{SDL_SCANCODE_KP_4, 75}, Case{SDL_SCANCODE_SPACE, 57}, Case{SDL_SCANCODE_T, 20},
-                   Case{SDL_SCANCODE_KP_ENTER, 284}, Case{SDL_SCANCODE_RETURN, 28}, Case{SDL_SCANCODE_1, 2}})
-        EXPECT_EQ(scan_code_of_native_key(c.sdl), c.scan) << c.sdl;
+    const Case cases[] = {
+        {SDL_SCANCODE_ESCAPE, "Esc", 1, kScanEscape},
+        {SDL_SCANCODE_1, "1", 2, kScanDigit1},
+        {SDL_SCANCODE_2, "2", 3, kScanDigit1 + 1},
+        {SDL_SCANCODE_3, "3", 4, kScanDigit1 + 2},
+        {SDL_SCANCODE_4, "4", 5, kScanDigit1 + 3},
+        {SDL_SCANCODE_5, "5", 6, kScanDigit1 + 4},
+        {SDL_SCANCODE_6, "6", 7, kScanDigit1 + 5},
+        {SDL_SCANCODE_7, "7", 8, kScanDigit1 + 6},
+        {SDL_SCANCODE_8, "8", 9, kScanDigit1 + 7},
+        {SDL_SCANCODE_9, "9", 10, kScanDigit1 + 8},
+        {SDL_SCANCODE_0, "0", 11, kScanDigit0},
+        {SDL_SCANCODE_BACKSPACE, "Backspace", 14, kScanBackspace},
+        {SDL_SCANCODE_T, "T", 20, kScanT},
+        {SDL_SCANCODE_RETURN, "Enter", 28, kScanEnter},
+        {SDL_SCANCODE_A, "A", 30, kScanA},
+        {SDL_SCANCODE_S, "S", 31, kScanS},
+        {SDL_SCANCODE_D, "D", 32, kScanD},
+        {SDL_SCANCODE_X, "X", 45, kScanX},
+        {SDL_SCANCODE_C, "C", 46, kScanC},
+        {SDL_SCANCODE_M, "M", 50, kScanM},
+        {SDL_SCANCODE_SPACE, "Space", 57, kScanSpace},
+        {SDL_SCANCODE_KP_4, "keypad 4", 75, kScanKeypad4},
+        {SDL_SCANCODE_KP_6, "keypad 6", 77, kScanKeypad6},
+        {SDL_SCANCODE_KP_ENTER, "keypad Enter", 28 + 256, kScanKeypadEnter},
+        {SDL_SCANCODE_LEFT, "Left", 75 + 256, kScanLeft},
+        {SDL_SCANCODE_RIGHT, "Right", 77 + 256, kScanRight},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scan_code_of_native_key(c.key), c.scan) << c.name << ": the key table";
+        EXPECT_EQ(c.named, c.scan) << c.name << ": the editor's name for it";
+    }
 }
 
 TEST_F(ShellTest, KeysActOnlyInTheirStates) {

@@ -148,12 +148,16 @@ answer "Save Scene Files" "$out/saved.scene" 12-save-dialog
 shoot 13-final
 [ -f "$out/saved.scene" ] || bad "PUT Scene wrote no file"
 "$cli" scene --scene "$scene" --out "$out/batch.scene" 2> /dev/null || bad "the batch tool failed"
-# The editor also names the pose files it loaded; the batch tool's scene command has none.
-grep -v '^targetname ' "$out/saved.scene" > "$out/saved.rest"
-grep -v '^targetname ' "$out/batch.scene" > "$out/batch.rest"
+# The editor names the model and pose files it loaded; the batch tool's scene command
+# keeps the names the scene was read with.
+grep -v '^targetname \|^modelname ' "$out/saved.scene" > "$out/saved.rest"
+grep -v '^targetname \|^modelname ' "$out/batch.scene" > "$out/batch.rest"
 cmp -s "$out/saved.rest" "$out/batch.rest" || bad "the saved scene differs from the batch tool's"
 grep -qx "targetname $sample/poses/head.0001.obj" "$out/saved.scene" || bad "the saved scene does not name the pose files"
+grep -qx "modelname $sample/head.obj" "$out/saved.scene" || bad "the saved scene does not name the model"
 [ "$(grep -c '^targetname ' "$out/batch.scene")" = 1 ] || bad "the batch tool's scene has no targetname line"
+named=$(grep '^modelname ' "$scene" || echo 'modelname ')
+[ "$(grep '^modelname ' "$out/batch.scene")" = "$named" ] || bad "the batch tool's scene lost the model name"
 
 # EXIT "Really" ends the program at once with exit code 1.
 choose 0 0

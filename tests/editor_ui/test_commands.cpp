@@ -14,6 +14,8 @@
 #include "editor/commands.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
+#include "platform/keys.h"
+#include "platform/test_backend.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -391,17 +393,39 @@ TEST_F(UiTest, ViewCommands) {
     EXPECT_EQ(g_view.fullDetail, 0) << "full detail only for the one redraw";
 }
 
-TEST_F(UiTest, ClearPhonemesEmptiesBothTracksAndTheKeyLists) {
+TEST_F(UiTest, ClearPhonemesEmptiesBothTracksAndLeavesTheFaceAsItIs) {
     Fixture f = make_fixture("clear");
-    get_scene(f.scene);
+    get_model(f.model);
+    get_poses(f.poseFirst);
+    // Phoneme keys only: with no performance group the face between keys is the
+    // neutral plus the phoneme poses, and the neutral alone once the keys are gone.
+    const std::string scene = f.folder + "/phonemes.scene";
+    write_text(scene, "p 1 33\np 10 35\np 20 47\nrange 1 40\n");
+    get_scene(scene);
     rebuild_key_lists();
-    ASSERT_GT(g_scene.keyLists[0].length, 2);
+    evaluate_frame(11);
+    ASSERT_NE(g_poses.working()[0].x, g_mesh.neutral[0].x) << "the keys shape frame 11";
+    const int keysBefore = g_scene.keyLists[0].length;
+    ASSERT_GT(keysBefore, 2);
+    // A shape the user has on screen but has not stored (a fetched pose, say).
+    g_poses.working()[0].x = 42.0f;
     ui::choose(MenuEdit, 3);
     for (int frame = 1; frame < 10000; ++frame) {
         ASSERT_EQ(g_scene.tracks[0][frame], -1) << frame;
         ASSERT_EQ(g_scene.tracks[1][frame], -1) << frame;
     }
+    EXPECT_EQ(g_poses.working()[0].x, 42.0f) << "the face was evaluated again";
+    EXPECT_EQ(g_scene.keyLists[0].length, keysBefore) << "the key lists wait for the next rebuild";
+    // The next step rebuilds them, and the face is the scene's without phonemes.
+    g_scene.currentFrame = 10;   // pose 35 was keyed here
+    ui::move_to(600, 600);
+    test_post_key(kScanRight, true);
+    ui::pump();
+    test_post_key(kScanRight, false);
+    ui::pump();
     EXPECT_EQ(g_scene.keyLists[0].length, 2);
+    EXPECT_EQ(g_scene.currentFrame, 11);
+    EXPECT_FLOAT_EQ(g_poses.working()[0].x, g_mesh.neutral[0].x) << "no phoneme shows any more";
 }
 
 TEST_F(UiTest, GetAudioCancelledTurnsTheSoundOff) {

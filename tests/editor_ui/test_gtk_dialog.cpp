@@ -10,6 +10,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <langinfo.h>
 #include <locale.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/shell.h"
 #include "platform/file_dialog.h"
@@ -26,6 +28,7 @@ namespace {
 
 struct Seen {
     std::string title, filterName, folder;
+    std::vector<std::string> places;   // the folders the dialog was given for its places
     bool modal = false;
     bool save = false;
     bool ownedByEditor = false;
@@ -95,6 +98,9 @@ gboolean look_and_answer(gpointer data) {
         Display* x = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(dialog));
         XGetTransientForHint(x, GDK_WINDOW_XID(gtk_widget_get_window(dialog)), &parent);
         s.ownedByEditor = parent != 0 && parent == editor_xid();
+        GSList* places = gtk_file_chooser_list_shortcut_folders(chooser);
+        for (GSList* p = places; p; p = p->next) s.places.push_back(static_cast<const char*>(p->data));
+        g_slist_free_full(places, g_free);
     }
     if (w->seen.folder.empty()) {
         // Known once the chooser has taken its folder in.
@@ -124,6 +130,19 @@ bool filter_takes(GtkFileFilter* filter, const char* name) {
     info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
     info.display_name = name;
     return gtk_file_filter_filter(filter, &info);
+}
+
+// On GTK's recent-files list, in this process and in the list's file (which the test
+// run keeps in a folder of its own through XDG_DATA_HOME).
+void expect_on_recent_list(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(uri, nullptr);
+    EXPECT_TRUE(gtk_recent_manager_has_item(gtk_recent_manager_get_default(), uri)) << uri;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr) << "the test run sets XDG_DATA_HOME";
+    EXPECT_NE(read_bytes(std::string(data) + "/recently-used.xbel").find(uri), std::string::npos)
+        << uri << " is not in the list's file: other programs would not see it";
+    g_free(uri);
 }
 
 std::string cwd() {
@@ -168,7 +187,10 @@ protected:
 TEST_F(GtkDialogTest, SaveDialogIsModalOwnedAndOpensInTheCurrentFolder) {
     Seen seen;
     std::string chosen;
-    DialogOutcome outcome = run_watched(scene_save(), [](GtkWidget* d, Seen&, int since) {
+    FileDialogRequest request = scene_save();
+    const std::string place = temp_folder("gtk-place");
+    request.placeFolder = place.c_str();
+    DialogOutcome outcome = run_watched(request, [](GtkWidget* d, Seen&, int since) {
         if (since == 2) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), "take");
         // Pressed again now and then, in case the chooser was still busy the first time.
         if (since >= 12 && since % 10 == 2) press_accept(d);
@@ -182,6 +204,9 @@ TEST_F(GtkDialogTest, SaveDialogIsModalOwnedAndOpensInTheCurrentFolder) {
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.save);
     EXPECT_TRUE(seen.ownedByEditor) << "the dialog is transient for the editor window";
+    EXPECT_NE(std::find(seen.places.begin(), seen.places.end(), place), seen.places.end())
+        << "the folder asked for is among the places";
+    expect_on_recent_list(chosen);
 }
 
 TEST_F(GtkDialogTest, OpenDialogFilterMatchesEitherCaseAndReturnsTheChosenFile) {
@@ -214,6 +239,7 @@ TEST_F(GtkDialogTest, OpenDialogFilterMatchesEitherCaseAndReturnsTheChosenFile) 
     EXPECT_TRUE(upper);
     EXPECT_TRUE(lower);
     EXPECT_FALSE(other);
+    expect_on_recent_list(chosen);
 }
 
 TEST_F(GtkDialogTest, EscapeAndTheCloseBoxCancel) {
@@ -231,6 +257,9 @@ TEST_F(GtkDialogTest, EscapeAndTheCloseBoxCancel) {
         EXPECT_EQ(outcome, DialogCancelled) << how;
         EXPECT_TRUE(chosen.empty()) << how;
         EXPECT_FALSE(std::filesystem::exists(here + "/never.scene"));
+        gchar* uri = g_filename_to_uri((here + "/never.scene").c_str(), nullptr, nullptr);
+        EXPECT_FALSE(gtk_recent_manager_has_item(gtk_recent_manager_get_default(), uri)) << "a cancelled name is no recent file";
+        g_free(uri);
     }
 }
 

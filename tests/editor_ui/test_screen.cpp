@@ -4,11 +4,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
+#include "platform/keys.h"
+#include "platform/test_backend.h"
+#include "platform/window.h"
+#include "editor/shell.h"
 #include "render/draw.h"
 #include "render/viewport.h"
 #include "tests/editor_ui/ui_test.h"
@@ -275,4 +280,72 @@ TEST_F(UiTest, StatusBoxStandsRightOfTheTransportRow) {
         EXPECT_EQ(ui::pixel(b, 1200, 100), kStatusBox);
         EXPECT_NE(ui::pixel(b, 465, 100), kStatusBox);
     }
+}
+
+// [SECTION] one look whatever came before
+
+namespace {
+
+// The inside of the 3D view's box, as the window shows it.
+std::vector<unsigned char> shown_view() {
+    return ui::read_box(BufferFront, 100, 256, 747, 952);
+}
+
+void tap(int scanCode) {
+    test_post_key(scanCode, true);
+    ui::pump();
+    test_post_key(scanCode, false);
+    ui::pump();
+}
+
+}  // namespace
+
+TEST_F(UiTest, TheViewLooksTheSameWhateverCameBefore) {
+    Fixture f = make_fixture("looks");
+    get_model(f.model);
+    // A step forward and back: the view's own draw of the frame.
+    tap(kScanRight);
+    tap(kScanLeft);
+    const std::vector<unsigned char> stepped = shown_view();
+    ASSERT_GT(ui::count_colour(BufferFront, 100, 256, 747, 952, kViewBackground), 0);
+    ASSERT_LT(ui::count_colour(BufferFront, 100, 256, 747, 952, kViewBackground), 400000) << "the model covers a good part of the view";
+    // A paint, as when a dialog closes over the window.
+    invalidate_window(g_shell.window);
+    ui::pump();
+    EXPECT_TRUE(shown_view() == stepped) << "after a paint";
+    EXPECT_TRUE(ui::read_box(BufferBack, 100, 256, 747, 952) == stepped) << "the paint's other buffer";
+    // A cancelled dialog, and a menu command's own full redraw.
+    dialog_script_cancel();
+    ui::choose(MenuGet, 0);
+    invalidate_window(g_shell.window);
+    ui::pump();
+    EXPECT_TRUE(shown_view() == stepped) << "after a cancelled dialog";
+    redraw_screen_full();
+    EXPECT_TRUE(shown_view() == stepped) << "after a full redraw";
+    // And playing a frame and stopping on it again.
+    tap(kScanRight);
+    tap(kScanD);
+    tap(kScanS);
+    g_scene.currentFrame = 1;
+    tap(kScanRight);
+    tap(kScanLeft);
+    EXPECT_TRUE(shown_view() == stepped) << "after playing";
+}
+
+TEST_F(UiTest, TheStatusLineLooksTheSameWhateverPaintedIt) {
+    auto status_box = [](GlBuffer b) {
+        return ui::read_box(b, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
+    };
+    // While an operation runs (an export shows each file so), then after the redraws.
+    show_status("saving take.0001.obj.");
+    const std::vector<unsigned char> running = status_box(BufferFront);
+    EXPECT_GT(ui::count_colour(BufferFront, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height,
+                               kStatusText),
+              30);
+    EXPECT_TRUE(status_box(BufferBack) == running) << "show_status paints both buffers";
+    redraw_screen_partial();
+    EXPECT_TRUE(status_box(BufferFront) == running) << "after a partial redraw";
+    invalidate_window(g_shell.window);
+    ui::pump();
+    EXPECT_TRUE(status_box(BufferFront) == running) << "after a paint";
 }

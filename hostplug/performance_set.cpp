@@ -1,0 +1,59 @@
+// Parlimod: loading the set through the core's readers and the clock conversions.
+// Depends on the core (mesh/, anim/) and the SDK's time values.
+#include "hostplug/performance_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "anim/scene.h"
+#include "anim/scene_file.h"
+#include "mesh/mesh.h"
+#include "mesh/obj_read.h"
+
+bool file_exists(const char* path) {
+    if (!path || !*path) return false;
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+int load_performance_set(const char* scenePath, const char* modelPath, const char* posePath) {
+    if (!file_exists(scenePath) || !file_exists(modelPath)) return 0;
+    start_up_core();
+    for (int g = 0; g < kGroupCount; ++g) g_scene.groups[g].name = "perform group" + std::to_string(g);
+    clear_phoneme_tracks();
+    read_scene(scenePath);
+    load_model(modelPath);
+    if (g_mesh.vertexCount != 0) load_pose_sequence(posePath ? posePath : "");
+    return g_mesh.vertexCount > 0 ? g_mesh.vertexCount : 0;
+}
+
+float host_frame(TimeValue t, int hostRate, int ticksPerFrame) {
+    const int seconds = t / TIME_TICKSPERSEC;
+    const int rest = t % TIME_TICKSPERSEC;
+    const float d = ticksPerFrame > 0 ? static_cast<float>(ticksPerFrame) : 1.0f;
+    return static_cast<float>(hostRate) * static_cast<float>(seconds) + static_cast<float>(rest) / d;
+}
+
+float scene_time(float hostFrame, int hostRate, float sceneRate, int offset, int rangeStart, int rangeEnd) {
+    double x = hostFrame;
+    if (hostRate > 0 && sceneRate > 0.0f && sceneRate != static_cast<float>(hostRate))
+        x = static_cast<double>(hostFrame) / hostRate * sceneRate;
+    x -= offset;
+    // The pad tracks end at frame 10001 and the key lists at 9999: whatever the
+    // range line says, the frames evaluated stay within 0 ... 9999.
+    const double low = std::min(std::max(rangeStart - 1, 0), 9998);
+    const double high = std::max(std::min(rangeEnd, 9999) - 1.0, low);
+    if (!(x >= low)) x = low;
+    if (x > high) x = high;
+    return static_cast<float>(x);
+}
+
+Vec3 working_vertex_in_file_order(int i) {
+    if (i < 0 || i >= g_mesh.vertexCount) return {};
+    const Vec3 w = g_poses.working()[i];
+    return {w.x, w.z, w.y};
+}

@@ -1,0 +1,168 @@
+// The editor's command line: what it accepts and refuses, how a scene's model and pose
+// names are found after the files moved, and the files opened at start as the GET
+// commands open them (a bad path leaves things as they were and says why).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim/scene.h"
+#include "editor/command_line.h"
+#include "editor/commands.h"
+#include "mesh/mesh.h"
+#include "render/audio.h"
+#include "render/draw.h"
+#include "tests/editor_ui/ui_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "parlimo");
+    return parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// The fixture's scene with name lines, moved with its model into a folder of its own.
+std::string scene_naming(const Fixture& f, const std::string& model, const std::string& poses) {
+    const std::string path = f.folder + "/named.scene";
+    write_text(path, "p 1 33\np 10 35\nrange 1 40\nmodelname " + model + "\ntargetname " + poses + "\nspeed film\n");
+    return path;
+}
+
+}  // namespace
+
+TEST(CommandLineParse, OptionsFilesAndRefusals) {
+    struct Case {
+        std::vector<const char*> args;
+        CommandLineAction action;
+        StartFiles files;
+        const char* problemStart;
+    };
+    const Case cases[] = {
+        {{}, RunEditor, {}, ""},
+        {{"take.scene"}, RunEditor, {"", "", "take.scene", ""}, ""},
+        {{"--model", "m.obj", "--poses", "p.0001.obj", "--audio", "a.wav", "t.scene"},
+         RunEditor, {"m.obj", "p.0001.obj", "t.scene", "a.wav"}, ""},
+        {{"--scene=s.scene", "--model=x y.obj"}, RunEditor, {"x y.obj", "", "s.scene", ""}, ""},
+        {{"--", "--odd name.scene"}, RunEditor, {"", "", "--odd name.scene", ""}, ""},
+        {{"--model", "m.obj", "--help"}, ShowHelp, {}, ""},
+        {{"--version", "x.scene"}, ShowVersion, {}, ""},
+        {{"--scene", "a.scene", "b.scene"}, BadUsage, {}, "one scene at a time"},
+        {{"a.scene", "b.scene"}, BadUsage, {}, "one scene at a time"},
+        {{"--model"}, BadUsage, {}, "missing file after --model"},
+        {{"--model="}, BadUsage, {}, "empty file name after --model"},
+        {{"--model", "a.obj", "--model", "b.obj"}, BadUsage, {}, "--model is given twice"},
+        {{"--modl", "a.obj"}, BadUsage, {}, "unknown option --modl"},
+        {{"-x"}, BadUsage, {}, "unknown option -x"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* a : c.args) shown += std::string(a) + " ";
+        SCOPED_TRACE(shown);
+        CommandLine line = parse(c.args);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_TRUE(starts_with(line.problem, c.problemStart)) << line.problem;
+        if (c.action != RunEditor) continue;
+        EXPECT_EQ(line.files.model, c.files.model);
+        EXPECT_EQ(line.files.poses, c.files.poses);
+        EXPECT_EQ(line.files.scene, c.files.scene);
+        EXPECT_EQ(line.files.audio, c.files.audio);
+    }
+}
+
+TEST(CommandLineNames, ANamedFileIsFoundBesideTheSceneAfterAMove) {
+    const std::string root = temp_folder("named-files");
+    fs::create_directories(root + "/project/poses");
+    write_text(root + "/project/head.obj", "v 0 0 0\n");
+    write_text(root + "/project/poses/head.0001.obj", "v 0 0 0\n");
+    write_text(root + "/here.obj", "v 0 0 0\n");
+    const std::string scene = root + "/project/take.scene";
+    struct Case {
+        std::string name, found;
+    };
+    const Case cases[] = {
+        {root + "/here.obj", root + "/here.obj"},                             // where it says
+        {"data/sample/head.obj", root + "/project/head.obj"},                 // written relative elsewhere
+        {"/old/disk/data/poses/head.0001.obj", root + "/project/poses/head.0001.obj"},
+        {"poses/head.0001.obj", root + "/project/poses/head.0001.obj"},
+        {"/old/disk/missing.obj", "/old/disk/missing.obj"},                   // nowhere: as written
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_named_file(c.name, scene), c.found) << c.name;
+}
+
+TEST_F(UiTest, ASceneAloneOpensTheModelAndPosesItNames) {
+    Fixture f = make_fixture("start-scene");
+    // Names as another machine wrote them: only the last parts still match.
+    const std::string scene = scene_naming(f, "/home/someone/work/cube.obj", "/home/someone/work/poses/cube.0001.obj");
+    EXPECT_EQ(open_start_files({"", "", scene, ""}), "");
+    EXPECT_EQ(g_mesh.vertexCount, 16);
+    EXPECT_NEAR(g_poses.slot(20)[0].y, 20.0f, 1e-6) << "the poses are loaded";
+    EXPECT_EQ(g_scene.tracks[0][10], 35);
+    EXPECT_EQ(g_scene.rangeEnd, 40);
+    EXPECT_EQ(g_scene.modelName, f.model) << "the model that was opened";
+    EXPECT_EQ(g_scene.targetName, f.poseFirst);
+    EXPECT_EQ(std::string(g_status.lastMessage), "Loading " + scene + ".");
+}
+
+TEST_F(UiTest, GivenFilesWinOverTheNamesOfTheScene) {
+    Fixture f = make_fixture("start-given");
+    Fixture other = make_fixture("start-given-other");
+    const std::string scene = scene_naming(f, other.model, other.poseFirst);
+    EXPECT_EQ(open_start_files({f.model, f.poseFirst, scene, ""}), "");
+    EXPECT_EQ(g_scene.modelName, f.model);
+    EXPECT_EQ(g_scene.targetName, f.poseFirst);
+}
+
+TEST_F(UiTest, BadPathsStartTheEditorWithTheReasonShown) {
+    Fixture f = make_fixture("start-bad");
+    const std::string missing = f.folder + "/nothing-here.obj";
+    // The scene still opens; the model stays unloaded and the status line says why.
+    std::string problems = open_start_files({missing, "", f.scene, ""});
+    EXPECT_TRUE(starts_with(problems, "cannot open " + missing)) << problems;
+    EXPECT_EQ(g_mesh.vertexCount, 0);
+    EXPECT_EQ(g_scene.tracks[0][10], 35);
+    EXPECT_EQ(std::string(g_status.lastMessage), problems) << "the reason outlasts the scene's own status";
+
+    // A model that is loaded stays when a second start names one that cannot be read;
+    // with two reasons the line shows the first and counts the other.
+    ui::reset();
+    ASSERT_EQ(open_start_files({f.model, "", "", ""}), "");
+    problems = open_start_files({missing, "", f.folder + "/no.scene", ""});
+    EXPECT_NE(problems.find("; cannot open " + f.folder + "/no.scene"), std::string::npos) << problems;
+    EXPECT_EQ(g_mesh.vertexCount, 16);
+    EXPECT_EQ(g_scene.modelName, f.model);
+    EXPECT_EQ(std::string(g_status.lastMessage),
+              "cannot open " + missing + ": No such file or directory (and 1 more)");
+
+    // A recording that cannot be played is one of the reasons; the rest still opens.
+    ui::reset();
+    problems = open_start_files({f.model, "", f.scene, f.folder + "/no-such-line.wav"});
+    EXPECT_FALSE(problems.empty());
+    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_mesh.vertexCount, 16);
+    EXPECT_EQ(g_scene.tracks[0][10], 35);
+}
+
+TEST_F(UiTest, GetSceneKeepsTheNamesOfTheLoadedModelAndTakesTheFilesOtherwise) {
+    Fixture f = make_fixture("names");
+    const std::string scene = scene_naming(f, "elsewhere/cube.obj", "elsewhere/poses/cube.0001.obj");
+    // Nothing loaded: a scene saved again names what the scene named.
+    get_scene(scene);
+    EXPECT_EQ(g_scene.modelName, "elsewhere/cube.obj");
+    EXPECT_EQ(g_scene.targetName, "elsewhere/poses/cube.0001.obj");
+    // Model and poses loaded: the scene is played on those, and a save names them.
+    get_model(f.model);
+    EXPECT_EQ(g_scene.modelName, f.model) << "GET Model names the model";
+    get_poses(f.poseFirst);
+    get_scene(scene);
+    EXPECT_EQ(g_scene.modelName, f.model);
+    EXPECT_EQ(g_scene.targetName, f.poseFirst);
+    EXPECT_EQ(g_scene.tracks[0][10], 35);
+}
