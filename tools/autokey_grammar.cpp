@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <cstdlib>
 #include <tuple>
 
 std::vector<std::string> split_text_words(const std::string& text) {
@@ -140,45 +140,47 @@ int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, Grammar
     // A state: (word, pronunciation, phones of it consumed); pronunciation -1 is the word
     // boundary before `word`, -2 a free run of phones of an unknown word.
     using State = std::tuple<size_t, int, size_t>;
-    std::set<State> states{{span.first, -1, 0}};
-    auto close = [&](std::set<State> s) {
-        std::set<State> out;
-        for (const State& st : s) {
-            out.insert(st);
-            const auto [i, j, k] = st;
+    std::vector<State> states{{span.first, -1, 0}}, next;
+    // Word ends become boundaries; the set is kept sorted and without repeats.
+    auto close = [&](std::vector<State>& s) {
+        const size_t n = s.size();
+        for (size_t q = 0; q < n; ++q) {
+            const auto [i, j, k] = s[q];
             if ((j == -2 && k >= unknown_min_phones(words[i].text)) ||
                 (j >= 0 && k == words[i].prons[static_cast<size_t>(j)].size()))
-                out.insert({i + 1, -1, 0});
+                s.push_back({i + 1, -1, 0});
         }
-        return out;
+        std::sort(s.begin(), s.end());
+        s.erase(std::unique(s.begin(), s.end()), s.end());
     };
     for (const DecodedToken& t : decoded) {
         if (t.phone == "SIL") continue;
-        std::set<State> next;
+        next.clear();
         for (const auto& [i, j, k] : states) {
             if (i >= last) continue;
             const TextWord& w = words[i];
             if (w.prons.empty()) {
                 // Runs at least as long as the shortest allowed are all alike.
                 if (!t.phone.empty() && (j == -1 || j == -2))
-                    next.insert({i, -2, std::min(k + 1, unknown_min_phones(w.text))});
+                    next.push_back({i, -2, std::min(k + 1, unknown_min_phones(w.text))});
                 continue;
             }
             if (kind == GrammarKind::Words) {
-                if (j == -1 && !t.word.empty() && t.word.substr(0, t.word.find('(')) == w.text)
-                    next.insert({i + 1, -1, 0});
+                if (j == -1 && !t.word.empty() && t.word.compare(0, t.word.find('('), w.text) == 0)
+                    next.push_back({i + 1, -1, 0});
                 continue;
             }
             if (t.phone.empty()) continue;
             if (j == -1) {
                 for (size_t p = 0; p < w.prons.size(); ++p)
-                    if (w.prons[p][0] == t.phone) next.insert({i, static_cast<int>(p), 1});
+                    if (w.prons[p][0] == t.phone) next.push_back({i, static_cast<int>(p), 1});
             } else if (j >= 0) {
                 const auto& pron = w.prons[static_cast<size_t>(j)];
-                if (k < pron.size() && pron[k] == t.phone) next.insert({i, j, k + 1});
+                if (k < pron.size() && pron[k] == t.phone) next.push_back({i, j, k + 1});
             }
         }
-        states = close(next);
+        close(next);
+        std::swap(states, next);
         if (states.empty()) return -1;
     }
     int best = -1;
