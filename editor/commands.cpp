@@ -1,6 +1,6 @@
-// The menu commands (editor/commands.h): each item's work in the order its row gives,
-// the file dialogs, the rate change and the plain status texts of failed loads and
-// saves. Runs inside close_menu while the state is MenuOpen.
+// The menu commands (editor/commands.h): each item's work, the file dialogs, the rate
+// change and the plain status texts of failed loads and saves. Runs inside close_menu
+// while the state is MenuOpen.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "editor/tools.h"
 #include "mesh/data_folders.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
@@ -25,6 +26,8 @@
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
+#include "tools/edits.h"
+#include "tools/history.h"
 
 
 namespace {
@@ -115,6 +118,7 @@ ToolKind current_tool() {
 
 void select_tool(ToolKind tool) {
     for (int t = 0; t < ToolKindCount; ++t) g_command_flags.tool[t] = t == tool ? 1 : 0;
+    select_tool(static_cast<int>(tool));
 }
 
 void change_rate(int rate) {
@@ -192,6 +196,8 @@ void open_model_or_keep(const std::string& path, std::string* problem) {
         *problem = load_model_keeping_on_failure(path);
         // The scene names the model it is played on: the next scene saved says which.
         if (problem->empty()) g_scene.modelName = path;
+        // A new model: no selection, and nothing of the old one to undo.
+        if (problem->empty()) sculpt_model_loaded();
     }
     build_edge_list();
     // After the segment count that build_edge_list reports, so that it stays visible.
@@ -368,27 +374,34 @@ void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 // [SECTION] EDIT
 
-// The neutral and pose commands leave the model and its poses as they are.
+// The neutral and pose commands, each one change of the edit history.
 
 void cmd_edit_neutral(Menu&) {
-    edit_neutral();
+    edit_neutral_command();
     g_command_flags.editNeutral = 0;
 }
 
 void cmd_replace_neutral(Menu&) {
-    replace_neutral();
+    replace_neutral_command();
     g_command_flags.replaceNeutral = 0;
 }
 
 void cmd_deform_poses(Menu&) {
-    deform_poses();
+    deform_poses_command();
+    // The poses' pictures are rendered again from the new poses.
+    g_app.resizeMarker = 1;
+    redraw_screen_full();
     g_command_flags.deformPoses = 0;
 }
 
 void cmd_clear_phonemes(Menu&) {
     // The key lists and the face stay as they are until the next operation that rebuilds
     // the lists: a fetched pose that was not stored is still there to be stored.
+    const bool opened = begin_feature_change("clear phonemes");
+    history_capture_track(0);
+    history_capture_track(1);
     clear_phoneme_tracks();
+    end_feature_change(opened);
     g_command_flags.plain = 0;
 }
 
@@ -398,12 +411,19 @@ void cmd_clear_performances(Menu&) {
 }
 
 void cmd_stabilize_poses(Menu&) {
-    stabilize_poses();
+    // Without a selection there is no anchor to align on: say so rather than nothing.
+    if (!stabilize_poses_command(g_sculpt.anchor)) {
+        show_status("no anchor vertex: select with both mouse buttons first");
+    } else {
+        // Every pose moved: their pictures are rendered again.
+        g_app.resizeMarker = 1;
+        redraw_screen_full();
+    }
     g_command_flags.plain = 0;
 }
 
 void cmd_undo(Menu&) {
-    undo_tool();
+    undo_tool_command();
     g_command_flags.plain = 0;
 }
 

@@ -59,7 +59,7 @@ void circle_step() {
             draw_main_view(view_mode());
         }
     } else if (input_slot(SlotBothButtons) == 0 && g_app.state == CircleSelect) {
-        select_in_circle();
+        end_circle_selection();
         g_scene.visibleOnly = false;
         // Every other interaction returns to the mode the user chose; so does this one.
         g_view.solid = g_view.preferSolid;
@@ -136,7 +136,7 @@ void dispatch_input() {
     if (g_app.state == CircleSelect) circle_step();
 
     if (input_slot(SlotRightButton) == Pressed && g_app.state == Idle && input_slot(SlotBothButtons) == 0)
-        begin_tool_drag();
+        start_tool_drag();
     if (input_slot(SlotRightButton) > 0 && g_app.state == ToolDrag) tool_drag_step();
 
     // Forward playback tick.

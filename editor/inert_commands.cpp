@@ -11,13 +11,3 @@ void audio_load(const char* path) {
     std::string text = std::string("no sound in this build: ") + (path ? path : "") + " not loaded";
     show_status(text.c_str());
 }
-
-void edit_neutral() {}
-
-void replace_neutral() {}
-
-void deform_poses() {}
-
-void stabilize_poses() {}
-
-void undo_tool() {}

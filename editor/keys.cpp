@@ -9,11 +9,13 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "editor/tools.h"
 #include "platform/keys.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/preview.h"
 #include "render/viewport.h"
+#include "tools/history.h"
 
 namespace {
 
@@ -143,10 +145,23 @@ void key_m_down() {
 }
 
 void key_backspace_down() {
+    // The key and the face it leaves: the evaluation below replaces the working shape.
+    const bool opened = begin_feature_change("phoneme key");
+    history_capture_track(0);
+    history_capture_track(1);
+    history_capture_slot(kWorkingSlot);
     clear_phoneme_key();
     rebuild_key_lists();
     evaluate_frame(g_scene.currentFrame);
+    end_feature_change(opened);
     redraw_screen_partial();
+}
+
+// ctrl+Z undoes, ctrl+shift+Z redoes; Z alone does nothing.
+void key_z_down() {
+    if (!key_is_down(kScanLeftCtrl) && !key_is_down(kScanRightCtrl)) return;
+    if (key_is_down(kScanLeftShift) || key_is_down(kScanRightShift)) redo_last_change();
+    else undo_last_change();
 }
 
 void key_c_down() {
@@ -185,6 +200,7 @@ void handle_key_down(unsigned code) {
         }
         break;
     case kScanM: if (s == Idle) key_m_down(); break;
+    case kScanZ: if (s == Idle) key_z_down(); break;
     default: break;
     }
 }

@@ -12,10 +12,12 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "editor/tools.h"
 #include "mesh/mesh.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
+#include "tools/history.h"
 
 
 namespace {
@@ -119,6 +121,15 @@ void start_try_out() {
 }
 
 void start_recording() {
+    // One change from the start to the end of the take: the pads of the group recorded
+    // into, the enabled flag of the group the pose panel chose, the live face.
+    history_begin("recording");
+    history_capture_group(g_performance.currentGroup);
+    history_capture_slot(kWorkingSlot);
+    if (g_performance.selectedPose >= 1 && g_performance.selectedPose <= 32)
+        history_capture_group((g_performance.selectedPose - 1) / 4);
+    else
+        history_capture_group(0);
     set_transport(0, 0, 0);
     set_input_slot(SlotTestFlag, TestOff);
     set_input_slot(SlotRecordFlag, RecordOff);
@@ -199,6 +210,7 @@ void record_tick() {
         draw_phoneme_strip();
         swap_frame();
         draw_phoneme_strip();
+        history_commit();
     }
     if (input_slot(SlotRecordFlag) == RecordAbortAsked) {
         set_input_slot(SlotRecordFlag, RecordOff);
@@ -210,13 +222,18 @@ void record_tick() {
         s.visibleOnly = false;
         s.currentFrame = s.rangeStart;
         evaluate_frame(s.rangeStart);
+        // The frames recorded before the abort stay, as a take that ended there.
+        history_commit();
         redraw_screen_partial();
         timeline_both_buffers();
     }
 }
 
 void clear_performance() {
+    const bool opened = begin_feature_change("clear performances");
+    history_capture_group(g_performance.currentGroup);
     g_scene.groups[g_performance.currentGroup].enabled = false;
+    end_feature_change(opened);
     draw_group_labels();
     swap_frame();
     draw_group_labels();

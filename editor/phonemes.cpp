@@ -7,16 +7,22 @@
 #include "editor/editor_state.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
+#include "editor/tools.h"
 #include "render/draw.h"
 #include "render/widgets.h"
+#include "tools/history.h"
 
 
 namespace {
 
 // The scene's track behind activeTrack; anything but 2 counts as track 1, so that a
 // stray value can never index past the two tracks.
+int active_track_index() {
+    return g_phonemes.activeTrack == 2 ? 1 : 0;
+}
+
 PhonemeTrack& active_track() {
-    return g_scene.tracks[g_phonemes.activeTrack == 2 ? 1 : 0];
+    return g_scene.tracks[active_track_index()];
 }
 
 bool frame_in_track(int f) {
@@ -60,8 +66,13 @@ void set_phoneme_key(int k) {
     // The editor keeps currentFrame inside the range, but a track has no room past its
     // last index, so a frame outside it is left alone rather than written past the end.
     if (f < 0 || f >= kTrackFrames) return;
+    // The key and the face: rebuilding the key lists evaluates the frame again.
+    const bool opened = begin_feature_change("phoneme key");
+    history_capture_track(active_track_index());
+    history_capture_slot(kWorkingSlot);
     active_track()[static_cast<size_t>(f)] = k;
     rebuild_key_lists();
+    end_feature_change(opened);
     draw_strip_both_buffers();
 }
 

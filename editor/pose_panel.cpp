@@ -14,6 +14,7 @@
 #include "render/thumbnails.h"
 #include "render/viewport.h"
 #include "render/widgets.h"
+#include "tools/edits.h"
 
 
 namespace {
@@ -238,7 +239,7 @@ void pose_panel_click() {
                 b.storePressed = true;
                 draw_pose_button_fresh(k);
                 b.storePressed = false;
-                store_pose(k);
+                store_pose_command(k);
                 draw_pose_button_fresh(k);
             }
             break;

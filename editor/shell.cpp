@@ -10,6 +10,7 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "editor/tools.h"
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 #include "platform/font.h"
@@ -115,6 +116,7 @@ void start_up() {
     clear_phoneme_tracks();
     build_menus();
     place_timeline();
+    reset_sculpting();
     g_app.resizeMarker = 1;
 }
 

@@ -430,9 +430,10 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
         faceCount += static_cast<int>(c.faceEnds.size());
         cornerCount += c.corners.size();
     }
-    // New storage has its pages made by the team before it is filled, rather than one
-    // fault per 4 KB on this thread.
-    {
+    // Storage kept from an earlier load of the same corner count is reused; new storage
+    // has its pages made by the team before it is filled, rather than one fault per 4 KB
+    // on this thread.
+    if (m.corners.capacity() != cornerCount) {
         std::vector<int32_t> fresh;
         fresh.reserve(cornerCount);
         populate(team, fresh.data(), cornerCount * sizeof(int32_t));
@@ -474,6 +475,8 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
     }
     m.faceCount = faceCount;
     m.cornerCount = static_cast<int>(cornerCount);
+    // Slots of face lines left without a corner are zero, as in new storage.
+    for (auto* table : {&m.faceStart, &m.faceEnd, &m.faceGroup}) std::fill(table->begin() + faceCount, table->end(), 0);
 
     bool faceBeforeGroups = false;
     for (const ModelChunk& c : chunks) {
@@ -493,6 +496,13 @@ void read_and_place(ThreadTeam& team, std::vector<ModelChunk>& chunks, int verte
     if (faceBeforeGroups) m.groupHasFaces[0] = 1;
 }
 
+// Replaces the table with a new one of `n` zero elements unless it has that size already
+// (a staged record used again keeps its pages; the reading pass overwrites it).
+template <class T>
+void size_table(Table<T>& table, size_t n) {
+    if (table.size() != n) Table<T>(n).swap(table);
+}
+
 // Sizes the staged tables: every table of a new model for a new vertex count, else the
 // ones a load of the same count replaces (faces, corners, vertex groups, the shape).
 void size_staged(StagedModel& staged, int vertexLines, int faceLines) {
@@ -501,19 +511,21 @@ void size_staged(StagedModel& staged, int vertexLines, int faceLines) {
         size_mesh(m, staged.poses, vertexLines, faceLines);
     } else {
         const size_t n = static_cast<size_t>(vertexLines), faces = static_cast<size_t>(faceLines);
-        Table<int32_t>(faces).swap(m.faceStart);
-        Table<int32_t>(faces).swap(m.faceEnd);
-        Table<int32_t>(faces).swap(m.faceGroup);
-        Table<int32_t>(n).swap(m.vertexGroup);
+        size_table(m.faceStart, faces);
+        size_table(m.faceEnd, faces);
+        size_table(m.faceGroup, faces);
+        size_table(m.vertexGroup, n);
         m.faceCapacity = static_cast<int32_t>(faces + faces / 2);
         // Slot 0 only. A vertex line with a number missing leaves that component as the
         // working shape had it.
         staged.poses.vertexCount = vertexLines;
-        Table<Vec3>(g_poses.working(), g_poses.working() + n).swap(staged.poses.positions);
+        size_table(staged.poses.positions, n);
+        std::copy_n(g_poses.working(), n, staged.poses.positions.begin());
     }
     m.vertexCount = 0;
     m.faceCount = 0;
     m.cornerCount = 0;
+    m.groupNames.fill({});
     m.groupCount = 0;
     m.groupHasFaces.fill(0);
 }
@@ -543,6 +555,7 @@ ModelLoadInfo stage_model(ThreadTeam& team, const char* data, size_t size, const
     core_status("Loading %s.", name);
     settle_groups(staged.mesh, chunks);
     read_and_place(team, chunks, info.vertexLines, staged, info);
+    team.finish();  // its threads end while the rest (a commit's normals) runs
     const Mesh& m = staged.mesh;
     core_status("totalverts = %d totalfaces = %d totalfverts = %d", m.vertexCount, m.faceCount, m.cornerCount);
     return info;
@@ -554,6 +567,19 @@ ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, S
     ThreadTeam team(threads_for_text(size));
     return stage_model(team, data, size, name, staged);
 }
+
+namespace {
+
+// Commits a good read; what a load of another vertex count replaced (the whole old
+// model) is not kept, what one of the same count replaced is kept for the next load.
+ModelLoadInfo commit_when_good(ModelLoadInfo info) {
+    StagedModel& staged = g_spare_model;
+    if (info.status) commit_model(staged);
+    if (staged.newCount) staged = StagedModel{};
+    return info;
+}
+
+}  // namespace
 
 void commit_model(StagedModel& staged) {
     Mesh& m = g_mesh;
@@ -585,11 +611,13 @@ void commit_model(StagedModel& staged) {
     compute_vertex_normals();
 }
 
+StagedModel g_spare_model;
+
+// The team and the file outlive the commit, so that their threads end and the file is
+// let go while the normals are computed.
 ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
-    StagedModel staged;
-    ModelLoadInfo info = read_model_text(data, size, name, staged);
-    if (info.status) commit_model(staged);
-    return info;
+    ThreadTeam team(threads_for_text(size));
+    return commit_when_good(stage_model(team, data, size, name, g_spare_model));
 }
 
 // [SECTION] reading whole files
@@ -641,24 +669,28 @@ private:
 
 }  // namespace
 
-ModelLoadInfo read_model(const char* path, StagedModel& staged) {
+namespace {
+
+template <class Then>
+ModelLoadInfo read_model_file(const char* path, StagedModel& staged, Then&& then) {
     FileBytes file(path);
     if (!file.status) {
         core_status("Loading %s.", path);
         ModelLoadInfo info;
         info.status = file.status;
-        return info;
+        return then(info);
     }
     ThreadTeam team(threads_for_text(file.size()));
-    return stage_model(team, file.data(), file.size(), path, staged);
+    return then(stage_model(team, file.data(), file.size(), path, staged));
 }
 
-ModelLoadInfo load_model(const char* path) {
-    StagedModel staged;
-    ModelLoadInfo info = read_model(path, staged);
-    if (info.status) commit_model(staged);
-    return info;
+}  // namespace
+
+ModelLoadInfo read_model(const char* path, StagedModel& staged) {
+    return read_model_file(path, staged, [](ModelLoadInfo info) { return info; });
 }
+
+ModelLoadInfo load_model(const char* path) { return read_model_file(path, g_spare_model, commit_when_good); }
 
 // [SECTION] pose shapes and the pose sequence
 

@@ -44,6 +44,7 @@ ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, S
 void commit_model(StagedModel& staged);
 
 // Reads an OBJ file as the model into g_mesh / g_poses, committed only when it was read.
+// Reads into g_spare_model, whose pages a load of the same vertex count reuses.
 ModelLoadInfo load_model(const char* path);
 ModelLoadInfo load_model_text(const char* data, size_t size, const char* name);
 

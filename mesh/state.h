@@ -7,6 +7,7 @@
 struct Mesh;
 struct PoseSet;
 struct CoreHooks;
+struct StagedModel;
 
 // The one model: topology, groups and per-vertex tables. Lives for the process; a model
 // load swaps in new tables only when its file was good.
@@ -14,6 +15,10 @@ extern Mesh g_mesh;
 // The model's 52 shapes (working, poses 1-50, rest). Lives for the process; sized with
 // the model, so a load of another vertex count replaces it whole.
 extern PoseSet g_poses;
+// The tables the last model load of the same vertex count replaced, kept so that the
+// next such load reads into pages that exist (load_model and load_model_text read into
+// it). Lives for the process; a load of another vertex count empties it.
+extern StagedModel g_spare_model;
 // The core's way out to a screen. Filled once at start-up by the program that links the
 // core (left empty by the fuzzers); lives for the process.
 extern CoreHooks g_core_hooks;

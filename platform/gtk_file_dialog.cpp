@@ -105,8 +105,8 @@ void give_focus_back(PlatformWindow* owner) {
     if (!owner || !owner->sdl) return;
     // SDL's X11 driver drops a click that arrives within 10 ms of the window getting the
     // focus. A click made while a load was still running after the dialog reaches the
-    // queue together with the focus change and would be lost: let it through, as the
-    // window system the editor was made for does.
+    // queue together with the focus change and would be lost: let it through, as
+    // Windows does.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_RaiseWindow(owner->sdl);
     SDL_SetWindowInputFocus(owner->sdl);

@@ -11,12 +11,14 @@ constexpr int kScanBackspace = 14;
 constexpr int kScanEnter = 28;
 constexpr int kScanSpace = 57;
 constexpr int kScanA = 30, kScanS = 31, kScanD = 32, kScanT = 20, kScanC = 46;
-constexpr int kScanX = 45, kScanM = 50;
+constexpr int kScanX = 45, kScanM = 50, kScanZ = 44;
+constexpr int kScanLeftCtrl = 29, kScanLeftShift = 42, kScanRightShift = 54;
 constexpr int kScanKeypad4 = 75, kScanKeypad6 = 77;   // keypad arrows with NumLock off
 constexpr int kExtended = 256;
 constexpr int kScanLeft = 75 + kExtended, kScanRight = 77 + kExtended;
 constexpr int kScanUp = 72 + kExtended, kScanDown = 80 + kExtended;
 constexpr int kScanKeypadEnter = 28 + kExtended;
+constexpr int kScanRightCtrl = 29 + kExtended;
 
 constexpr int kScanCodeLimit = 512;   // codes are below this
 

@@ -17,7 +17,7 @@ SdlPlatform g_sdl;
 bool sdl_init_video() {
     if (g_sdl.videoReady) return true;
     // SDL's X11 driver drops a click that arrives within 10 ms of the window getting the
-    // focus; the window system the editor was made for delivers it. A click made while
+    // focus; Windows delivers it. A click made while
     // the editor was busy (a load, the first paint) would otherwise be lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SDL traps SIGINT/SIGTERM into a quit event; the editor then closes its window.
@@ -139,8 +139,8 @@ void set_minimum_client_size(WindowHandle window, int width, int height) {
 
 static Uint32 timer_fired(Uint32 interval, void* param) {
     auto* slot = static_cast<TimerSlot*>(param);
-    // Like the timer message of the window system the editor was designed for: while a
-    // tick is waiting, further ticks are merged into it instead of piling up.
+    // Like a Windows timer message: while a tick is waiting, further ticks are merged
+    // into it instead of piling up.
     bool expected = false;
     if (slot->pending.compare_exchange_strong(expected, true)) {
         SDL_Event e{};

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!driver::start(false)) {
-        std::fprintf(stderr, "the editor window could not be made: a display is needed (run under xvfb-run)\n");
+        std::fprintf(stderr, "the editor window could not be made: a display is needed (run under scripts/with-xvfb)\n");
         return 1;
     }
     return RUN_ALL_TESTS();

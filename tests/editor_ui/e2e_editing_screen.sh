@@ -4,7 +4,7 @@
 # presses D and S; ImageMagick takes the screenshots and compares regions; the saved
 # scene is compared with the batch tool's. Finally EXIT "Really" must end it with 1.
 # usage: e2e_editing_screen.sh PARLIMO PARLIMO_CLI DATA_SAMPLE BUILT_SAMPLE OUTDIR
-#        (run under xvfb-run). The sample head comes from DATA_SAMPLE (data/sample) when
+#        (run under scripts/with-xvfb). The sample head comes from DATA_SAMPLE (data/sample) when
 #        it holds head.obj and its poses, else from BUILT_SAMPLE; the scene is
 #        DATA_SAMPLE/take1.scene when there is one, else a small take written here.
 set -u
@@ -36,16 +36,19 @@ same_region() { [ "$(convert "$1" -crop "$3" +repage rgb:- | md5sum)" = "$(conve
 view_box=380x380+70+50         # inside the 3D view (pixels)
 timeline_box=770x14+8+579      # the frame strip with its cursor
 
-wait_window() {   # name -> window id (a sanitizer build may take a while)
-    for i in $(seq 1 300); do
+# Every wait below is for something to happen (a window shown or gone, the screen
+# settled or changed), looked at every 0.1 to 0.3 s, with a limit of a minute or more
+# that only a hung editor reaches: a loaded machine or a sanitizer build is slow.
+wait_window() {   # name [seconds] -> window id
+    for i in $(seq 1 $((${2:-120} * 10))); do
         w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
     done
     return 1
 }
-wait_gone() {
-    for i in $(seq 1 40); do
+wait_gone() {   # name [seconds]
+    for i in $(seq 1 $((${2:-120} * 10))); do
         xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
         sleep 0.1
     done
@@ -53,7 +56,7 @@ wait_gone() {
 }
 # Waits until the editor has finished what it was doing: two screenshots alike.
 settle() {
-    for i in $(seq 1 40); do
+    for i in $(seq 1 200); do
         import -window root -depth 8 "$out/settle-a.png"
         sleep 0.3
         import -window root -depth 8 "$out/settle-b.png"
@@ -62,31 +65,59 @@ settle() {
     bad "the screen did not settle"
 }
 # Press on menu k's title, move to item i, release.
+# The window system queues the press, the move and the release in order; the editor
+# takes them one by one however busy it is.
 choose() {
     t=$((250 + 28 * $1))
-    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))"
-    sleep 0.2
-    xdotool mouseup 1
+    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1 \
+        mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))" mouseup 1
 }
-# Answer the dialog titled $1 with the path $2, as a person types it. A dialog that has
-# not taken the keys yet (GTK still starting) gets them again, as a person would retry.
+# The picture of one window (the dialog), and waits on it: until two pictures in a row
+# are alike, or until it no longer looks like a picture taken before.
+shoot_window() { import -window "$1" -depth 8 "$2" 2> /dev/null; }
+window_settled() {   # window picture-file
+    shoot_window "$1" "$2"
+    for i in $(seq 1 200); do
+        sleep 0.1
+        shoot_window "$1" "$out/window-now.png"
+        cmp -s "$2" "$out/window-now.png" && return 0
+        mv "$out/window-now.png" "$2"
+    done
+    return 1
+}
+window_changed() {   # window picture-file seconds
+    for i in $(seq 1 $(($3 * 10))); do
+        shoot_window "$1" "$out/window-now.png"
+        cmp -s "$2" "$out/window-now.png" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Answer the dialog titled $1 with the path $2, as a person types it: once the dialog has
+# settled, Ctrl+L, and once its location field shows, the path; Return once the field has
+# finished completing it. A dialog that
+# has not taken the keys (GTK still starting) is given them again, as a person would
+# retry; the dialog has minutes in all to close.
 answer() {
     d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
-    sleep 0.5
+    xdotool windowfocus --sync "$d" 2> /dev/null
+    window_settled "$d" "$out/dialog.png"
     shoot "$3"
-    for attempt in 1 2 3; do
+    for attempt in 1 2 3 4 5 6; do
         xdotool windowfocus --sync "$d" 2> /dev/null
-        sleep 0.3
+        window_settled "$d" "$out/dialog.png"
         xdotool key ctrl+l
-        sleep 0.2
+        window_changed "$d" "$out/dialog.png" 10
+        window_settled "$d" "$out/dialog.png"
         xdotool key ctrl+a
-        xdotool type --delay 10 "$2"
-        sleep 0.3
+        xdotool type --delay 20 "$2"
+        # The location field completes what was typed as it goes: Return once it is done.
+        window_settled "$d" "$out/dialog.png"
+        shoot "$3-typed-$attempt"
         xdotool key Return
-        if wait_gone "$1"; then
+        if wait_gone "$1" 20; then
             [ $attempt -gt 1 ] && say "the dialog \"$1\" took the path at attempt $attempt"
+            rm -f "$out/dialog.png" "$out/window-now.png"
             settle
             xdotool windowfocus --sync "$win" 2> /dev/null
             return 0
@@ -120,12 +151,11 @@ answer "Open Scene File" "$scene" 06-scene-dialog
 shoot 07-scene
 
 # D plays: the cursor moves and the face changes; S stops.
-# A loaded machine draws fewer frames a second: wait (up to 10 s) for both to change.
-xdotool key d
-sleep 0.7
+# A loaded machine draws fewer frames a second: wait (up to a minute) for both to change.
 shoot 08-playing
+xdotool key d
 moved=0
-for i in $(seq 1 20); do
+for i in $(seq 1 120); do
     sleep 0.5
     shoot 09-playing-later
     if ! same_region $out/08-playing.png $out/09-playing-later.png $timeline_box &&
@@ -138,6 +168,7 @@ done
 xdotool key s
 settle
 shoot 10-stopped
+# Stopped means nothing moves for the next twenty frame periods: watched, not waited for.
 sleep 0.6
 shoot 11-stopped-later
 same_region $out/10-stopped.png $out/11-stopped-later.png $timeline_box || bad "S did not stop the playback"
@@ -161,7 +192,7 @@ named=$(grep '^modelname ' "$scene" || echo 'modelname ')
 
 # EXIT "Really" ends the program at once with exit code 1.
 choose 0 0
-for i in $(seq 1 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+for i in $(seq 1 600); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
 if kill -0 $pid 2> /dev/null; then
     bad "EXIT Really did not end the program"
     kill $pid

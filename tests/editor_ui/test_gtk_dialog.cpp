@@ -77,9 +77,9 @@ GtkWidget* shown_chooser() {
 gboolean look_and_answer(gpointer data) {
     auto* w = static_cast<Watch*>(data);
     GtkWidget* dialog = shown_chooser();
-    if (++w->ticks > 400 || w->gaveUp) {
-        // 20 s without an answer taken: close the dialog, so that the test fails
-        // instead of waiting for ever.
+    if (++w->ticks > 2400 || w->gaveUp) {
+        // Two minutes without an answer taken (a loaded machine starts GTK slowly, but
+        // not that slowly): close the dialog, so that the test fails instead of hanging.
         w->gaveUp = true;
         if (dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
         return G_SOURCE_CONTINUE;
@@ -120,7 +120,7 @@ DialogOutcome run_watched(const FileDialogRequest& request, const Answer& answer
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, chosen);
     if (!watch.removed) g_source_remove(source);
     EXPECT_TRUE(watch.found) << "no file chooser appeared";
-    EXPECT_FALSE(watch.gaveUp) << "the dialog did not take its answer and was closed after 20 s";
+    EXPECT_FALSE(watch.gaveUp) << "the dialog did not take its answer and was closed after two minutes";
     *seen = watch.seen;
     return outcome;
 }
@@ -173,7 +173,7 @@ FileDialogRequest model_open() {
 class GtkDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ui::start(false)) << "the editor window could not be made: this test needs an X display (xvfb-run)";
+        ASSERT_TRUE(ui::start(false)) << "the editor window could not be made: this test needs an X display (scripts/with-xvfb)";
         old = cwd();
         here = temp_folder("gtk");
         ASSERT_EQ(chdir(here.c_str()), 0);

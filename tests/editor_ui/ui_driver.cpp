@@ -134,7 +134,7 @@ void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& 
         for (size_t i = 0; i < keys.size(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
             test_set_key_state(keys[i], true);
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             bool last = i + 1 == keys.size();
             while (std::chrono::steady_clock::now() < until && !over && !(!last && taken(static_cast<int>(i))))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));

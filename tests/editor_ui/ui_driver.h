@@ -1,5 +1,5 @@
 // In-process driver of the editing screen's tests: the shell's own window (SDL's
-// offscreen driver, or X under xvfb-run), input as the window system delivers it
+// offscreen driver, or X under scripts/with-xvfb), input as the window system delivers it
 // (platform/test_backend.h), the real loop passes, pixel read-back of either buffer, and
 // small fixture files. Tests with scripted dialogs link parlimo_dialog_script.
 #pragma once
@@ -38,7 +38,7 @@ int count_colour(GlBuffer buffer, int x0, int y0, int x1, int y1, Rgb colour);
 
 // Runs `act` while another thread types `keys` through the platform's key state, which
 // the modal loops poll: each key but the last is held until `taken(i)` says the editor
-// took it (at most two seconds), then let go for `gapMs`; the last is held until `act`
+// took it (at most twenty seconds), then let go for `gapMs`; the last is held until `act`
 // is over, as a person holds Enter until the field closes.
 void with_keys_typed(const std::vector<int>& keys, const std::function<void()>& act,
                      const std::function<bool(int)>& taken, int gapMs = 150);

@@ -3,15 +3,16 @@
 # prefix the files are meant for is not where they end up, so only paths relative to the
 # programs themselves can work), then the installed batch tool on the installed sample,
 # and the installed editor, started with the installed take, looked at on the screen.
-# usage: installed_programs.sh BUILD_DIR BUILD_CLI OUTDIR   (starts an X server of its own)
+# usage: installed_programs.sh BUILD_DIR BUILD_CLI OUTDIR   (run under scripts/with-xvfb)
 set -u
 build=$1 built_cli=$2 out=$3
 fail=0
 say() { echo "install: $*"; }
 bad() { echo "install: FAIL: $*"; fail=1; }
-for tool in cmake Xvfb xdotool import convert cmp md5sum; do
+for tool in cmake xdotool import convert cmp md5sum; do
     command -v $tool > /dev/null || { echo "install: FAIL: $tool is needed"; exit 1; }
 done
+[ -n "${DISPLAY:-}" ] || { echo "install: FAIL: no X display (run under scripts/with-xvfb)"; exit 1; }
 rm -rf "$out"
 mkdir -p "$out/work"
 root=$out/root
@@ -49,18 +50,7 @@ cmp -s "$out/seq-installed/take.0120.obj" "$out/seq-built/take.0120.obj" || bad 
 cmp -s "$out/seq-installed/take.0120.obj" "$sample/head.obj" && bad "frame 120 is the neutral head"
 rm -rf "$out/seq-installed" "$out/seq-built"
 
-# An X server of this test's own: -displayfd picks a display no other server holds, where
-# xvfb-run -a can pick one that a test started at the same moment takes too.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$out/display" 2> "$out/xvfb.log" & xpid=$!
-trap 'kill $xpid 2> /dev/null' EXIT
-for i in $(seq 1 100); do
-    [ -s "$out/display" ] && break
-    sleep 0.1
-done
-[ -s "$out/display" ] || { cat "$out/xvfb.log"; bad "the X server did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$out/display")"
-
-# The editor, installed, under that X server: the window is 800 x 600 at the top left.
+# The editor, installed, on the X server: the window is 800 x 600 at the top left.
 shoot() { import -window root -depth 8 "$out/$1.png"; }
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
 region() { convert "$1" -crop "$2" +repage rgb:- | md5sum; }
@@ -70,8 +60,10 @@ view_box=380x380+70+50
 strip_box=760x68+26+459
 status_box=490x36+292+533
 poses_box=190x400+480+48
+# The waits are for what they look for, with limits of a minute or more that only a
+# hung editor reaches: a loaded machine paints slowly.
 wait_window() {
-    for i in $(seq 1 300); do
+    for i in $(seq 1 1200); do
         w=$(xdotool search --onlyvisible --name "PARLIMO 1.206" 2>/dev/null | head -1)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
@@ -79,7 +71,7 @@ wait_window() {
     return 1
 }
 settle() {
-    for i in $(seq 1 40); do
+    for i in $(seq 1 200); do
         import -window root -depth 8 "$out/settle-a.png"
         sleep 0.3
         import -window root -depth 8 "$out/settle-b.png"
@@ -89,7 +81,7 @@ settle() {
 }
 # Starts the installed editor with these arguments, from a folder that holds nothing,
 # takes shot $1 once `$2 SHOT` says the screen shows what was asked for (at most about
-# 30 s: loading fifty poses paints nothing for a while) and it has settled, and closes it.
+# 90 s: loading fifty poses paints nothing for a while) and it has settled, and closes it.
 run_editor() {
     name=$1 ready=$2
     shift 2
@@ -99,7 +91,7 @@ run_editor() {
         kill $pid 2> /dev/null
         return 1
     fi
-    for i in $(seq 1 100); do
+    for i in $(seq 1 300); do
         shoot "$name"
         $ready "$out/$name.png" && break
         sleep 0.3
