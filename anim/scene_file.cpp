@@ -59,8 +59,10 @@ void append_chan_lines(std::string& out, int g, const PerformanceGroup& group, i
 FileStatus write_scene(const char* path) {
     Scene& s = g_scene;
     if (!core_audio_loaded()) s.sceneLength = s.rangeEnd;
-    // The tracks hold frames up to 10000: more frames than that cannot be written.
-    const int frames = std::clamp(s.sceneLength, 0, kTrackFrames - 1);
+    // With audio the scene length may still be the range of an earlier save without
+    // it: the frames up to the range end are written whatever it says, or their keys
+    // and performances would be lost. The tracks hold frames up to 10000.
+    const int frames = std::clamp(std::max(s.sceneLength, s.rangeEnd), 0, kTrackFrames - 1);
 
     std::string out;
     out.reserve(static_cast<size_t>(frames) * 40);

@@ -16,3 +16,13 @@ if(PARLIMO_EDITOR)
   target_compile_definitions(parlimo_bench_viewport PRIVATE PARLIMO_BENCH_HEAD="${PARLIMO_HEAD50K_DIR}/head.obj")
   add_dependencies(parlimo_bench_viewport parlimo_bench_head50k)
 endif()
+
+# Playback with sound and the preview on the real editor (scripts/bench-sound runs it):
+# the frame shown against the frame heard, and a 300-frame capture. The buffer swap is
+# wrapped at link time so that every presented frame is logged.
+if(PARLIMO_EDITOR)
+  add_executable(parlimo_bench_sound bench_sound.cpp)
+  target_link_libraries(parlimo_bench_sound PRIVATE parlimo_shell parlimo_platform_test)
+  target_link_options(parlimo_bench_sound PRIVATE "-Wl,--wrap=_Z20swap_current_buffersv")
+  target_compile_definitions(parlimo_bench_sound PRIVATE PARLIMO_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/data/sample")
+endif()

@@ -5,6 +5,7 @@
 // Exit status: 0 done, 1 a file could not be written, 2 an input file is missing,
 // unreadable or not what it claims, 64 bad usage.
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "anim/audio_time.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "mesh/core_hooks.h"
@@ -20,6 +22,7 @@
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
+#include "platform/sound_file.h"
 #include "tools/autokey.h"
 
 namespace {
@@ -63,8 +66,12 @@ const Command kCommands[] = {
      "The poses of the sounds come from the phone map shipped beside the program\n"
      "(phone_map.txt) or from FILE, in the same format.",
      {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map"}},
-    {"info", "info --model IN.obj",
-     "Loads a model and prints its vertex, face, corner and edge counts and its groups.", {"--model"}, {}},
+    {"info", "info --model IN.obj | info --audio SOUND [--fps F]",
+     "With --model: loads a model and prints its vertex, face, corner and edge counts and its\n"
+     "groups. With --audio: reads a sound file (WAV, FLAC, Ogg/Vorbis, AIFF, ...) and prints\n"
+     "its length in milliseconds and the frame range GET \"Audio file\" sets at F frames per\n"
+     "second (30 when not given): lines \"length_ms N\" and \"range 1 R\".",
+     {}, {"--model", "--audio", "--fps"}},
 };
 
 void print_usage(FILE* to) {
@@ -247,12 +254,48 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
     return put_result(write_scene(opt["--out"].c_str()), 1);
 }
 
+// The length of a sound file and the range its length gives, as GET "Audio file" sets it.
+int run_audio_info(const char* path, float rate) {
+    SoundFileInfo info;
+    std::string problem;
+    if (!probe_sound_file(path, &info, &problem)) return fail_input(problem);
+    const int64_t lengthMs = sound_length_ms(info);
+    std::printf("length_ms %lld\nrange 1 %d\n", static_cast<long long>(lengthMs),
+                range_end_of_length(static_cast<int>(std::min<int64_t>(lengthMs, 1 << 30)), rate));
+    return 0;
+}
+
+// "--fps F": a positive number of frames per second, "." as decimal point.
+bool parse_rate(const std::string& text, float* rate) {
+    float value = 0.0f;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (err != std::errc() || end != text.data() + text.size() || !(value > 0.0f) || value > 1000.0f) return false;
+    *rate = value;
+    return true;
+}
+
 int run(const Command& c, std::map<std::string, std::string>& opt) {
     auto has = [&](const char* k) { return opt.count(k) > 0; };
     auto get = [&](const char* k) { return opt[k].c_str(); };
     int rc = 0;
     const std::string name = c.name;
     if (name == "phonemes") return run_phonemes(c, opt);
+    if (name == "info") {
+        if (has("--model") == has("--audio") || (has("--fps") && !has("--audio"))) {
+            std::fprintf(stderr, "parlimo-cli info: give either --model or --audio (--fps goes with --audio)\nusage: parlimo-cli %s\n",
+                         c.synopsis);
+            return kExitUsage;
+        }
+        if (has("--audio")) {
+            float rate = 30.0f;
+            if (has("--fps") && !parse_rate(opt["--fps"], &rate)) {
+                std::fprintf(stderr, "parlimo-cli info: --fps wants a positive number of frames per second, not \"%s\"\n",
+                             get("--fps"));
+                return kExitUsage;
+            }
+            return run_audio_info(get("--audio"), rate);
+        }
+    }
     if (has("--model") && (rc = get_model(get("--model")))) return rc;
     if (has("--poses") && (rc = get_poses(get("--poses")))) return rc;
     if (has("--scene") && (rc = get_scene(get("--scene")))) return rc;

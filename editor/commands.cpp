@@ -11,7 +11,7 @@
 #include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
-#include "editor/inert_commands.h"
+#include "editor/preview_capture.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
@@ -131,6 +131,8 @@ void change_rate(int rate) {
     if (f.pal) s.rangeEnd = s.rangeEnd * rate / 25;
     if (f.film) s.rangeEnd = s.rangeEnd * rate / 24;
     if (s.rangeEnd > 9999) s.rangeEnd = 9999;
+    // The sound's last frame at the new rate, not at the one it was loaded at.
+    audio_rate_changed(static_cast<float>(rate));
     if (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames) s.rangeEnd = g_audio.lengthFrames;
     // A shrunk end can fall to or below the start; the range fields' own rules keep
     // the range whole.
@@ -154,6 +156,12 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     request.defaultExtension = d.defaultExtension;
     request.mustExist = d.load;
     request.save = !d.load;
+    if (kind == DialogOpenAudio) {
+        // The wave player reads more than WAV: these are offered after the WAV filter.
+        static const char* const kAudioPatterns[] = {"*.wav", "*.flac", "*.ogg", "*.aiff", "*.aif", nullptr};
+        request.extraFilterText = "Audio files";
+        request.extraPatterns = kAudioPatterns;
+    }
     // The sample character that came with the program is one click away in every dialog.
     static const std::string sampleFolder = shared_data_folder() + "/sample";
     if (std::filesystem::is_directory(sampleFolder)) request.placeFolder = sampleFolder.c_str();
@@ -299,7 +307,8 @@ void cmd_zoom_extents(Menu&) {
 }
 
 void cmd_create_preview(Menu&) {
-    // Captures nothing; the menu's redraw is all the user sees.
+    // The menu's closing redraw then shows the preview screen (or the editing screen
+    // again when Esc stopped the capture).
     preview_command();
     g_command_flags.plain = 0;
 }

@@ -34,8 +34,8 @@ std::string choose_file(DialogKind kind, std::string* problem = nullptr);
 // Rescales the range end from the old rate to `rate` (24, 25 or 30) and sets the rate.
 void change_rate(int rate);
 
-// GET "Audio file": the dialog, then the audio loader (editor/inert_commands.h), which
-// loads nothing and says so.
+// GET "Audio file": the dialog, then the audio loader (render/audio.h), which sets the
+// range from the sound's length or says on the status line why the file did not open.
 void open_audio_command();
 
 // What the GET commands do with the chosen file, for the menu and the command line.

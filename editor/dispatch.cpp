@@ -141,21 +141,26 @@ void dispatch_input() {
 
     // Forward playback tick.
     if (input_slot(SlotTransportPlay) == 1 && g_app.state == Playing) {
-        playback_advance();
-        draw_phoneme_strip();
-        draw_timeline();
-        stop_frame_timer();
-        show_frame_in_view();
-        start_frame_timer();
+        // With sound, a pass that finds the sound still in the frame shown shows
+        // nothing new: drawing it again would show one frame twice.
+        if (playback_advance()) {
+            draw_phoneme_strip();
+            draw_timeline();
+            stop_frame_timer();
+            show_frame_in_view();
+            start_frame_timer();
+        }
     }
     // Preview forward tick.
     if (input_slot(SlotTransportPlay) == 1 && g_app.state == PreviewPlaying) {
-        draw_phoneme_strip();
-        draw_timeline();
-        playback_advance();
-        show_frame_in_preview();
-        draw_status(kPreviewStatus);
-        swap_frame();
+        // The strip and the timeline follow the frame of the picture shown.
+        if (playback_advance()) {
+            draw_phoneme_strip();
+            draw_timeline();
+            show_frame_in_preview();
+            draw_status(kPreviewStatus);
+            swap_frame();
+        }
     }
     // Reverse tick: three frames per step.
     if (input_slot(SlotTransportReverse) == 1 && g_app.state == PlayingReverse) {

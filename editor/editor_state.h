@@ -124,6 +124,7 @@ constexpr int kTimelineHeight = 49;
 struct TimelinePanel {
     int x = 0, y = 0, width = 1280, height = kTimelineHeight;
     Widget widgets[TlWidgetCount];
+    int scrubHeardFrame = -1;        // frame whose sound the current scrub played last; -1 between scrubs
 };
 extern TimelinePanel g_timeline;
 

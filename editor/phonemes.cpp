@@ -8,7 +8,9 @@
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "editor/tools.h"
+#include "render/audio.h"
 #include "render/draw.h"
+#include "render/waveform.h"
 #include "render/widgets.h"
 #include "tools/history.h"
 
@@ -96,6 +98,11 @@ void select_track() {
 void draw_phoneme_strip() {
     set_color(kLitFill);
     fill_rect(kStripLeft, kStripBottom, kStripRight, kStripTop);
+    // The sound of each slot's frame behind its keys, the slot centred on its mark.
+    if (const Envelope* e = audio_envelope(g_scene.frameRate))
+        draw_envelope_slots(*e, g_scene.currentFrame - kStripSlots / 2, kStripSlots,
+                            kStripLeft - kStripSlotStep / 2, kStripSlotStep, kStripSlots / 2, kWaveMiddleY,
+                            kWaveHalfHeight);
     set_color(kItemText);
     for (int x : {485, 486, 559, 560}) {
         move_to(x, kStripBottom);

@@ -11,6 +11,7 @@ constexpr int kStripLeft = 4, kStripRight = 1273, kStripBottom = 123, kStripTop 
 constexpr int kTrackLineY[2] = {150, 200};
 constexpr int kStripSlots = 15;          // frames currentFrame - 7 ... currentFrame + 7
 constexpr int kStripSlotStep = 74;       // slot c has its mark at 74 c + 4
+constexpr int kWaveMiddleY = 183, kWaveHalfHeight = 56;  // the waveform behind the slots
 
 // x of the mark of strip slot c (0-14).
 inline int strip_slot_x(int c) { return kStripSlotStep * c + kStripLeft; }

@@ -14,6 +14,7 @@
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 #include "platform/font.h"
+#include "render/audio.h"
 #include "render/draw.h"
 #include "render/preview.h"
 #include "render/viewport.h"
@@ -104,6 +105,8 @@ static void install_core_hooks() {
         swap_frame();
     };
     g_core_hooks.print_line = [](const char* text) { std::puts(text); };
+    // The scene file caps its range to the sound, and writes whole with sound loaded.
+    g_core_hooks.audio_frames = [] { return g_audio.loaded ? g_audio.lengthFrames : -1; };
 }
 
 void start_up() {

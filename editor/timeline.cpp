@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "render/audio.h"
 #include "render/draw.h"
+#include "render/waveform.h"
 #include "render/viewport.h"
 #include "render/widgets.h"
 
@@ -65,6 +66,18 @@ void draw_button_face(int n, bool pressed) {
     case TlRecord: pressed ? draw_round_button_pressed(p0, p1) : draw_round_button(p0, p1); break;
     default: break;
     }
+}
+
+// The whole range's sound along the track, each frame under the cursor's middle when
+// the cursor stands on it.
+void draw_track_waveform(const Widget& track) {
+    const Envelope* e = audio_envelope(g_scene.frameRate);
+    const Widget& cursor = widget(TlCursor);
+    if (!e) return;
+    const int x0 = track.x + cursor.width / 2;
+    const int x1 = x0 + track.width - cursor.width - 3;
+    draw_envelope_span(*e, g_scene.rangeStart, g_scene.rangeEnd, x0, x1, track.y + track.height / 2,
+                       track.height / 2 - 2);
 }
 
 void draw_label(const Widget& w) {
@@ -159,10 +172,12 @@ void draw_timeline() {
         const Widget& w = widget(n);
         if (w.state == 1) {
             draw_widget_box(w);
+            if (n == TlTrack) draw_track_waveform(w);
             draw_button_face(n, true);
             draw_label(w);
         } else if (w.state == 0) {
             draw_widget_box(w);
+            if (n == TlTrack) draw_track_waveform(w);
             if (n == TlCursor && g_app.state == Scrubbing)
                 draw_box_sunken(corner(w.x, w.y), corner(w.x + w.width, w.y + w.height));
             draw_button_face(n, false);
@@ -187,6 +202,12 @@ void scrub_step() {
     if (frame < s.rangeStart) frame = s.rangeStart;
     if (frame > s.rangeEnd) frame = s.rangeEnd;
     s.currentFrame = frame;
+    if (frame != g_timeline.scrubHeardFrame) {
+        // Each frame the drag reaches is heard as stepping to it would be heard.
+        g_timeline.scrubHeardFrame = frame;
+        audio_stop();
+        audio_scrub(frame);
+    }
     draw_phoneme_strip();
     draw_timeline();
     if (s.currentFrame == 0) s.currentFrame = 1;
@@ -195,6 +216,7 @@ void scrub_step() {
     draw_main_view(view_mode());
     if (input_slot(SlotLeftButton) != Pressed) {
         g_app.state = Idle;
+        g_timeline.scrubHeardFrame = -1;
         select_front_buffer();
         draw_timeline();
         select_back_buffer();

@@ -19,6 +19,8 @@ int dialog_script_answers_left();
 
 struct DialogShown {
     std::string title, filterText, pattern, defaultExtension, folder;
+    std::string extraFilterText;          // the second filter offered, "" for none
+    std::vector<std::string> extraPatterns;
     bool mustExist = false;
     bool save = false;
     bool ownedByWindow = false;          // an owner window was given

@@ -17,6 +17,10 @@ struct FileDialogRequest {
     bool save = false;                 // a save dialog (a new name can be typed)
     const char* initialFolder = nullptr;  // null: the current working folder
     const char* placeFolder = nullptr;    // offered among the dialog's places, when given
+    // An optional second filter offered after the first: its text and a null-ended
+    // list of patterns.
+    const char* extraFilterText = nullptr;
+    const char* const* extraPatterns = nullptr;
 };
 
 enum DialogOutcome : int {

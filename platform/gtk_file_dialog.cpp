@@ -137,6 +137,14 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
     gtk_file_filter_add_pattern(filter, case_blind_pattern(request.pattern).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
     gtk_file_chooser_set_filter(chooser, filter);
+    if (request.extraFilterText && request.extraPatterns) {
+        // Offered after the first filter, which stays the one chosen at the start.
+        GtkFileFilter* extra = gtk_file_filter_new();
+        gtk_file_filter_set_name(extra, request.extraFilterText);
+        for (const char* const* p = request.extraPatterns; *p; ++p)
+            gtk_file_filter_add_pattern(extra, case_blind_pattern(*p).c_str());
+        gtk_file_chooser_add_filter(chooser, extra);
+    }
 
     // With no folder given the dialog opens where the editor was started, not in GTK's
     // "Recent" list.

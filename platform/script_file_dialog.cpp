@@ -69,6 +69,8 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
     DialogShown shown;
     shown.title = request.title;
     shown.filterText = request.filterText;
+    if (request.extraFilterText) shown.extraFilterText = request.extraFilterText;
+    for (const char* const* p = request.extraPatterns; p && *p; ++p) shown.extraPatterns.push_back(*p);
     shown.pattern = case_blind_pattern(request.pattern);
     shown.defaultExtension = request.defaultExtension;
     shown.folder = request.initialFolder ? request.initialFolder : current_folder();

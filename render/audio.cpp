@@ -1,21 +1,116 @@
-// Audio operations of the state machine (render/audio.h): silent, with playback on the
-// frame timer alone.
-#include "anim/scene.h"
+// Sound in step with the frames (render/audio.h). The frame shown during playback is
+// always the frame of the position being heard, never one counted on from the timer,
+// so slow redraws drop frames instead of drifting from the sound.
 #include "render/audio.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
-void audio_stop() {}
+#include "anim/audio_time.h"
+#include "anim/scene.h"
+#include "platform/wave_player.h"
+#include "render/draw.h"
 
-void audio_play_range(int /*fromFrame*/, int /*toFrame*/) {}
+namespace {
 
-void audio_seek(int /*frame*/) {}
+int ms(int frame) {
+    return ms_of_frame(frame, g_scene.frameRate);
+}
 
-void audio_scrub(int /*frame*/) {}
+}  // namespace
 
-void audio_step_back(int /*frame*/) {}
+void audio_load(const char* path) {
+    Scene& s = g_scene;
+    std::string problem;
+    g_audio_envelope = AudioEnvelopeCache{};
+    g_audio.loaded = wave_open(path, &problem) ? 1 : 0;
+    s.rangeStart = 1;
+    if (!g_audio.loaded) {
+        show_status(problem.c_str());
+        return;
+    }
+    s.rangeEnd = range_end_of_length(wave_length_ms(), s.frameRate);
+    g_audio.lengthFrames = s.rangeEnd;
+    const std::string device = wave_device_problem();
+    if (!device.empty() && !g_audio.deviceNoted) {
+        // Said once per run: playback keeps time on a clock of the player's own.
+        g_audio.deviceNoted = true;
+        std::fprintf(stderr, "parlimo: %s\n", device.c_str());
+        show_status("no sound device found: the dialogue plays silently, timed by a clock");
+    }
+}
 
-void playback_advance() {
-    // Without sound the frame simply advances; the range end itself is never shown.
-    g_scene.currentFrame += 1;
-    if (g_scene.currentFrame > g_scene.rangeEnd - 1) g_scene.currentFrame = g_scene.rangeStart;
+void audio_rate_changed(float rate) {
+    if (g_audio.loaded && wave_is_open()) g_audio.lengthFrames = range_end_of_length(wave_length_ms(), rate);
+}
+
+void audio_stop() {
+    if (g_audio.loaded) wave_stop();
+}
+
+void audio_play_range(int fromFrame, int toFrame) {
+    Scene& s = g_scene;
+    // The scene length can be the range of a save made before the audio was loaded;
+    // the sound is never cut short of the range end for it.
+    const int length = std::max(s.sceneLength, s.rangeEnd + 1);
+    if (toFrame > length - 1) toFrame = length - 1;
+    if (!g_audio.loaded) return;
+    if (fromFrame > length - 2) {
+        fromFrame = s.rangeStart;
+        s.currentFrame = s.rangeStart;
+    }
+    wave_seek(ms(fromFrame));
+    wave_play_to(ms(toFrame));
+}
+
+void audio_seek(int frame) {
+    if (g_audio.loaded) wave_seek(ms(frame));
+}
+
+void audio_scrub(int frame) {
+    if (!g_audio.loaded) return;
+    const int m = ms(frame);
+    if (m != g_audio.lastSeekMs + 1) wave_seek(m);
+    g_audio.lastSeekMs = m;
+    wave_play_to(static_cast<int>(2000.0f / g_scene.frameRate + static_cast<float>(m)));
+}
+
+void audio_step_back(int frame) {
+    if (!g_audio.loaded) return;
+    const int m = ms(frame);
+    if (m + 1 != g_audio.lastSeekMs) {
+        wave_seek(m);
+        g_audio.lastSeekMs = m;
+    }
+}
+
+bool playback_advance() {
+    Scene& s = g_scene;
+    if (!g_audio.loaded) {
+        // Without sound the frame simply advances; the range end itself is never shown.
+        s.currentFrame += 1;
+        if (s.currentFrame > s.rangeEnd - 1) s.currentFrame = s.rangeStart;
+        return true;
+    }
+    const int shown = s.currentFrame;
+    s.currentFrame = frame_of_ms(wave_position_ms(), s.frameRate);
+    if (s.currentFrame >= s.rangeEnd - 1) {
+        // The sound and the animation loop together.
+        s.currentFrame = s.rangeStart;
+        audio_play_range(s.rangeStart, s.rangeEnd);
+        return true;
+    }
+    return s.currentFrame != shown;
+}
+
+const Envelope* audio_envelope(float frameRate) {
+    if (!g_audio.loaded) return nullptr;
+    AudioEnvelopeCache& c = g_audio_envelope;
+    if (!c.valid || c.envelope.rate != frameRate) {
+        const WaveSound w = wave_sound();
+        c.envelope = compute_envelope(w.samples, w.frames, w.channels, w.rate, frameRate);
+        c.valid = true;
+    }
+    return &c.envelope;
 }

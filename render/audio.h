@@ -1,15 +1,26 @@
-// Sound in step with the frames: the operations the state machine calls to play a range,
-// stop, seek, step and follow the sound during playback. Nothing here plays sound: no
-// file is ever loaded (`g_audio.loaded` stays 0), so every operation takes its silent
-// path and playback follows the frame timer. Records in render/render_state.h.
+// Sound in step with the frames: loading the dialogue, the range its length sets, and
+// the operations the state machine calls to play, stop, seek, step and follow the sound.
+// Plays through platform/wave_player.h; reads and writes the scene's frames and range
+// (anim/scene.h), no editor state. Records in render/render_state.h.
 #pragma once
 
+#include "render/envelope.h"
 #include "render/render_state.h"
 
+// Opens the file and sets the range from its length. A file that cannot be opened or
+// decoded as sound is reported on the status line and leaves audio off.
+void audio_load(const char* path);
+// The frame rate became `rate`: the sound's length in frames follows it.
+void audio_rate_changed(float rate);
 void audio_stop();
 void audio_play_range(int fromFrame, int toFrame);
 void audio_seek(int frame);
 void audio_scrub(int frame);
 void audio_step_back(int frame);
-// One step of forward playback: the next frame, wrapping from rangeEnd - 1 to rangeStart.
-void playback_advance();
+// One step of forward playback: the frame of the sound's position with audio, else the
+// next frame, wrapping from rangeEnd - 1 to rangeStart. False when, with audio, the
+// sound is still in the frame shown last: there is nothing new to show.
+bool playback_advance();
+// The loaded sound's envelope at `frameRate` (computed at the first call for a file and
+// rate), or null without audio.
+const Envelope* audio_envelope(float frameRate);

@@ -8,4 +8,6 @@ StatusLine g_status;
 ViewState g_view;
 ViewScratch g_view_scratch;
 AudioState g_audio;
+AudioEnvelopeCache g_audio_envelope;
 ThumbnailCache g_thumbnails;
+PreviewCache g_preview;

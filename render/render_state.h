@@ -1,7 +1,7 @@
-// Every process-wide record of the drawing layer, the 3D view, the sound call sites and
-// the pose pictures, each with how long it lives. The operations on them are declared in
-// render/draw.h, render/viewport.h, render/audio.h and render/thumbnails.h.
-// Depends on mesh/vec3.h only; nothing here knows the editor.
+// Every process-wide record of the drawing layer, the 3D view, sound, and the pose and
+// preview pictures, each with how long it lives; their operations are in render/draw.h,
+// viewport.h, audio.h, preview.h and thumbnails.h.
+// Depends on mesh/vec3.h and render/envelope.h only; nothing here knows the editor.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/vec3.h"
+#include "render/envelope.h"
 
 // [SECTION] the drawing layer (render/draw.h)
 
@@ -87,8 +88,34 @@ struct AudioState {
     int loaded = 0;            // 1 while a file is open (`audio_loaded`)
     int lengthFrames = 0;      // last frame of the audio, at most 9999
     int lastSeekMs = 0;        // position of the last seek made by stepping
+    bool deviceNoted = false;  // the missing sound device has been reported once
 };
 extern AudioState g_audio;
+
+// The loaded sound's envelope at one frame rate; lives until another file is loaded or
+// the rate changes.
+struct AudioEnvelopeCache {
+    bool valid = false;
+    Envelope envelope;
+};
+extern AudioEnvelopeCache g_audio_envelope;
+
+// [SECTION] preview pictures (render/preview.h)
+
+constexpr int kPreviewSlots = 10000;  // indexed by frame number 0-9999
+
+struct PreviewPicture {
+    std::vector<uint8_t> pixels;   // one grey byte per pixel (the blue of the grab), rows bottom to top
+    int x = 0, y = 0;              // virtual units: where the box's lower-left corner is
+    int width = 0, height = 0;     // picture size in pixels; 0 x 0: no picture
+};
+
+// From a capture to the end of preview mode (Esc frees every slot) or the next capture
+// of the same frame.
+struct PreviewCache {
+    PreviewPicture slots[kPreviewSlots];
+};
+extern PreviewCache g_preview;
 
 // [SECTION] pose pictures (render/thumbnails.h)
 

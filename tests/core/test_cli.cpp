@@ -125,6 +125,45 @@ TEST_F(Cli, InfoCountsTheModel) {
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
+// The range a sound sets: its last whole frame but one, cut at 9999. Sound files are
+// made with sox (a missing sox fails the test).
+TEST_F(Cli, InfoOfASoundFile) {
+    auto make = [&](const std::string& name, const std::string& effects) {
+        FILE* p = popen(("sox -n -r 8000 -c 1 -b 16 " + path(name) + " " + effects + " 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(pclose(p), 0) << "sox could not make " << name;
+    };
+    make("line.wav", "synth 10.25 sine 300");
+    make("long.wav", "synth 400 sine 300");
+    make("line.flac", "synth 2 sine 300");
+    struct Case {
+        std::string args, output;
+    } cases[] = {
+        {"--audio " + path("line.wav"), "length_ms 10250\nrange 1 306\n"},
+        {"--audio " + path("line.wav") + " --fps 30", "length_ms 10250\nrange 1 306\n"},
+        {"--audio " + path("line.wav") + " --fps 24", "length_ms 10250\nrange 1 245\n"},
+        {"--audio " + path("line.wav") + " --fps 25", "length_ms 10250\nrange 1 255\n"},
+        {"--audio " + path("long.wav"), "length_ms 400000\nrange 1 9999\n"},
+        {"--audio " + path("line.flac"), "length_ms 2000\nrange 1 59\n"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run_cli("info " + c.args);
+        EXPECT_EQ(r.status, 0) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output, c.output) << c.args;
+    }
+    write_file(dir / "notes.wav", "no sound in here\n");
+    for (const char* name : {"notes.wav", "head.obj", "absent.wav"}) {
+        CliRun r = run_cli("info --audio " + path(name));
+        EXPECT_EQ(r.status, 2) << name << "\n" << r.output;
+        EXPECT_NE(r.output.find(path(name)), std::string::npos) << r.output;
+    }
+    for (const std::string& args : std::vector<std::string>{"info", "info --model " + path("head.obj") + " --audio " + path("line.wav"),
+                                   "info --audio " + path("line.wav") + " --fps fast",
+                                   "info --audio " + path("line.wav") + " --fps -30",
+                                   "info --model " + path("head.obj") + " --fps 30"})
+        EXPECT_EQ(run_cli(args).status, 64) << args;
+}
+
 TEST_F(Cli, WritesWhatTheCoreWritesForTheSameSteps) {
     fs::create_directories(dir / "cli");
     fs::create_directories(dir / "core");

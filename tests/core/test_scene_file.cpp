@@ -147,6 +147,34 @@ TEST_F(SceneFile, WithAudioLoadedTheWholeSceneLengthIsWritten) {
     g_audioFrames = -1;
 }
 
+// A save without audio shortens the scene length to the range; with audio loaded
+// afterwards and a longer range, the keys and performances beyond the old length are
+// still written.
+TEST_F(SceneFile, WithAudioNoFewerFramesThanTheRangeEnd) {
+    g_scene.rangeEnd = 40;
+    ASSERT_TRUE(write_scene(path("short.scene").c_str()).ok);
+    EXPECT_EQ(g_scene.sceneLength, 40);
+    g_audioFrames = 306;
+    g_core_hooks.audio_frames = audio_frames;
+    g_scene.rangeEnd = 306;
+    g_scene.tracks[0][200] = 35;
+    g_scene.groups[2].enabled = true;
+    g_scene.groups[2].padX[305] = 0.25f;
+    ASSERT_TRUE(write_scene(path("long.scene").c_str()).ok);
+    const std::string text = read_file(path("long.scene"));
+    EXPECT_NE(text.find("\np 200 35\t\t "), std::string::npos);
+    EXPECT_NE(text.find("\nchan 2 305 0.250000 "), std::string::npos);
+    EXPECT_NE(text.find("\np 306 -1\t\t \n"), std::string::npos);
+    EXPECT_EQ(text.find("\np 307 "), std::string::npos);
+    // Read back into a fresh editor with the same audio: nothing is lost.
+    start_up_quiet();
+    g_core_hooks.audio_frames = audio_frames;
+    read_text(text);
+    EXPECT_EQ(g_scene.tracks[0][200], 35);
+    EXPECT_FLOAT_EQ(g_scene.groups[2].padX[305], 0.25f);
+    g_audioFrames = -1;
+}
+
 TEST_F(SceneFile, LineRulesOfTheReader) {
     struct Case {
         const char* line;

@@ -24,6 +24,7 @@
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "platform/window.h"
+#include "platform/wave_player.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -44,7 +45,9 @@ int pump_for(int ms) {
 
 void reset(int width, int height) {
     test_window::restart(width, height, [] {
+        wave_close();
         g_audio = AudioState{};
+        g_audio_envelope = AudioEnvelopeCache{};
         g_mesh = Mesh{};
         g_poses = PoseSet{};
         for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);

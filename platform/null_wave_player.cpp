@@ -1,0 +1,81 @@
+// Sound to nowhere (platform/wave_player.h): the file is decoded as for a device, and a
+// steady clock stands in for the device's consumption. For tests and builds without
+// sound output; depends on platform/sound_file.h only.
+#include <algorithm>
+
+#include "platform/sound_file.h"
+#include "platform/wave_clock.h"
+#include "platform/wave_player.h"
+
+namespace {
+
+// The open file and its clock; lives from one wave_open to the next or to wave_close.
+struct NullPlayer {
+    DecodedSound sound;
+    bool open = false;
+    WaveClock clock;
+};
+NullPlayer g_null;
+
+// Rounded up, so that the position of a seek reads back as the same millisecond.
+int64_t frames_of_ms(int ms) {
+    const int64_t rate = g_null.sound.info.rate;
+    const int64_t frame = (std::max(ms, 0) * rate + 999) / 1000;
+    return std::clamp<int64_t>(frame, 0, g_null.sound.info.frames);
+}
+
+}  // namespace
+
+bool wave_open(const char* path, std::string* problem) {
+    wave_close();
+    DecodedSound sound;
+    if (!decode_sound_file(path, &sound, problem)) return false;
+    g_null.sound = std::move(sound);
+    g_null.clock = WaveClock{};
+    g_null.clock.rate = g_null.sound.info.rate;
+    g_null.open = true;
+    return true;
+}
+
+void wave_close() {
+    g_null = NullPlayer{};
+}
+
+bool wave_is_open() {
+    return g_null.open;
+}
+
+int wave_length_ms() {
+    return g_null.open ? static_cast<int>(sound_length_ms(g_null.sound.info)) : 0;
+}
+
+int wave_position_ms() {
+    if (!g_null.open) return 0;
+    return static_cast<int>(g_null.clock.position() * 1000 / g_null.sound.info.rate);
+}
+
+void wave_seek(int ms) {
+    if (g_null.open) g_null.clock.seek(frames_of_ms(ms));
+}
+
+void wave_play_to(int ms) {
+    if (g_null.open) g_null.clock.play_to(frames_of_ms(ms));
+}
+
+void wave_stop() {
+    if (g_null.open) g_null.clock.stop();
+}
+
+bool wave_is_playing() {
+    return g_null.open && g_null.clock.playing();
+}
+
+std::string wave_device_problem() {
+    return "this build plays sound to nowhere";
+}
+
+WaveSound wave_sound() {
+    if (!g_null.open) return {};
+    const SoundFileInfo& i = g_null.sound.info;
+    return {g_null.sound.samples.data(), i.frames, i.channels, i.rate};
+}

@@ -1,0 +1,315 @@
+// The wave player on an SDL2 audio device (platform/wave_player.h). The file is decoded
+// with libsndfile (platform/sound_file.h) and converted once, at open, to the device's
+// rate with libsamplerate and to its channel count; the callback then copies samples.
+// Without a device (no sound card) the position follows a steady clock instead.
+#include <SDL2/SDL.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/sound_file.h"
+#include "platform/wave_clock.h"
+#include "platform/wave_player.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDeviceRate = 48000;
+constexpr int kDeviceChannels = 2;
+// Frames per device buffer: the position heard runs one buffer behind what is handed out.
+constexpr int kDeviceBuffer = 512;
+
+// What the callback and the editor's thread share; every field under `lock`.
+struct Transport {
+    std::mutex lock;
+    bool playing = false;
+    int64_t cursor = 0;          // next frame to hand to the device
+    int64_t target = 0;          // frames are handed out up to here
+    int64_t standing = 0;        // the position while not playing
+    // The block handed out last: heard from `blockStart`, `blockFrames` long, starting
+    // at `blockAt`.
+    int64_t blockStart = 0;
+    int64_t blockFrames = 0;
+    Clock::time_point blockAt{};
+};
+
+// The device lives for the process, from the first open; the sound from one wave_open
+// to the next or to wave_close.
+struct SdlPlayer {
+    bool deviceTried = false;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec spec{};
+    std::string deviceProblem;
+    bool open = false;
+    std::vector<float> samples;  // at the device's rate (the file's on the clock); mono or the device's channels
+    int64_t frames = 0;
+    int channels = 0;
+    int rate = 0;
+    Transport transport;
+    WaveClock clock;             // used when no device opened
+};
+SdlPlayer g_player;
+
+int64_t heard_position(const Transport& t, Clock::time_point now, int rate) {
+    if (!t.playing) return t.standing;
+    const double seconds = std::chrono::duration<double>(now - t.blockAt).count();
+    const int64_t into = std::clamp<int64_t>(static_cast<int64_t>(seconds * rate), 0, t.blockFrames);
+    return t.blockStart + into;
+}
+
+void audio_callback(void* /*user*/, Uint8* stream, int bytes) {
+    SdlPlayer& p = g_player;
+    Transport& t = p.transport;
+    float* out = reinterpret_cast<float*>(stream);
+    std::lock_guard<std::mutex> hold(t.lock);
+    // The device runs from its first open on, with or without a file.
+    const int ch = p.spec.channels;
+    const int64_t want = bytes / static_cast<int>(sizeof(float)) / ch;
+    const Clock::time_point now = Clock::now();
+    int64_t given = 0;
+    if (t.playing && p.open) {
+        // The block before this one has been heard to its end by now.
+        given = std::clamp<int64_t>(t.target - t.cursor, 0, want);
+        const float* in = p.samples.data() + t.cursor * p.channels;
+        if (p.channels == ch) {
+            std::memcpy(out, in, static_cast<size_t>(given * ch) * sizeof(float));
+        } else {
+            // Mono is kept as mono and spread over the device's channels here.
+            for (int64_t f = 0; f < given; ++f)
+                for (int c = 0; c < ch; ++c) out[f * ch + c] = in[f];
+        }
+        if (given == 0) {
+            // Everything up to the target has been heard.
+            t.playing = false;
+            t.standing = t.target;
+        } else {
+            t.blockStart = t.cursor;
+            t.blockFrames = given;
+            t.blockAt = now;
+            t.cursor += given;
+        }
+    }
+    std::memset(out + given * ch, 0, static_cast<size_t>((want - given) * ch) * sizeof(float));
+}
+
+void close_device_at_exit() {
+    if (g_player.device) SDL_CloseAudioDevice(g_player.device);
+    g_player.device = 0;
+}
+
+void try_device() {
+    SdlPlayer& p = g_player;
+    if (p.deviceTried) return;
+    p.deviceTried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        p.deviceProblem = std::string("no sound device found: ") + SDL_GetError();
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = kDeviceChannels;
+    want.samples = kDeviceBuffer;
+    want.callback = audio_callback;
+    p.device = SDL_OpenAudioDevice(nullptr, 0, &want, &p.spec,
+                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (!p.device) {
+        p.deviceProblem = std::string("no sound device found: ") + SDL_GetError();
+        return;
+    }
+    std::atexit(close_device_at_exit);
+    SDL_PauseAudioDevice(p.device, 0);
+}
+
+// The file's channels mapped onto `channels`: more channels than the device has are
+// averaged to mono or cut to the first ones; fewer are spread.
+std::vector<float> map_channels(const DecodedSound& s, int channels) {
+    const int from = s.info.channels;
+    if (from == channels) return s.samples;
+    const auto frames = static_cast<size_t>(s.info.frames);
+    std::vector<float> out(frames * static_cast<size_t>(channels));
+    for (size_t f = 0; f < frames; ++f) {
+        const float* in = &s.samples[f * static_cast<size_t>(from)];
+        float* o = &out[f * static_cast<size_t>(channels)];
+        if (channels == 1) {
+            float sum = 0.0f;
+            for (int c = 0; c < from; ++c) sum += in[c];
+            o[0] = sum / static_cast<float>(from);
+        } else {
+            for (int c = 0; c < channels; ++c) o[c] = in[from == 1 ? 0 : std::min(c, from - 1)];
+        }
+    }
+    return out;
+}
+
+bool resample(std::vector<float>* samples, int64_t* frames, int channels, int fromRate, int toRate,
+              const char* path, std::string* problem) {
+    if (fromRate == toRate) return true;
+    const double ratio = static_cast<double>(toRate) / fromRate;
+    const auto outFrames = static_cast<int64_t>(static_cast<double>(*frames) * ratio) + 1;
+    std::vector<float> out(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
+    SRC_DATA data{};
+    data.data_in = samples->data();
+    data.input_frames = static_cast<long>(*frames);
+    data.data_out = out.data();
+    data.output_frames = static_cast<long>(outFrames);
+    data.src_ratio = ratio;
+    const int err = src_simple(&data, SRC_SINC_FASTEST, channels);
+    if (err != 0) {
+        if (problem) *problem = std::string(path) + " cannot be converted to the device's rate: " + src_strerror(err);
+        return false;
+    }
+    out.resize(static_cast<size_t>(data.output_frames_gen) * static_cast<size_t>(channels));
+    *samples = std::move(out);
+    *frames = data.output_frames_gen;
+    return true;
+}
+
+// Rounded up, so that the position of a seek reads back as the same millisecond.
+int64_t frames_of_ms(int ms) {
+    const int64_t frame = (static_cast<int64_t>(std::max(ms, 0)) * g_player.rate + 999) / 1000;
+    return std::min(frame, g_player.frames);
+}
+
+int ms_of_frames(int64_t frames) {
+    return static_cast<int>(frames * 1000 / g_player.rate);
+}
+
+}  // namespace
+
+bool wave_open(const char* path, std::string* problem) {
+    wave_close();
+    try_device();
+    SdlPlayer& p = g_player;
+    DecodedSound sound;
+    if (!decode_sound_file(path, &sound, problem)) return false;
+    std::vector<float> samples;
+    int64_t frames = sound.info.frames;
+    int channels = sound.info.channels, rate = sound.info.rate;
+    if (p.device) {
+        // Mono stays mono in memory, half the size of a long line of dialogue.
+        channels = channels == 1 ? 1 : p.spec.channels;
+        samples = map_channels(sound, channels);
+        sound.samples.clear();
+        if (!resample(&samples, &frames, channels, rate, p.spec.freq, path, problem)) return false;
+        rate = p.spec.freq;
+    } else {
+        samples = std::move(sound.samples);
+    }
+    if (frames <= 0) {
+        if (problem) *problem = std::string(path) + " holds no sound: it has no samples";
+        return false;
+    }
+    if (p.device) SDL_LockAudioDevice(p.device);
+    {
+        std::lock_guard<std::mutex> hold(p.transport.lock);
+        p.samples = std::move(samples);
+        p.frames = frames;
+        p.channels = channels;
+        p.rate = rate;
+        p.transport.playing = false;
+        p.transport.standing = p.transport.cursor = p.transport.target = 0;
+        p.open = true;
+    }
+    if (p.device) SDL_UnlockAudioDevice(p.device);
+    p.clock = WaveClock{};
+    p.clock.rate = rate;
+    return true;
+}
+
+void wave_close() {
+    SdlPlayer& p = g_player;
+    if (p.device) SDL_LockAudioDevice(p.device);
+    {
+        std::lock_guard<std::mutex> hold(p.transport.lock);
+        p.transport.playing = false;
+        p.open = false;
+        p.samples.clear();
+        p.samples.shrink_to_fit();
+        p.frames = 0;
+    }
+    if (p.device) SDL_UnlockAudioDevice(p.device);
+}
+
+bool wave_is_open() {
+    return g_player.open;
+}
+
+int wave_length_ms() {
+    return g_player.open ? ms_of_frames(g_player.frames) : 0;
+}
+
+int wave_position_ms() {
+    SdlPlayer& p = g_player;
+    if (!p.open) return 0;
+    if (!p.device) return ms_of_frames(p.clock.position());
+    std::lock_guard<std::mutex> hold(p.transport.lock);
+    return ms_of_frames(heard_position(p.transport, Clock::now(), p.rate));
+}
+
+void wave_seek(int ms) {
+    SdlPlayer& p = g_player;
+    if (!p.open) return;
+    const int64_t frame = frames_of_ms(ms);
+    if (!p.device) return p.clock.seek(frame);
+    std::lock_guard<std::mutex> hold(p.transport.lock);
+    p.transport.playing = false;
+    p.transport.standing = frame;
+}
+
+void wave_play_to(int ms) {
+    SdlPlayer& p = g_player;
+    if (!p.open) return;
+    const int64_t to = frames_of_ms(ms);
+    if (!p.device) return p.clock.play_to(to);
+    std::lock_guard<std::mutex> hold(p.transport.lock);
+    Transport& t = p.transport;
+    if (t.playing) {
+        // Playing on to another end: what is handed out already stays handed out.
+        if (to > t.cursor) t.target = to;
+        return;
+    }
+    if (to <= t.standing) return;
+    t.cursor = t.standing;
+    t.target = to;
+    // Until the next callback nothing of it is heard.
+    t.blockStart = t.standing;
+    t.blockFrames = 0;
+    t.blockAt = Clock::now();
+    t.playing = true;
+}
+
+void wave_stop() {
+    SdlPlayer& p = g_player;
+    if (!p.open) return;
+    if (!p.device) return p.clock.stop();
+    std::lock_guard<std::mutex> hold(p.transport.lock);
+    Transport& t = p.transport;
+    if (!t.playing) return;
+    t.standing = heard_position(t, Clock::now(), p.rate);
+    t.playing = false;
+}
+
+bool wave_is_playing() {
+    SdlPlayer& p = g_player;
+    if (!p.open) return false;
+    if (!p.device) return p.clock.playing();
+    std::lock_guard<std::mutex> hold(p.transport.lock);
+    return p.transport.playing;
+}
+
+std::string wave_device_problem() {
+    return g_player.deviceProblem;
+}
+
+WaveSound wave_sound() {
+    const SdlPlayer& p = g_player;
+    if (!p.open) return {};
+    return {p.samples.data(), p.frames, p.channels, p.rate};
+}
