@@ -148,6 +148,7 @@ void build_menus() {
     add_item(m, "clear performances", &f.plain, cmd_clear_performances);
     add_item(m, "stabilize poses", &f.plain, cmd_stabilize_poses);
     add_item(m, "undo", &f.plain, cmd_undo);
+    add_item(m, "auto phonemes", &f.plain, cmd_auto_phonemes);
     add_menu(col, m);
 
     m = new_menu("SPEED");
