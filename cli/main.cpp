@@ -25,6 +25,7 @@
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
 #include "platform/sound_file.h"
+#include "tools/autokey.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ const Command kCommands[] = {
      "FILE.gltf is JSON with the binary data embedded. Coordinates are glTF's: +Y up, the\n"
      "face toward +Z.",
      {"--model", "--poses", "--scene", "--out"}, {}},
+    {"phonemes",
+     "phonemes --audio W [--text T] [--scene IN] [--fps F] [--track 1|2] [--map FILE] --out OUT.scene",
+     "Proposes phoneme keys from the dialogue: recognises the sounds of the audio W (any file\n"
+     "libsndfile reads; best at 16 kHz or more) with the help of its text T when given (a\n"
+     "plain text file; without it the keys are a rough draft), and keys the mouth pose of each\n"
+     "sound on the track (1 by default) at the frame where the sound starts. The keys replace\n"
+     "those of the track over the scene's range. Writes the scene IN with these keys, or a new\n"
+     "scene with the range of the audio at F frames per second (24, 25 or 30; 30 by default).\n"
+     "The poses of the sounds come from the phone map shipped beside the program\n"
+     "(phone_map.txt) or from FILE, in the same format.",
+     {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map"}},
     {"info", "info --model IN.obj | info --audio SOUND [--fps F]",
      "With --model: loads a model and prints its vertex, face, corner and edge counts and its\n"
      "groups. With --audio: reads a sound file (WAV, FLAC, Ogg/Vorbis, AIFF, ...) and prints\n"
@@ -187,6 +199,85 @@ int run_info() {
     return 0;
 }
 
+int usage_error(const Command& c, const std::string& message) {
+    std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", c.name, message.c_str(), c.synopsis);
+    return kExitUsage;
+}
+
+// Proposes keys from the dialogue onto a track of the scene read (or a new one) and
+// writes the scene.
+int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
+    auto has = [&](const char* k) { return opt.count(k) > 0; };
+    int track = 1;
+    if (has("--track")) {
+        if (opt["--track"] != "1" && opt["--track"] != "2") return usage_error(c, "--track is 1 or 2");
+        track = opt["--track"][0] - '0';
+    }
+    float fps = 30.0f;
+    if (has("--fps")) {
+        const std::string& f = opt["--fps"];
+        if (f == "24") fps = 24.0f;
+        else if (f == "25") fps = 25.0f;
+        else if (f != "30") return usage_error(c, "--fps is 24, 25 or 30");
+        if (has("--scene"))
+            std::fprintf(stderr, "parlimo-cli: warning: --fps is for a new scene; the rate of %s is kept\n",
+                         opt["--scene"].c_str());
+    }
+    int rc = 0;
+    if (has("--scene") && (rc = get_scene(opt["--scene"].c_str()))) return rc;
+
+    if (FileStatus s = autokey_load_model(); !s) return fail_input(s.message);
+    const std::string mapPath = has("--map") ? opt["--map"] : find_default_phone_map();
+    if (mapPath.empty()) return fail_input("cannot find phone_map.txt beside the program; name a phone map with --map");
+    PhoneMap map;
+    if (FileStatus s = read_phone_map(mapPath, autokey_model_phones(), &map); !s) return fail_input(s.message);
+
+    const std::string& audioPath = opt["--audio"];
+    SpeechAudio audio;
+    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio);
+    if (!audioInfo.status) return fail_input(audioInfo.status.message);
+    if (!audioInfo.warning.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", audioInfo.warning.c_str());
+
+    std::string text;
+    if (has("--text")) {
+        const std::string& textPath = opt["--text"];
+        FILE* f = std::fopen(textPath.c_str(), "rb");
+        if (!f) return fail_input("cannot read text " + textPath + ": " + std::strerror(errno));
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        const bool failed = std::ferror(f) != 0;
+        std::fclose(f);
+        if (failed) return fail_input("cannot read text " + textPath);
+        if (text.find('\0') != std::string::npos) return fail_input(textPath + " is no text file");
+    }
+
+    Scene& scene = g_scene;
+    if (!has("--scene")) {
+        scene.frameRate = fps;
+        scene.rateMode = fps == 24.0f ? RateFilm : fps == 25.0f ? RatePal : RateVideo;
+        scene.rangeStart = 1;
+        scene.rangeEnd = audio_range_end(audio.seconds, fps);
+        if (scene.rangeEnd < 1) return fail_input("audio " + audioPath + " is shorter than two frames");
+    } else if (audio_range_end(audio.seconds, scene.frameRate) > scene.rangeEnd) {
+        std::fprintf(stderr, "parlimo-cli: warning: %s is longer than the range %d-%d of the scene; sounds after frame %d get no keys\n",
+                     audioPath.c_str(), scene.rangeStart, scene.rangeEnd, scene.rangeEnd);
+    }
+
+    PhoneProposal proposal;
+    const FileStatus recognised = recognise_dialogue(audio, text, &proposal, [](int done, int total) {
+        if (done < total && total > 1) std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
+    });
+    if (!recognised) return fail_input(recognised.message);
+    for (const std::string& note : proposal.notes) std::fprintf(stderr, "parlimo-cli: note: %s\n", note.c_str());
+    const std::vector<ProposedKey> keys =
+        place_keys(proposal.phones, map, scene.frameRate, scene.rangeStart, scene.rangeEnd);
+    write_keys_to_track(scene.tracks[static_cast<size_t>(track - 1)], keys, scene.rangeStart, scene.rangeEnd);
+    rebuild_key_lists();
+    std::fprintf(stderr, "%zu keys on track %d over frames %d-%d: %s\n", keys.size(), track, scene.rangeStart,
+                 scene.rangeEnd, autokey_method_name(proposal.method));
+    return put_result(write_scene(opt["--out"].c_str()), 1);
+}
+
 // The length of a sound file and the range its length gives, as GET "Audio file" sets it.
 int run_audio_info(const char* path, float rate) {
     SoundFileInfo info;
@@ -212,6 +303,7 @@ int run(const Command& c, std::map<std::string, std::string>& opt) {
     auto get = [&](const char* k) { return opt[k].c_str(); };
     int rc = 0;
     const std::string name = c.name;
+    if (name == "phonemes") return run_phonemes(c, opt);
     if (name == "info") {
         if (has("--model") == has("--audio") || (has("--fps") && !has("--audio"))) {
             std::fprintf(stderr, "parlimo-cli info: give either --model or --audio (--fps goes with --audio)\nusage: parlimo-cli %s\n",

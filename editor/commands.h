@@ -75,6 +75,9 @@ void cmd_edit_neutral(Menu& menu);
 void cmd_replace_neutral(Menu& menu);
 void cmd_deform_poses(Menu& menu);
 void cmd_clear_phonemes(Menu& menu);
+// Proposes keys from the loaded dialogue (and the .txt beside it) onto the active track
+// over the range, as one change of the edit history.
+void cmd_auto_phonemes(Menu& menu);
 void cmd_clear_performances(Menu& menu);
 void cmd_stabilize_poses(Menu& menu);
 void cmd_undo(Menu& menu);

@@ -149,6 +149,7 @@ void build_menus() {
     add_item(m, "clear performances", &f.plain, cmd_clear_performances);
     add_item(m, "stabilize poses", &f.plain, cmd_stabilize_poses);
     add_item(m, "undo", &f.plain, cmd_undo);
+    add_item(m, "auto phonemes", &f.plain, cmd_auto_phonemes);
     add_menu(col, m);
 
     m = new_menu("SPEED");
@@ -237,6 +238,15 @@ void track_menu(Menu& menu) {
     g_menus.lastHover = menu.selected;
 }
 
+// EDIT's popup of eight items reaches below the column, over panel fill that only a full
+// redraw paints again. VIEW's popup, lower still, keeps the partial redraw: a full one
+// sets the view shaded, which would undo its own "solid/wire" item.
+static void redraw_after_popup(const Menu& menu) {
+    const bool edit = &menu == &g_menus.column.menus[MenuEdit];
+    if (edit && outer_box(menu).y0 < g_menus.column.y) redraw_screen_full();
+    else redraw_screen_partial();
+}
+
 void close_menu(Menu& menu) {
     draw_popup(menu);
     swap_frame();
@@ -256,10 +266,10 @@ void close_menu(Menu& menu) {
             item.command(menu);
             ran = true;
             g_app.state = g_app.returnState;
-            redraw_screen_partial();
+            redraw_after_popup(menu);
         }
     }
-    if (!ran) redraw_screen_partial();
+    if (!ran) redraw_after_popup(menu);
 }
 
 void menu_click() {

@@ -89,6 +89,7 @@ struct AudioState {
     int lengthFrames = 0;      // last frame of the audio, at most 9999
     int lastSeekMs = 0;        // position of the last seek made by stepping
     bool deviceNoted = false;  // the missing sound device has been reported once
+    std::string path;          // the file open, while one is
 };
 extern AudioState g_audio;
 

@@ -1,0 +1,326 @@
+// Recognition scored against ground truth: espeak-ng lines with pauses (1.5 s lead,
+// 1.2 s break, 2 s tail) across voices, speeds and frame rates, with and without their
+// text, and a long line that is cut into pieces; then real recorded prompts (Debian's
+// asterisk-core-sounds-en-wav) with their transcripts. Scores are per frame over the
+// range, the truth mapped through the shipped phone map.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/autokey/espeak_truth.h"
+#include "tools/autokey.h"
+#include "tools/autokey_recognizer.h"
+#include "tools/autokey_state.h"
+#include "tools/phone_map.h"
+
+namespace {
+
+const PhoneMap& shipped_map() {
+    static PhoneMap map;
+    static bool loaded = false;
+    if (!loaded) {
+        const FileStatus model = autokey_load_model();
+        if (!model) ADD_FAILURE() << model.message;
+        const FileStatus s = read_phone_map(PARLIMO_SOURCE_DIR "/data/phone_map.txt", autokey_model_phones(), &map);
+        if (!s) ADD_FAILURE() << s.message;
+        loaded = true;
+    }
+    return map;
+}
+
+int held(const std::vector<ProposedKey>& keys, int frame) {
+    if (keys.empty()) return 51;
+    int pose = keys.front().pose;
+    for (const ProposedKey& k : keys) {
+        if (k.frame > frame) break;
+        pose = k.pose;
+    }
+    return pose;
+}
+
+double agreement(const std::vector<ProposedKey>& a, const std::vector<ProposedKey>& b, int first, int last) {
+    int same = 0;
+    for (int f = first; f <= last; ++f) same += held(a, f) == held(b, f);
+    return static_cast<double>(same) / (last - first + 1);
+}
+
+// Truth keys with a proposed key of the same pose no more than 50 ms away.
+double onsets_within_50ms(const std::vector<ProposedKey>& truth, const std::vector<ProposedKey>& proposal, double rate) {
+    int found = 0;
+    for (const ProposedKey& t : truth)
+        for (const ProposedKey& p : proposal)
+            if (p.pose == t.pose && std::abs(p.frame - t.frame) / rate <= 0.05 + 1e-9) {
+                ++found;
+                break;
+            }
+    return truth.empty() ? 1.0 : static_cast<double>(found) / static_cast<double>(truth.size());
+}
+
+bool closure_pose(int pose) { return pose == 43 || pose == 47; }
+
+// Runs of sounds that close the lips (keyed MM or PP/BB, pauses aside), and how many
+// of them the proposal shows with closed lips on some frame while they sound (a frame
+// of slack on either side).
+double closures_found(const std::vector<TimedPhone>& truth, const std::vector<ProposedKey>& proposal,
+                      const PhoneMap& map, double rate, int* runs) {
+    *runs = 0;
+    int found = 0;
+    for (size_t i = 0; i < truth.size();) {
+        const auto pose = map.pose.find(truth[i].phone);
+        if (truth[i].phone == "SIL" || pose == map.pose.end() || !closure_pose(pose->second)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < truth.size() && truth[j + 1].phone != "SIL" && map.pose.count(truth[j + 1].phone) &&
+               closure_pose(map.pose.at(truth[j + 1].phone)))
+            ++j;
+        const long from = std::lround(truth[i].start * rate) - 1, to = std::lround(truth[j].end * rate) + 1;
+        ++*runs;
+        bool hit = false;
+        for (long f = from; f <= to && !hit; ++f) hit = closure_pose(held(proposal, static_cast<int>(f)));
+        found += hit;
+        if (!hit) std::printf("missed closure %s at %.3f-%.3f frames %ld-%ld\n", truth[i].phone.c_str(), truth[i].start, truth[j].end, from, to);
+        i = j + 1;
+    }
+    return *runs == 0 ? 1.0 : static_cast<double>(found) / *runs;
+}
+
+// The draft a loudness meter alone gives: open (AH) while there is sound, closed (MM) else.
+std::vector<ProposedKey> loudness_keys(const std::vector<int16_t>& samples, int sampleRate, double rate, int first,
+                                       int last) {
+    std::vector<double> rms;
+    for (int f = first; f <= last; ++f) {
+        const size_t b = static_cast<size_t>((f - 0.5) / rate * sampleRate);
+        const size_t e = std::min(samples.size(), static_cast<size_t>((f + 0.5) / rate * sampleRate));
+        double sum = 0.0;
+        for (size_t i = b; i < e; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        rms.push_back(e > b ? std::sqrt(sum / static_cast<double>(e - b)) : 0.0);
+    }
+    const double loudest = *std::max_element(rms.begin(), rms.end());
+    std::vector<ProposedKey> keys;
+    for (int f = first; f <= last; ++f) {
+        const int pose = rms[static_cast<size_t>(f - first)] > 0.05 * loudest ? 33 : 43;
+        if (keys.empty() || keys.back().pose != pose) keys.push_back({f, pose});
+    }
+    return keys;
+}
+
+std::string join(const std::vector<std::string>& s) {
+    std::string out;
+    for (const std::string& x : s) out += (out.empty() ? "" : " ") + x;
+    return out;
+}
+
+std::string temp_path(const std::string& name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/parlimo-autokey-" + std::to_string(getpid()) + "-" + name;
+}
+
+struct SpeechCase {
+    const char* name;
+    const char* voice;
+    int wordsPerMinute;
+    double rate;
+    int channels;                      // of the WAV file the line is read back from
+    std::vector<std::string> sentences;
+};
+
+const SpeechCase kCases[] = {
+    {"us_male_150wpm_30fps", "en-us", 150, 30.0, 1,
+     {"Bring me the map before the boat leaves.", "Five brave men moved the heavy boxes."}},
+    {"us_female_175wpm_24fps_stereo", "en-us+f3", 175, 24.0, 2,
+     {"Please pass the paper from the top shelf.", "We will meet by the bridge at nine."}},
+    {"us_deep_135wpm_25fps", "en-us+m3", 135, 25.0, 1,
+     {"My brother plays the violin very well.", "Maybe the puppy wants more food."}},
+    {"us_female_190wpm_30fps", "en-us+f2", 190, 30.0, 1,
+     {"Nobody knows what happened that morning.", "Bob bought a bottle of milk at the market."}},
+};
+
+void PrintTo(const SpeechCase& c, std::ostream* os) { *os << c.name; }
+
+class SpokenLineTest : public ::testing::TestWithParam<SpeechCase> {};
+
+TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
+    const SpeechCase& c = GetParam();
+    const PhoneMap& map = shipped_map();
+    SpeakSpec spec{c.voice, c.wordsPerMinute, c.sentences};
+    SpokenLine line;
+    std::string why;
+    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+    EXPECT_TRUE(line.unmapped.empty()) << "espeak-ng phonemes without an ARPAbet entry: " << join(line.unmapped);
+
+    const std::string wav = temp_path(std::string(c.name) + ".wav");
+    ASSERT_TRUE(write_wav(wav, line.samples, line.rate, c.channels));
+    SpeechAudio audio;
+    const SpeechAudioInfo info = read_speech_audio(wav, &audio);
+    std::remove(wav.c_str());
+    ASSERT_TRUE(info.status) << info.status.message;
+    EXPECT_TRUE(info.warning.empty()) << "espeak-ng speaks at 22050 Hz: " << info.warning;
+
+    const int first = 1, last = audio_range_end(audio.seconds, c.rate);
+    const std::vector<ProposedKey> truth = place_keys(line.truth, map, c.rate, first, last);
+
+    PhoneProposal withText;
+    ASSERT_TRUE(recognise_dialogue(audio, join(c.sentences), &withText));
+    const std::vector<ProposedKey> keys = place_keys(withText.phones, map, c.rate, first, last);
+    int runs = 0;
+    const double agree = agreement(keys, truth, first, last);
+    const double onsets = onsets_within_50ms(truth, keys, c.rate);
+    const double closures = closures_found(line.truth, keys, map, c.rate, &runs);
+    std::printf("[%s] with text (%s): agreement %.1f %%, onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
+                c.name, autokey_method_name(withText.method), 100 * agree, 100 * onsets, 100 * closures, runs);
+    EXPECT_EQ(withText.method, AutokeyMethod::PhoneGrammar);
+    EXPECT_GE(agree, 0.75);
+    EXPECT_GE(onsets, 0.85);
+    EXPECT_GE(closures, 0.95);
+    EXPECT_GE(runs, 3) << "the case should hold lip closures to find";
+
+    PhoneProposal draft;
+    ASSERT_TRUE(recognise_dialogue(audio, "", &draft));
+    EXPECT_EQ(draft.method, AutokeyMethod::PhonesOnly);
+    const double draftAgree = agreement(place_keys(draft.phones, map, c.rate, first, last), truth, first, last);
+    const double loudAgree = agreement(loudness_keys(line.samples, line.rate, c.rate, first, last), truth, first, last);
+    std::printf("[%s] without text: agreement %.1f %% (loudness alone %.1f %%)\n", c.name, 100 * draftAgree,
+                100 * loudAgree);
+    EXPECT_GE(draftAgree, 0.55);
+    EXPECT_GE(draftAgree, loudAgree + 0.10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A line of about a minute is cut into pieces; the text is shared out between them as
+// the recogniser finds its words, and the keys stay as good as those of a short line.
+TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
+    const PhoneMap& map = shipped_map();
+    SpeakSpec spec{"en-us", 165,
+                   {"The morning train was late again.", "Maria bought two tickets for the museum.",
+                    "Nobody remembered where the map was kept.", "We waited by the bench near the fountain.",
+                    "A small brown dog followed us home.", "Please bring the bread and the butter.",
+                    "My father fixed the broken window frame.", "The movie began at half past seven.",
+                    "Bright lamps hung above the market stalls.", "Everybody laughed at the silly puppet show.",
+                    "The wind blew the papers off the table.", "Maybe we will visit the mountains in May.",
+                    "The baker put the warm buns on the shelf.", "I need a pen and a sheet of paper.",
+                    "Mister Brown opened the gate for the sheep."}};
+    SpokenLine line;
+    std::string why;
+    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+    SpeechAudio audio;
+    const std::string wav = temp_path("long.wav");
+    ASSERT_TRUE(write_wav(wav, line.samples, line.rate));
+    const SpeechAudioInfo info = read_speech_audio(wav, &audio);
+    std::remove(wav.c_str());
+    ASSERT_TRUE(info.status) << info.status.message;
+    ASSERT_GT(audio.seconds, 50.0);
+
+    int progressCalls = 0, lastDone = -1, total = 0;
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, join(spec.sentences), &p, [&](int done, int all) {
+        EXPECT_GT(done, lastDone);
+        lastDone = done;
+        total = all;
+        ++progressCalls;
+    }));
+    EXPECT_GE(p.pieces, 2);
+    EXPECT_EQ(total, p.pieces);
+    EXPECT_EQ(lastDone, p.pieces);
+    EXPECT_EQ(progressCalls, p.pieces + 1);
+    EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar) << join(p.notes);
+
+    const double rate = 30.0;
+    const int first = 1, last = audio_range_end(audio.seconds, rate);
+    const std::vector<ProposedKey> truth = place_keys(line.truth, map, rate, first, last);
+    const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, first, last);
+    int runs = 0;
+    const double agree = agreement(keys, truth, first, last);
+    const double onsets = onsets_within_50ms(truth, keys, rate);
+    const double closures = closures_found(line.truth, keys, map, rate, &runs);
+    std::printf("[long line, %.1f s in %d pieces] agreement %.1f %%, onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
+                audio.seconds, p.pieces, 100 * agree, 100 * onsets, 100 * closures, runs);
+    EXPECT_GE(agree, 0.75);
+    EXPECT_GE(onsets, 0.85);
+    EXPECT_GE(closures, 0.95);
+    // The times of every piece are those of the whole file.
+    for (size_t i = 1; i < p.phones.size(); ++i) EXPECT_LE(p.phones[i - 1].start, p.phones[i].start);
+    EXPECT_NEAR(p.phones.back().end, audio.seconds, 0.05);
+}
+
+// The sample's own line (data/sample/line1.wav, its text line1.txt) against the phoneme
+// events it was made with (line1.phonemes), at the 30 frames per second of its take.
+TEST(SampleLine, KeysAgreeWithItsPhonemes) {
+    const PhoneMap& map = shipped_map();
+    std::ifstream in(PARLIMO_SOURCE_DIR "/data/sample/line1.phonemes");
+    ASSERT_TRUE(in) << "data/sample/line1.phonemes";
+    std::vector<PhonemeMark> marks;
+    double lengthMs = 0.0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string a, b;
+        fields >> a >> b;
+        if (a == "length_ms") lengthMs = std::stod(b);
+        else marks.push_back({std::stod(a) / 1000.0, b});
+    }
+    ASSERT_GT(lengthMs, 0.0);
+    std::vector<std::string> unmapped;
+    const std::vector<TimedPhone> truth = truth_from_marks(marks, lengthMs / 1000.0, &unmapped);
+    EXPECT_TRUE(unmapped.empty()) << join(unmapped);
+
+    std::ifstream textFile(PARLIMO_SOURCE_DIR "/data/sample/line1.txt");
+    std::stringstream text;
+    text << textFile.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << "data/sample/line1.txt";
+    SpeechAudio audio;
+    ASSERT_TRUE(read_speech_audio(PARLIMO_SOURCE_DIR "/data/sample/line1.wav", &audio).status);
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, text.str(), &p));
+    EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar);
+    const double rate = 30.0;
+    const int last = audio_range_end(audio.seconds, rate);
+    EXPECT_EQ(last, 252) << "the range of the sample's take";
+    const std::vector<ProposedKey> truthKeys = place_keys(truth, map, rate, 1, last);
+    const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, 1, last);
+    int runs = 0;
+    const double agree = agreement(keys, truthKeys, 1, last);
+    const double onsets = onsets_within_50ms(truthKeys, keys, rate);
+    const double closures = closures_found(truth, keys, map, rate, &runs);
+    // "Parlimo" is no word of the dictionary: a free run of phones stands for it, from
+    // the end of "the" (1.70 s) to "sample" (2.22 s); the rest of the line is aligned.
+    const int unknownFrom = static_cast<int>(std::lround(1.70 * rate)), unknownTo = static_cast<int>(std::lround(2.22 * rate));
+    const double outside = (agreement(keys, truthKeys, 1, unknownFrom - 1) * (unknownFrom - 1) +
+                            agreement(keys, truthKeys, unknownTo + 1, last) * (last - unknownTo)) /
+                           (last - (unknownTo - unknownFrom + 1));
+    std::printf("[sample line] agreement %.1f %% (%.1f %% outside \"Parlimo\"), onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
+                100 * agree, 100 * outside, 100 * onsets, 100 * closures, runs);
+    EXPECT_NE(join(p.notes).find("parlimo"), std::string::npos);
+    EXPECT_GE(outside, 0.75);
+}
+
+// The speech model is loaded once per process: recognising again reuses it; a missing
+// model is named with the package that brings it.
+TEST(SpeechModel, LoadedOncePerProcess) {
+    ASSERT_TRUE(autokey_load_model());
+    const Recognizer* first = g_autokeyModel.recognizer;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(autokey_load_model());
+    SpeechAudio audio;
+    ASSERT_TRUE(read_speech_audio(PARLIMO_SOURCE_DIR "/data/sample/line1.wav", &audio).status);
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, "", &p));
+    EXPECT_EQ(g_autokeyModel.recognizer, first);
+
+    FileStatus missing;
+    EXPECT_EQ(recognizer_open("/nonexistent/model", &missing), nullptr);
+    EXPECT_NE(missing.message.find("/nonexistent/model/en-us/mdef"), std::string::npos) << missing.message;
+    EXPECT_NE(missing.message.find("pocketsphinx-en-us"), std::string::npos) << missing.message;
+}
+
+}  // namespace

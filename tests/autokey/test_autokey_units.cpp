@@ -1,0 +1,348 @@
+// The parts of the automatic phoneme keys that need no recogniser: the phone map, key
+// placement, the alignment grammars and their acceptance check, text splitting, audio
+// reading, resampling and cutting. Expected values are worked out by hand.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "tests/autokey/espeak_truth.h"
+#include "tools/autokey.h"
+#include "tools/autokey_grammar.h"
+#include "tools/phone_map.h"
+
+namespace {
+
+const std::vector<std::string> kPhones = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
+                                          "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
+                                          "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
+                                          "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+
+std::string temp_path(const std::string& name) {
+    return "/tmp/parlimo-autokey-units-" + std::to_string(getpid()) + "-" + name;
+}
+
+// A table of the phones wanted, all keyed AH but the lines given.
+std::string map_text(const std::string& extra, const std::string& skip = "") {
+    std::string t = extra;
+    for (const std::string& p : kPhones)
+        if (p != skip && extra.find("\n" + p + " ") == std::string::npos) t += p + " 33\n";
+    return t;
+}
+
+TEST(PhoneMap, ShippedTableKeysEveryPhoneWithAMouthPose) {
+    PhoneMap map;
+    const FileStatus s = read_phone_map(PARLIMO_SOURCE_DIR "/data/phone_map.txt", kPhones, &map);
+    ASSERT_TRUE(s) << s.message;
+    EXPECT_EQ(map.pose.size(), kPhones.size() + 1);
+    for (const auto& [phone, pose] : map.pose)
+        EXPECT_TRUE(pose == kNoPose || (pose >= 33 && pose <= 50)) << phone << " " << pose;
+    EXPECT_EQ(map.pose.at("SIL"), 43) << "pauses close the mouth (MM), never the rest shape 51";
+    EXPECT_EQ(map.pose.at("M"), 43);
+    EXPECT_EQ(map.pose.at("B"), 47);
+    EXPECT_EQ(map.pose.at("P"), 47);
+    EXPECT_EQ(map.pose.at("F"), 46);
+    EXPECT_EQ(map.pose.at("AW"), 45);
+    EXPECT_EQ(map.pose.at("HH"), kNoPose);
+    EXPECT_DOUBLE_EQ(map.pauseSeconds, 0.2);
+}
+
+TEST(PhoneMap, LinesAndTheirFaults) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+        const char* phone;      // checked when ok
+        int pose;
+        const char* message;    // part of the message when not ok
+    };
+    const Case cases[] = {
+        {"slot number", map_text("\nSIL 12\nAA 7\n"), true, "AA", 7, ""},
+        {"name with a blank, any case", map_text("\nSIL mm\nAW big ah  # comment\n"), true, "AW", 45, ""},
+        {"name with a slash", map_text("\nSIL MM\nW oo/w\n"), true, "W", 35, ""},
+        {"no key", map_text("\nSIL MM\nHH -\n"), true, "HH", kNoPose, ""},
+        {"phone in lower case", map_text("\nsil MM\n"), true, "SIL", 43, ""},
+        {"rest shape refused", map_text("\nSIL 51\n"), false, "", 0, "line 2: \"51\" is no pose"},
+        {"slot 0 refused", map_text("\nSIL 0\n"), false, "", 0, "\"0\" is no pose"},
+        {"unknown name", map_text("\nSIL MM\nAA OPEN\n"), false, "", 0, "line 3: \"OPEN\" is no pose"},
+        {"phone twice", map_text("\nSIL MM\nSIL AH\n"), false, "", 0, "line 3: SIL is listed twice"},
+        {"phone missing", map_text("\nSIL MM\n", "ZH"), false, "", 0, "lists no pose for ZH"},
+        {"silence missing", map_text("\n"), false, "", 0, "lists no pose for SIL"},
+        {"phone without pose", map_text("\nSIL MM\nAA\n"), false, "", 0, "\"AA\" has no pose"},
+        {"pause with a comma", map_text("\nSIL MM\npause 0,3\n"), false, "", 0, "pause needs seconds"},
+    };
+    for (const Case& c : cases) {
+        PhoneMap map;
+        const FileStatus s = parse_phone_map(c.text, "my.map", kPhones, &map);
+        EXPECT_EQ(s.ok, c.ok) << c.name << ": " << s.message;
+        if (c.ok && s.ok) {
+            EXPECT_EQ(map.pose.at(c.phone), c.pose) << c.name;
+        }
+        if (!c.ok) {
+            EXPECT_NE(s.message.find(c.message), std::string::npos) << c.name << ": " << s.message;
+            EXPECT_NE(s.message.find("my.map"), std::string::npos) << c.name << ": " << s.message;
+        }
+    }
+    PhoneMap map;
+    ASSERT_TRUE(parse_phone_map(map_text("\nSIL MM\npause 0.4\n"), "m", kPhones, &map));
+    EXPECT_DOUBLE_EQ(map.pauseSeconds, 0.4);
+    const FileStatus missing = read_phone_map("/nonexistent/phones.txt", kPhones, &map);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.message.find("/nonexistent/phones.txt"), std::string::npos);
+}
+
+PhoneMap shipped() {
+    PhoneMap map;
+    EXPECT_TRUE(read_phone_map(PARLIMO_SOURCE_DIR "/data/phone_map.txt", kPhones, &map));
+    return map;
+}
+
+std::string keys_text(const std::vector<ProposedKey>& keys) {
+    std::string s;
+    for (const ProposedKey& k : keys) s += "(" + std::to_string(k.frame) + "," + std::to_string(k.pose) + ")";
+    return s;
+}
+
+TEST(PlaceKeys, HandWorkedLines) {
+    struct Case {
+        const char* name;
+        std::vector<TimedPhone> phones;
+        double rate;
+        int first, last;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"pause, vowel, closure, vowel at 30 fps",
+         {{"SIL", 0.0, 0.5}, {"AA", 0.5, 0.7}, {"M", 0.7, 0.8}, {"AH", 0.8, 1.0}}, 30, 1, 100,
+         "(1,43)(15,33)(21,43)(24,33)"},
+        {"same pose twice keys once", {{"AA", 0.5, 0.6}, {"AH", 0.6, 0.7}, {"S", 0.7, 0.8}}, 30, 1, 100,
+         "(15,33)(21,40)"},
+        {"onset rounds to the nearest frame", {{"S", 0.516, 0.6}, {"AA", 0.6, 0.7}, {"T", 0.717, 0.8}}, 30, 1, 100,
+         "(15,40)(18,33)(22,38)"},
+        {"closure wins its frame, the vowel moves to the next",
+         {{"M", 0.500, 0.510}, {"AA", 0.510, 0.700}, {"S", 0.7, 0.8}}, 30, 1, 100, "(15,43)(16,33)(21,40)"},
+        {"closure wins over VV/FF", {{"F", 0.500, 0.505}, {"B", 0.505, 0.512}, {"IY", 0.6, 0.7}}, 30, 1, 100,
+         "(15,47)(18,37)"},
+        {"VV/FF wins over a vowel, which needs the next frame free",
+         {{"IY", 1.000, 1.010}, {"F", 1.010, 1.030}, {"AA", 1.040, 1.2}}, 30, 1, 100, "(30,46)(31,33)"},
+        {"short pause keeps the shape, long pause closes",
+         {{"AA", 0.5, 0.7}, {"SIL", 0.7, 0.8}, {"IY", 0.8, 1.0}, {"SIL", 1.0, 1.3}, {"OW", 1.3, 1.5}}, 30, 1, 100,
+         "(15,33)(24,37)(30,43)(39,36)"},
+        {"HH keys nothing", {{"HH", 0.4, 0.5}, {"EH", 0.5, 0.7}}, 25, 1, 100, "(13,48)"},
+        {"range start holds what sounds there", {{"AA", 0.5, 0.6}, {"S", 0.6, 0.9}, {"T", 0.9, 1.0}}, 30, 20, 100,
+         "(20,40)(27,38)"},
+        {"sound starting on the range start wins over what came before",
+         {{"AA", 0.5, 0.6}, {"S", 0.6, 0.9}, {"T", 0.9, 1.0}}, 30, 27, 100, "(27,38)"},
+        {"keys past the range end dropped", {{"AA", 0.5, 0.6}, {"S", 0.6, 0.9}, {"T", 0.9, 1.0}}, 24, 1, 20,
+         "(12,33)(14,40)"},
+        {"onset at zero keys frame 1", {{"SIL", 0.0, 0.3}, {"M", 0.3, 0.4}}, 24, 1, 100, "(1,43)"},
+    };
+    const PhoneMap map = shipped();
+    for (const Case& c : cases)
+        EXPECT_EQ(keys_text(place_keys(c.phones, map, c.rate, c.first, c.last)), c.keys) << c.name;
+}
+
+TEST(PlaceKeys, WritingReplacesTheTrackInsideTheRangeOnly) {
+    PhonemeTrack track;
+    track.fill(kNoKey);
+    track[0] = track[10000] = 51;
+    track[5] = 40;
+    track[12] = 41;
+    track[30] = 42;
+    write_keys_to_track(track, {{10, 33}, {20, 43}, {31, 44}}, 10, 30);
+    EXPECT_EQ(track[5], 40);
+    EXPECT_EQ(track[10], 33);
+    EXPECT_EQ(track[12], kNoKey);
+    EXPECT_EQ(track[20], 43);
+    EXPECT_EQ(track[30], kNoKey);
+    EXPECT_EQ(track[31], kNoKey) << "past the range";
+    EXPECT_EQ(track[0], 51);
+    EXPECT_EQ(track[10000], 51);
+}
+
+TEST(PlaceKeys, RangeOfAudio) {
+    EXPECT_EQ(audio_range_end(10.25, 30.0), 306);
+    EXPECT_EQ(audio_range_end(8.448, 30.0), 252);
+    EXPECT_EQ(audio_range_end(8.448, 24.0), 201);
+    EXPECT_EQ(audio_range_end(8.448, 25.0), 210);
+    EXPECT_EQ(audio_range_end(400.0, 30.0), 9999);
+}
+
+TEST(Grammar, TextWords) {
+    EXPECT_EQ(split_text_words("Hello! I'm the Parlimo sample-head."),
+              (std::vector<std::string>{"hello", "i'm", "the", "parlimo", "sample", "head"}));
+    EXPECT_EQ(split_text_words("'Quoted' words, don't\n  3 times"),
+              (std::vector<std::string>{"quoted", "words", "don't", "3", "times"}));
+    EXPECT_TRUE(split_text_words(" ... !? ").empty());
+    EXPECT_EQ(text_clause_ends("Hello! I'm the Parlimo sample-head. Watch, 'my' lips"),
+              (std::vector<bool>{true, false, false, false, true, true, true, false, false}));
+    EXPECT_EQ(text_clause_ends("a \"b\". c - d"), (std::vector<bool>{false, true, true, false}))
+        << "quotes between a word and its full stop do not hide it";
+}
+
+std::string spell(const std::string& phone) { return "p_" + phone; }
+
+const std::vector<TextWord> kWords = {
+    {"hi", {{"HH", "AY"}}},
+    {"the", {{"DH", "AH"}, {"DH", "IY"}}},
+    {"zork", {}},                           // unknown: a free run of at least 2 phones
+    {"me", {{"M", "IY"}}},
+};
+
+std::vector<DecodedToken> phones(const std::vector<std::string>& p) {
+    std::vector<DecodedToken> t;
+    for (const std::string& x : p) t.push_back({"", x});
+    return t;
+}
+
+TEST(Grammar, DecodedSequencesAcceptedOrNot) {
+    struct Case {
+        const char* name;
+        GrammarKind kind;
+        GrammarSpan span;
+        std::vector<DecodedToken> decoded;
+        int covered;
+    };
+    const Case cases[] = {
+        {"every word, second pronunciation", GrammarKind::Phones, {0, 4, false},
+         phones({"SIL", "HH", "AY", "SIL", "DH", "IY", "Z", "AO", "R", "K", "M", "IY", "SIL"}), 4},
+        {"unknown word of one phone is too short", GrammarKind::Phones, {0, 4, false},
+         phones({"HH", "AY", "DH", "AH", "Z", "M", "IY"}), -1},
+        {"a wrong phone", GrammarKind::Phones, {0, 2, false}, phones({"HH", "AY", "DH", "EH"}), -1},
+        {"stops early where that is not allowed", GrammarKind::Phones, {0, 2, false}, phones({"HH", "AY"}), -1},
+        {"stops early in a piece", GrammarKind::Phones, {0, 4, true}, phones({"HH", "AY", "SIL", "DH", "AH"}), 2},
+        {"stops inside a word", GrammarKind::Phones, {0, 4, true}, phones({"HH", "AY", "DH"}), -1},
+        {"a piece from the third word", GrammarKind::Phones, {2, 2, false}, phones({"K", "OW", "M", "IY"}), 2},
+        {"silence only covers no word", GrammarKind::Phones, {0, 2, true}, phones({"SIL"}), -1},
+        {"words", GrammarKind::Words, {0, 4, false},
+         {{"hi", ""}, {"", "SIL"}, {"the(2)", ""}, {"", "Z"}, {"", "AO"}, {"me", ""}}, 4},
+        {"a word missing", GrammarKind::Words, {0, 4, false}, {{"hi", ""}, {"", "Z"}, {"", "AO"}, {"me", ""}}, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(accepted_words(c.kind, kWords, c.span, c.decoded), c.covered) << c.name;
+
+    // With a clause end in the span a piece may end only there.
+    std::vector<TextWord> clauses = kWords;
+    clauses[1].endsClause = true;   // "hi the, zork me"
+    const GrammarSpan piece{0, 4, true};
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece, phones({"HH", "AY"})), -1);
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece, phones({"HH", "AY", "DH", "AH"})), 2);
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece, phones({"HH", "AY", "DH", "AH", "K", "OW"})), -1);
+    EXPECT_EQ(accepted_words(GrammarKind::Phones, clauses, piece,
+                             phones({"HH", "AY", "DH", "AH", "K", "OW", "M", "IY"})), 4);
+    const std::string g = build_grammar(GrammarKind::Words, clauses, piece, {"AY"}, spell);
+    EXPECT_NE(g.find("= [ p_SIL ] hi [ p_SIL ] the [ [ p_SIL ] <phone> <unknown> [ p_SIL ] me ] [ p_SIL ];"),
+              std::string::npos)
+        << g;
+}
+
+TEST(Grammar, Texts) {
+    const std::vector<std::string> p = {"AY", "M"};
+    const std::string g = build_grammar(GrammarKind::Phones, kWords, {0, 4, false}, p, spell);
+    EXPECT_NE(g.find("<phone> = ( p_AY | p_M );"), std::string::npos) << g;
+    EXPECT_NE(g.find("public <line> = [ p_SIL ] ( p_HH p_AY ) [ p_SIL ] ( p_DH p_AH | p_DH p_IY ) [ p_SIL ] "
+                     "<phone> <unknown> [ p_SIL ] ( p_M p_IY ) [ p_SIL ];"),
+              std::string::npos)
+        << g;
+    const std::string piece = build_grammar(GrammarKind::Words, kWords, {1, 2, true}, p, spell);
+    EXPECT_NE(piece.find("public <line> = [ p_SIL ] the [ [ p_SIL ] <phone> <unknown> ] [ p_SIL ];"),
+              std::string::npos)
+        << piece;
+    ASSERT_NE(token_pronunciation(kWords, {"the(2)", ""}), nullptr);
+    EXPECT_EQ(*token_pronunciation(kWords, {"the(2)", ""}), (std::vector<std::string>{"DH", "IY"}));
+    EXPECT_EQ(token_pronunciation(kWords, {"zork", ""}), nullptr);
+}
+
+std::vector<int16_t> tone(double seconds, int rate, double hz, double amplitude = 8000.0) {
+    std::vector<int16_t> s(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+    return s;
+}
+
+TEST(Audio, ResamplingKeepsLengthAndPitch) {
+    for (int rate : {8000, 22050, 44100, 48000}) {
+        const std::vector<int16_t> in = tone(1.0, rate, 440.0);
+        std::vector<float> mono(in.begin(), in.end());
+        for (float& f : mono) f /= 32768.0f;
+        const std::vector<int16_t> out = resample_to_speech_rate(mono, rate);
+        EXPECT_NEAR(static_cast<double>(out.size()), 16000.0, 2.0) << rate;
+        int crossings = 0;
+        for (size_t i = 1000; i + 1 < out.size() - 1000; ++i) crossings += (out[i] < 0) != (out[i + 1] < 0);
+        // 440 Hz crosses zero 880 times a second; 14000 samples are 0.875 s.
+        EXPECT_NEAR(crossings, 770, 3) << rate;
+    }
+}
+
+TEST(Audio, FilesReadMixedAndResampled) {
+    const std::string stereo = temp_path("stereo.wav"), low = temp_path("low.wav"), text = temp_path("text.wav");
+    ASSERT_TRUE(write_wav(stereo, tone(2.0, 44100, 300.0), 44100, 2));
+    ASSERT_TRUE(write_wav(low, tone(1.0, 8000, 300.0), 8000, 1));
+    std::ofstream(text) << "this is no sound\n";
+    SpeechAudio a;
+    SpeechAudioInfo info = read_speech_audio(stereo, &a);
+    EXPECT_TRUE(info.status) << info.status.message;
+    EXPECT_TRUE(info.warning.empty());
+    EXPECT_EQ(a.sourceChannels, 2);
+    EXPECT_EQ(a.sourceRate, 44100);
+    EXPECT_NEAR(a.seconds, 2.0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(a.samples.size()), 32000.0, 2.0);
+    int16_t peak = 0;
+    for (int16_t s : a.samples) peak = std::max<int16_t>(peak, s);
+    EXPECT_NEAR(peak, 8000, 200) << "two equal channels mix to the same level";
+
+    info = read_speech_audio(low, &a);
+    EXPECT_TRUE(info.status);
+    EXPECT_NE(info.warning.find("8000 Hz"), std::string::npos) << info.warning;
+    EXPECT_NE(info.warning.find(low), std::string::npos);
+
+    for (const std::string& bad : {text, std::string("/nonexistent/line.wav")}) {
+        info = read_speech_audio(bad, &a);
+        EXPECT_FALSE(info.status);
+        EXPECT_NE(info.status.message.find(bad), std::string::npos) << info.status.message;
+    }
+    std::remove(stereo.c_str());
+    std::remove(low.c_str());
+    std::remove(text.c_str());
+}
+
+TEST(Audio, LongSoundCutInItsPauses) {
+    // 70 s of tone with 0.3 s gaps at 20 s, 25 s and 52 s.
+    std::vector<int16_t> s = tone(70.0, kSpeechRate, 200.0);
+    for (double gap : {20.0, 25.0, 52.0})
+        std::fill_n(s.begin() + static_cast<long>(gap * kSpeechRate), static_cast<long>(0.3 * kSpeechRate), 0);
+    const std::vector<AudioPiece> pieces = cut_at_pauses(s, 30.0);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].begin, 0u);
+    // The cut nearer 30 s of the two gaps in reach: the one at 25 s.
+    EXPECT_GE(pieces[0].end, static_cast<size_t>(25.0 * kSpeechRate));
+    EXPECT_LE(pieces[0].end, static_cast<size_t>(25.3 * kSpeechRate));
+    EXPECT_EQ(pieces[1].begin, pieces[0].end);
+    EXPECT_EQ(pieces[1].end, s.size());
+
+    // A pause of 1 s at 22 s, and 40 ms of silence inside a word (a stop consonant) right
+    // at 30 s: the cut goes into the pause.
+    std::vector<int16_t> word = tone(50.0, kSpeechRate, 200.0);
+    std::fill_n(word.begin() + 22 * kSpeechRate, kSpeechRate, 0);
+    std::fill_n(word.begin() + 30 * kSpeechRate, static_cast<long>(0.04 * kSpeechRate), 0);
+    const std::vector<AudioPiece> inPause = cut_at_pauses(word, 30.0);
+    ASSERT_EQ(inPause.size(), 2u);
+    EXPECT_GT(inPause[0].end, static_cast<size_t>(22.1 * kSpeechRate));
+    EXPECT_LT(inPause[0].end, static_cast<size_t>(22.9 * kSpeechRate));
+
+    const std::vector<int16_t> steady = tone(100.0, kSpeechRate, 200.0);
+    const std::vector<AudioPiece> forced = cut_at_pauses(steady, 30.0);
+    ASSERT_GE(forced.size(), 3u);
+    size_t at = 0;
+    for (const AudioPiece& p : forced) {
+        EXPECT_EQ(p.begin, at);
+        EXPECT_LE(p.end - p.begin, static_cast<size_t>(45.0 * kSpeechRate));
+        at = p.end;
+    }
+    EXPECT_EQ(at, steady.size());
+    EXPECT_EQ(cut_at_pauses(tone(10.0, kSpeechRate, 200.0), 30.0).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Grammars for aligning dialogue text with its audio: the words of the text as the
+// dictionary pronounces them (alternates included, unknown words as a free run of
+// phones, optional silences between words), or as whole words; and the check that a
+// decoded sequence is a path of such a grammar. Standard library only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TextWord {
+    std::string text;                                    // lower case, as looked up
+    std::vector<std::vector<std::string>> prons;         // empty: unknown to the dictionary
+    bool endsClause = false;                             // followed by . , ; : ! ? or a dash
+};
+
+// The words of a dialogue text: lower case, split at anything but letters, digits and
+// apostrophes inside a word.
+std::vector<std::string> split_text_words(const std::string& text);
+// For each word of split_text_words, whether punctuation that ends a clause follows it.
+std::vector<bool> text_clause_ends(const std::string& text);
+
+// Which words of a line a grammar covers: words [first, first + count); when mayEndEarly
+// the utterance may end after a word that ends a clause (a piece of a longer line, cut
+// where the speaker pauses), or after any word when no word of the span ends a clause.
+struct GrammarSpan {
+    size_t first = 0;
+    size_t count = 0;
+    bool mayEndEarly = false;
+};
+
+enum class GrammarKind { Phones, Words };
+
+// JSGF text of the grammar. Phone words are spelled by `phoneWord` of each phone
+// ("SIL" included); `phones` lists every phone a free run may take.
+std::string build_grammar(GrammarKind kind, const std::vector<TextWord>& words, GrammarSpan span,
+                          const std::vector<std::string>& phones, std::string (*phoneWord)(const std::string&));
+
+// One decoded token: a dictionary word (with its alternate, "word(2)") or a phone.
+struct DecodedToken {
+    std::string word;
+    std::string phone;
+};
+
+// The number of words (from span.first) a decoded sequence covers when it is a path of
+// the grammar, silences ignored; -1 when it is none. Unknown words take one or more
+// phones; with GrammarKind::Words known words are whole tokens.
+int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, GrammarSpan span,
+                   const std::vector<DecodedToken>& decoded);
+
+// The fewest phones a free run for an unknown word takes: half its letters, at least one.
+size_t unknown_min_phones(const std::string& word);
+
+// The pronunciation a decoded word token stands for: "word(2)" is the second one.
+const std::vector<std::string>* token_pronunciation(const std::vector<TextWord>& words, const DecodedToken& token);

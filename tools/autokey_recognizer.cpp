@@ -1,0 +1,194 @@
+// PocketSphinx adapter: the only file that includes PocketSphinx or sphinxbase headers.
+// Written against the API of Debian 12's 5prealpha release (cmd_ln_t configurations,
+// named searches, ps_seg_* iterators).
+#include "tools/autokey_recognizer.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+struct Recognizer {
+    ps_decoder_t* decoder = nullptr;
+    cmd_ln_t* config = nullptr;
+    std::vector<std::string> phones;       // CI phones of the model without SIL
+    double frameSeconds = 0.01;            // one feature frame
+    double windowSeconds = 0.025625;       // the stretch of sound one frame is made from
+};
+
+namespace {
+
+// The model's CI phones in the dictionary's spelling: what the en-us dictionary uses.
+const char* const kModelPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
+                                    "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
+                                    "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
+                                    "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+
+constexpr const char* kPhoneWordPrefix = "ph_";
+
+bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Turns the decoder's segment words into segments: phone words and fillers become phones,
+// words keep the decoder's spelling ("word(2)" for the second pronunciation).
+void collect_segments(Recognizer* r, bool phonesOnly, std::vector<RecognizedSegment>* out) {
+    out->clear();
+    for (ps_seg_t* seg = ps_seg_iter(r->decoder); seg; seg = ps_seg_next(seg)) {
+        const char* w = ps_seg_word(seg);
+        int sf = 0, ef = 0;
+        ps_seg_frames(seg, &sf, &ef);
+        RecognizedSegment s;
+        // Frame k is made from the window starting at k frames: its sound is centred half
+        // a window later, and a boundary between two frames lies midway between centres.
+        const double centre = r->windowSeconds / 2;
+        s.start = std::max(0.0, (sf - 0.5) * r->frameSeconds + centre);
+        s.end = (ef + 0.5) * r->frameSeconds + centre;
+        std::string word = w ? w : "";
+        // Null transitions of the grammar show as empty segments.
+        if (word == "(NULL)" || ef < sf) continue;
+        const bool filler = word.empty() || word[0] == '<' || word[0] == '[' || word[0] == '+';
+        if (filler) s.phone = "SIL";
+        else if (phonesOnly) s.phone = upper(word);
+        else if (word.rfind(kPhoneWordPrefix, 0) == 0) s.phone = upper(word.substr(3));
+        else s.word = word;
+        if (!out->empty() && s.phone == "SIL" && out->back().phone == "SIL") out->back().end = s.end;
+        else out->push_back(s);
+    }
+}
+
+bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t count, bool phonesOnly,
+            std::vector<RecognizedSegment>* out) {
+    out->clear();
+    if (count == 0 || ps_set_search(r->decoder, search) < 0) return false;
+    if (ps_start_utt(r->decoder) < 0) return false;
+    ps_process_raw(r->decoder, samples, count, FALSE, TRUE);
+    ps_end_utt(r->decoder);
+    int32 score = 0;
+    if (!ps_get_hyp(r->decoder, &score)) return false;
+    collect_segments(r, phonesOnly, out);
+    return !out->empty();
+}
+
+}  // namespace
+
+Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
+    const std::string hmm = modelDir + "/en-us";
+    const std::string dict = modelDir + "/cmudict-en-us.dict";
+    const std::string phoneLm = modelDir + "/en-us-phone.lm.bin";
+    for (const std::string& p : {hmm + "/mdef", dict, phoneLm})
+        if (!readable(p)) {
+            *status = FileStatus::failure("cannot read the speech model file " + p +
+                                          " (Debian package pocketsphinx-en-us)");
+            return nullptr;
+        }
+    // The library logs every step to standard error; the tools report on their own unless
+    // PARLIMO_SPEECH_LOG names a file for the library's log.
+    const char* log = std::getenv("PARLIMO_SPEECH_LOG");
+    if (!log || !*log) err_set_logfp(nullptr);
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
+                                   "-fsgusefiller", "no", "-allphone_ci", "yes",
+                                   // Dropping the frames it takes for silence would shift every
+                                   // time after the first pause.
+                                   "-remove_silence", "no",
+                                   // A grammar that follows the text is one narrow path: with the
+                                   // default beams it is pruned away at the first sound that is
+                                   // pronounced otherwise than the dictionary says.
+                                   "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
+                                   // The phonetic language model knows words' phone sequences
+                                   // only in general: weighed low, the sound decides more
+                                   // (measured: a fifth fewer wrong frames than the default 6.5).
+                                   "-lw", "2.0",
+                                   "-logfn", log && *log ? log : "/dev/null", nullptr);
+    if (!config) {
+        *status = FileStatus::failure("the speech recogniser refused its settings for " + hmm);
+        return nullptr;
+    }
+    ps_decoder_t* decoder = ps_init(config);
+    if (!decoder) {
+        cmd_ln_free_r(config);
+        *status = FileStatus::failure("cannot load the speech model in " + hmm);
+        return nullptr;
+    }
+    auto* r = new Recognizer;
+    r->decoder = decoder;
+    r->config = config;
+    const int frate = cmd_ln_int32_r(config, "-frate");
+    if (frate > 0) r->frameSeconds = 1.0 / frate;
+    const double wlen = cmd_ln_float32_r(config, "-wlen");
+    if (wlen > 0.0) r->windowSeconds = wlen;
+    bool added = true;
+    for (const char* p : kModelPhones) {
+        r->phones.push_back(p);
+        added &= ps_add_word(decoder, recognizer_phone_word(p).c_str(), p, FALSE) >= 0;
+    }
+    added &= ps_add_word(decoder, recognizer_phone_word("SIL").c_str(), "SIL", TRUE) >= 0;
+    if (!added || ps_set_allphone_file(decoder, "phones", phoneLm.c_str()) < 0) {
+        recognizer_close(r);
+        *status = FileStatus::failure("cannot set up phone recognition with " + phoneLm);
+        return nullptr;
+    }
+    *status = FileStatus::success();
+    return r;
+}
+
+void recognizer_close(Recognizer* r) {
+    if (!r) return;
+    if (r->decoder) ps_free(r->decoder);
+    if (r->config) cmd_ln_free_r(r->config);
+    delete r;
+}
+
+const std::vector<std::string>& recognizer_phones(const Recognizer* r) { return r->phones; }
+
+std::vector<std::vector<std::string>> recognizer_pronunciations(Recognizer* r, const std::string& word) {
+    std::vector<std::vector<std::string>> prons;
+    for (int alt = 1; alt < 64; ++alt) {
+        const std::string key = alt == 1 ? word : word + "(" + std::to_string(alt) + ")";
+        char* pron = ps_lookup_word(r->decoder, key.c_str());
+        if (!pron) break;
+        std::vector<std::string> phones;
+        std::string cur;
+        for (const char* c = pron;; ++c) {
+            if (*c == ' ' || *c == '\0') {
+                if (!cur.empty()) phones.push_back(cur);
+                cur.clear();
+                if (*c == '\0') break;
+            } else {
+                cur += *c;
+            }
+        }
+        ckd_free(pron);
+        if (!phones.empty()) prons.push_back(phones);
+    }
+    return prons;
+}
+
+std::string recognizer_phone_word(const std::string& phone) {
+    std::string w = kPhoneWordPrefix;
+    for (char c : phone) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return w;
+}
+
+bool recognizer_decode_grammar(Recognizer* r, const std::string& jsgf, const int16_t* samples, size_t count,
+                               std::vector<RecognizedSegment>* out) {
+    out->clear();
+    // Replacing the search that is active would leave the decoder pointing at freed
+    // memory: step onto the phone search first.
+    ps_set_search(r->decoder, "phones");
+    ps_unset_search(r->decoder, "text");
+    if (ps_set_jsgf_string(r->decoder, "text", jsgf.c_str()) < 0) return false;
+    return decode(r, "text", samples, count, false, out);
+}
+
+bool recognizer_decode_phones(Recognizer* r, const int16_t* samples, size_t count,
+                              std::vector<RecognizedSegment>* out) {
+    return decode(r, "phones", samples, count, true, out);
+}

@@ -1,0 +1,46 @@
+// Speech recognition for the automatic phoneme keys: a small adapter over PocketSphinx
+// (Debian libpocketsphinx, en-us acoustic model and dictionary), so that no other file
+// sees its types or its version-dependent calls. Audio is 16 kHz mono 16-bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mesh/file_status.h"
+
+// One stretch of the decoded utterance. Exactly one of word and phone is set: a word of
+// the dictionary ("word(2)" for its second pronunciation), or one of the model's phones
+// ("AA" ... "ZH", "SIL" for silence and noise).
+struct RecognizedSegment {
+    std::string word;
+    std::string phone;
+    double start = 0.0;   // seconds from the start of the decoded samples
+    double end = 0.0;     // seconds; the segment covers [start, end)
+};
+
+struct Recognizer;        // the loaded model and dictionary
+
+// Loads the acoustic model, the dictionary and the phonetic language model found in
+// modelDir (the layout of Debian's pocketsphinx-en-us); null with a reason on failure.
+Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status);
+void recognizer_close(Recognizer* r);
+
+// The model's phones without silence, in the dictionary's spelling ("AA", "AE", ...).
+const std::vector<std::string>& recognizer_phones(const Recognizer* r);
+
+// Every pronunciation of a word (lower case), alternates included; empty when unknown.
+std::vector<std::vector<std::string>> recognizer_pronunciations(Recognizer* r, const std::string& word);
+
+// The grammar word standing for one phone (or "SIL"), for use in a grammar text.
+std::string recognizer_phone_word(const std::string& phone);
+
+// Decodes with a JSGF grammar whose words are dictionary words or phone words. Returns
+// false when the grammar is refused or nothing was recognised.
+bool recognizer_decode_grammar(Recognizer* r, const std::string& jsgf, const int16_t* samples, size_t count,
+                               std::vector<RecognizedSegment>* out);
+
+// Decodes phones freely, with the model's phonetic language model.
+bool recognizer_decode_phones(Recognizer* r, const int16_t* samples, size_t count,
+                              std::vector<RecognizedSegment>* out);
