@@ -356,7 +356,9 @@ void cmd_put_gltf_scene(Menu&) {
     std::string path = choose_file(DialogSaveGltf);
     redraw_screen_full();
     if (!path.empty()) {
-        rebuild_key_lists();
+        // The export reads the key lists, which clear phonemes leaves as they were; a
+        // shape sculpted on screen and not yet stored stays on screen.
+        rebuild_key_lists_keeping_shape();
         status("saving " + path + ".");
         const GltfExportInfo info = save_gltf_scene(path.c_str());
         if (!info.status) status(info.status.message);
@@ -406,11 +408,13 @@ void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral_command();
+    report_unkept_change();
     g_command_flags.editNeutral = 0;
 }
 
 void cmd_replace_neutral(Menu&) {
     replace_neutral_command();
+    report_unkept_change();
     g_command_flags.replaceNeutral = 0;
 }
 
@@ -419,6 +423,7 @@ void cmd_deform_poses(Menu&) {
     // The poses' pictures are rendered again from the new poses.
     g_app.resizeMarker = 1;
     redraw_screen_full();
+    report_unkept_change();
     g_command_flags.deformPoses = 0;
 }
 
@@ -498,13 +503,15 @@ void cmd_clear_performances(Menu&) {
 }
 
 void cmd_stabilize_poses(Menu&) {
-    // Without a selection there is no anchor to align on: say so rather than nothing.
+    // Without an anchor to align on, say why rather than nothing.
     if (!stabilize_poses_command(g_sculpt.anchor)) {
-        show_status("no anchor vertex: select with both mouse buttons first");
+        show_status(g_sculpt.anchor == 0 ? "stabilize poses does not align on vertex 0: select around another vertex"
+                                         : "no anchor vertex: select with both mouse buttons first");
     } else {
         // Every pose moved: their pictures are rendered again.
         g_app.resizeMarker = 1;
         redraw_screen_full();
+        report_unkept_change();
     }
     g_command_flags.plain = 0;
 }

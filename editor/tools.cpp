@@ -17,6 +17,7 @@
 #include "render/viewport.h"
 #include "tools/edits.h"
 #include "tools/history.h"
+#include "tools/tools_state.h"
 
 namespace {
 
@@ -32,14 +33,8 @@ void refresh_after(const HistoryStep& step, const char* done, const char* nothin
         show_status(nothing);
         return;
     }
-    // Rebuilding the key lists evaluates the frame: the working shape the step put back
-    // is kept over it.
-    if (step.touched & TouchTracks) {
-        const Vec3* working = g_poses.working();
-        const std::vector<Vec3> kept(working, working + std::max(g_mesh.vertexCount, 0));
-        rebuild_key_lists();
-        std::copy(kept.begin(), kept.end(), g_poses.working());
-    }
+    // The working shape the step put back stays over the rebuild's evaluation.
+    if (step.touched & TouchTracks) rebuild_key_lists_keeping_shape();
     if (step.touched & TouchGroups) g_scene.blendFrame = -1;
     if (step.touched & (TouchPoses | TouchNeutral)) {
         g_app.resizeMarker = 1;
@@ -97,8 +92,23 @@ void tool_drag_step() {
         end_recorded_drag(view);
         g_view.solid = g_view.preferSolid;
         redraw_view();
+        report_unkept_change();
         set_input_slot(SlotRightButton, Up);
     }
+}
+
+void report_unkept_change() {
+    const std::string label = history_take_unkept();
+    if (label.empty()) return;
+    show_status((label + " is larger than the edit history holds (" + std::to_string(g_history.limit >> 20) +
+                 " MB): it and the changes before it cannot be undone").c_str());
+}
+
+void rebuild_key_lists_keeping_shape() {
+    const Vec3* working = g_poses.working();
+    const std::vector<Vec3> kept(working, working + std::max(g_mesh.vertexCount, 0));
+    rebuild_key_lists();
+    std::copy(kept.begin(), kept.end(), g_poses.working());
 }
 
 void undo_last_change() { refresh_after(history_undo(), "undone", "nothing to undo"); }

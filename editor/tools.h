@@ -21,6 +21,14 @@ void tool_drag_step();
 void undo_last_change();
 void redo_last_change();
 
+// The key lists rebuilt from the tracks with the working shape kept as it is: a rebuild
+// evaluates the current frame, which would replace a sculpted shape not yet stored.
+void rebuild_key_lists_keeping_shape();
+
+// After a recorded change: when it alone was more than the edit history holds (which
+// empties the history), the status line says that it cannot be undone.
+void report_unkept_change();
+
 // A new model is in: no selection anchor, no history.
 void sculpt_model_loaded();
 // The editor's start-up state: Translate, no anchor, no history.

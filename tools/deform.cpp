@@ -42,7 +42,8 @@ void deform_poses() {
 
 bool stabilize_poses(int anchor) {
     const int n = vertex_count();
-    if (anchor < 0 || anchor >= n) return false;
+    // Nothing before the first selection (anchor -1), and nothing on vertex 0.
+    if (anchor <= 0 || anchor >= n) return false;
     const Vec3 target = g_poses.working()[anchor];
     for (int p = 1; p <= kPoseCount; ++p) {
         Vec3* pose = g_poses.slot(p);

@@ -12,5 +12,6 @@ void replace_neutral();
 // pose pictures again.
 void deform_poses();
 // Every pose 1-50 shifted rigidly so that its `anchor` vertex sits where the working
-// shape has it. Returns false, changing nothing, when the anchor names no vertex.
+// shape has it. Returns false, changing nothing, when the anchor is vertex 0 or names
+// no vertex (-1 before the first selection).
 bool stabilize_poses(int anchor);

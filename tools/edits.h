@@ -14,5 +14,5 @@ void undo_tool_command();                  // "undo"
 void edit_neutral_command();               // "Edit Neutral"
 void replace_neutral_command();            // "Replace Neutral"
 void deform_poses_command();               // "Deform Poses"
-bool stabilize_poses_command(int anchor);  // "stabilize poses"; false: no anchor
+bool stabilize_poses_command(int anchor);  // "stabilize poses"; false: no anchor, or vertex 0
 void store_pose_command(int k);            // "Store Pose", the right arrow of pose k

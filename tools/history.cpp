@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "anim/scene.h"
 #include "mesh/mesh.h"
@@ -226,13 +227,17 @@ bool history_commit() {
     drop_redo();
     e.bytes = entry_bytes(e);
     h.bytes += e.bytes;
+    const std::string label = e.label;
     h.done.push_back(std::move(e));
     while (h.bytes > h.limit && !h.done.empty()) {
         h.bytes -= h.done.front().bytes;
         h.done.pop_front();
     }
+    if (h.done.empty()) h.unkept = label;
     return !h.done.empty();
 }
+
+std::string history_take_unkept() { return std::exchange(g_history.unkept, std::string()); }
 
 void history_cancel() {
     g_history.open = false;
@@ -273,6 +278,7 @@ void history_clear() {
     h.done.clear();
     h.undone.clear();
     h.bytes = 0;
+    h.unkept.clear();
     h.workingLeft.clear();
     h.workingLeft.shrink_to_fit();
     history_cancel();

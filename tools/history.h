@@ -70,6 +70,8 @@ struct EditHistory {
     // working shape without a record; with this copy an undo still finds the shape the
     // step made and takes the step back from there.
     std::vector<unsigned char> workingLeft;
+    // The label of the last change too large to keep, until history_take_unkept reads it.
+    std::string unkept;
 };
 
 // Opens a change (an open one is committed first).
@@ -103,6 +105,9 @@ HistoryStep history_redo();
 void history_clear();
 // Bytes kept at most (tests set a small limit).
 void history_set_limit(size_t bytes);
+// The label of the last change that alone exceeded the limit (and so emptied the
+// history), once: empty when there was none since the last call.
+std::string history_take_unkept();
 
 size_t history_bytes();
 size_t history_undo_count();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -297,10 +298,15 @@ TEST_F(UiTest, PutGltfSceneWritesWhatTheBatchToolWrites) {
     get_model(s.model);
     get_poses(s.poses);
     get_scene(f.scene);
+    // A shape sculpted on screen and not yet stored is still there after the export.
+    g_poses.working()[10].x += 0.5f;
+    const std::vector<Vec3> sculpted(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
     std::string out = temp_folder("gltf");
     dialog_script_type(out + "/take");   // no extension typed: "glb" is added
     ui::choose(MenuPut, 4);
     EXPECT_EQ(dialog_script_log().back().chosen, out + "/take.glb");
+    EXPECT_TRUE(std::equal(sculpted.begin(), sculpted.end(), g_poses.working(),
+                           [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
     ASSERT_EQ(run_cli({"gltf", "--model", s.model, "--poses", s.poses, "--scene", f.scene, "--out", out + "/ref.glb"}), 0);
     ASSERT_TRUE(fs::exists(out + "/take.glb"));
     EXPECT_TRUE(read_bytes(out + "/take.glb") == read_bytes(out + "/ref.glb"));

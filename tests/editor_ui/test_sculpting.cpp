@@ -14,6 +14,7 @@
 #include "mesh/mesh.h"
 #include "platform/keys.h"
 #include "platform/test_backend.h"
+#include "render/draw.h"
 #include "render/render_state.h"
 #include "tests/editor_ui/ui_test.h"
 #include "tools/history.h"
@@ -362,15 +363,39 @@ TEST_F(Sculpting, EditNeutralSculptAndDeformCarryTheChangeIntoEveryPose) {
     EXPECT_TRUE(std::memcmp(g_poses.slot(kRestSlot), g_mesh.neutral.data(), sizeof(Vec3) * 8741) == 0);
 }
 
+// A change the history cannot hold empties it; the status line says so.
+TEST_F(Sculpting, AChangeLargerThanTheHistoryHoldsSaysItCannotBeUndone) {
+    ui::choose(MenuEdit, EditNeutral);
+    for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.working()[v].x += 0.01f;  // the whole face
+    history_set_limit(size_t{1} << 20);
+    ui::choose(MenuEdit, EditDeformPoses);
+    const std::string said = g_status.lastMessage;
+    history_set_limit(kHistoryLimit);
+    EXPECT_EQ(said, "Deform Poses is larger than the edit history holds (1 MB): it and the changes before it cannot be undone");
+    EXPECT_EQ(history_undo_count(), 0u);
+    // A change it holds says nothing of the kind.
+    show_status("before the drag");
+    circle(mouth, 40);
+    right_drag(0, 20);
+    EXPECT_EQ(history_undo_count(), 1u);
+    EXPECT_STREQ(g_status.lastMessage, "before the drag");
+}
+
 TEST_F(Sculpting, StabilisePutsEveryPoseAnchorOnTheWorkingShape) {
     ui::choose(MenuEdit, EditStabilize);
     EXPECT_STREQ(g_status.lastMessage, "no anchor vertex: select with both mouse buttons first");
+    // A selection anchored on vertex 0 aligns nothing either, and says so.
+    g_sculpt.anchor = 0;
+    const std::vector<Vec3> pose3 = slot_copy(3);
+    ui::choose(MenuEdit, EditStabilize);
+    EXPECT_STREQ(g_status.lastMessage, "stabilize poses does not align on vertex 0: select around another vertex");
+    EXPECT_TRUE(std::memcmp(g_poses.slot(3), pose3.data(), sizeof(Vec3) * pose3.size()) == 0);
     // The top of the head: the scalp's centre.
     const int scalp = find_group("scalp");
     g_mesh.groupState[scalp] = GroupEditable;
     circle(screen_of(centroid_of_group("scalp")), 10);
     const int a = g_sculpt.anchor;
-    ASSERT_GE(a, 0);
+    ASSERT_GT(a, 0);
     std::vector<std::vector<Vec3>> poses;
     for (int p = 1; p <= kPoseCount; ++p) poses.push_back(slot_copy(p));
     ui::choose(MenuEdit, EditStabilize);

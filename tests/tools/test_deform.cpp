@@ -81,7 +81,7 @@ TEST_F(Deform, StabilisePutsEveryAnchorOnTheWorkingShapeAndMovesEachPoseRigidly)
     for (int p = 1; p <= kPoseCount; ++p)
         for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.slot(p)[v] = {any(rng), any(rng), any(rng)};
     g_poses.working()[7] = {0.25f, 1.5f, -2};
-    for (int anchor : {7, 0}) {
+    for (int anchor : {7, 1}) {
         std::vector<std::vector<Vec3>> before;
         for (int k = 0; k < kPoseSlots; ++k) before.push_back(slot_copy(k));
         const std::vector<Vec3> neutral(g_mesh.neutral.begin(), g_mesh.neutral.begin() + g_mesh.vertexCount);
@@ -105,9 +105,9 @@ TEST_F(Deform, StabilisePutsEveryAnchorOnTheWorkingShapeAndMovesEachPoseRigidly)
     }
 }
 
-TEST_F(Deform, StabiliseWithoutAnAnchorChangesNothing) {
+TEST_F(Deform, StabiliseWithoutAnAnchorOrOnVertexZeroChangesNothing) {
     const auto pose = slot_copy(4);
-    for (int anchor : {-1, g_mesh.vertexCount, 1 << 20}) {
+    for (int anchor : {-1, 0, g_mesh.vertexCount, 1 << 20}) {
         EXPECT_FALSE(stabilize_poses(anchor)) << anchor;
         EXPECT_TRUE(same_bytes(g_poses.slot(4), pose.data(), g_mesh.vertexCount)) << anchor;
     }

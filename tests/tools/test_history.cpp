@@ -186,7 +186,10 @@ TEST_F(History, TheOldestChangesAreDroppedPastTheLimit) {
     // A change bigger than the whole limit cannot be kept: nothing is left to undo
     // rather than a history that skips it.
     history_set_limit(one / 2);
+    EXPECT_EQ(history_take_unkept(), "");
     EXPECT_FALSE(full_change(6));
+    EXPECT_EQ(history_take_unkept(), "drag 6") << "named once";
+    EXPECT_EQ(history_take_unkept(), "");
     EXPECT_EQ(history_undo_count(), 0u);
     EXPECT_EQ(history_redo_count(), 0u);
     EXPECT_EQ(history_bytes(), 0u);

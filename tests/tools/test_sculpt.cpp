@@ -122,15 +122,24 @@ TEST_F(Sculpt, ToNeutralReachesTheNeutralToTheRightAndDoesNothingToTheLeft) {
     struct Case {
         int dx;
         Vec3 v0;
+        float near;  // 0: exact to a few units in the last place
     } cases[] = {
-        {200, {0, 0, 0}},                // past 163.25: on the neutral
-        {163, {0.25f - 0.25f * 4 * (163.0f / 653.0f), -0.5f + 0.5f * 4 * (163.0f / 653.0f), 1.0f - 4 * (163.0f / 653.0f)}},
-        {-50, {0.25f, -0.5f, 1.0f}},     // left: the start of the drag
-        {0, {0.25f, -0.5f, 1.0f}},
+        {200, {0, 0, 0}, 0},             // past 163.25: on the neutral
+        // 652/653 of the way: 1/653 of the start is left, give or take the rounding of
+        // 1 - 652/653 in single precision.
+        {163, {0.000382848f, -0.000765697f, 0.00153139f}, 2e-7f},
+        {-50, {0.25f, -0.5f, 1.0f}, 0},  // left: the start of the drag
+        {0, {0.25f, -0.5f, 1.0f}, 0},
     };
     for (const Case& c : cases) {
         tool_drag_to(plain_view(), 300 + c.dx, 500 + 77);
-        expect_vec(working_at(0), c.v0, "To Neutral", c.dx);
+        if (c.near == 0) {
+            expect_vec(working_at(0), c.v0, "To Neutral", c.dx);
+        } else {
+            EXPECT_NEAR(working_at(0).x, c.v0.x, c.near) << "To Neutral " << c.dx;
+            EXPECT_NEAR(working_at(0).y, c.v0.y, c.near) << "To Neutral " << c.dx;
+            EXPECT_NEAR(working_at(0).z, c.v0.z, c.near) << "To Neutral " << c.dx;
+        }
     }
     tool_drag_to(plain_view(), 500, 500);
     // Vertex 1 (weight 0.4999993) goes that share of the way from z 2 toward 0.
@@ -155,7 +164,7 @@ TEST_F(Sculpt, SharpenSmoothMovesTowardAndAwayFromTheSmoothedShape) {
         {2000, {0.5f, 0.5f, 0}},
         {-327, {-0.5f, -0.5f, 0}},       // as far beyond the start on the other side
         {-900, {-0.5f, -0.5f, 0}},
-        {163, {2 * (163.0f / 653.0f) * 0.5f, 2 * (163.0f / 653.0f) * 0.5f, 0}},
+        {163, {0.24961715f, 0.24961715f, 0}},  // 163/326.5 of the way to the smoothed 0.5
     };
     for (const Case& c : cases) {
         tool_drag_to(plain_view(), 400 + c.dx, 400);
