@@ -3,25 +3,26 @@
 // sound output; depends on platform/sound_file.h only.
 #include <algorithm>
 
+#include "platform/platform_state.h"
 #include "platform/sound_file.h"
 #include "platform/wave_clock.h"
 #include "platform/wave_player.h"
 
-namespace {
-
-// The open file and its clock; lives from one wave_open to the next or to wave_close.
-struct NullPlayer {
+// The open file and its clock (platform/platform_state.h).
+struct NullWavePlayer {
     DecodedSound sound;
     bool open = false;
     WaveClock clock;
 };
-NullPlayer g_null;
+NullWavePlayer g_null_wave;
+
+namespace {
 
 // Rounded up, so that the position of a seek reads back as the same millisecond.
 int64_t frames_of_ms(int ms) {
-    const int64_t rate = g_null.sound.info.rate;
+    const int64_t rate = g_null_wave.sound.info.rate;
     const int64_t frame = (std::max(ms, 0) * rate + 999) / 1000;
-    return std::clamp<int64_t>(frame, 0, g_null.sound.info.frames);
+    return std::clamp<int64_t>(frame, 0, g_null_wave.sound.info.frames);
 }
 
 }  // namespace
@@ -30,44 +31,44 @@ bool wave_open(const char* path, std::string* problem) {
     wave_close();
     DecodedSound sound;
     if (!decode_sound_file(path, &sound, problem)) return false;
-    g_null.sound = std::move(sound);
-    g_null.clock = WaveClock{};
-    g_null.clock.rate = g_null.sound.info.rate;
-    g_null.open = true;
+    g_null_wave.sound = std::move(sound);
+    g_null_wave.clock = WaveClock{};
+    g_null_wave.clock.rate = g_null_wave.sound.info.rate;
+    g_null_wave.open = true;
     return true;
 }
 
 void wave_close() {
-    g_null = NullPlayer{};
+    g_null_wave = NullWavePlayer{};
 }
 
 bool wave_is_open() {
-    return g_null.open;
+    return g_null_wave.open;
 }
 
 int wave_length_ms() {
-    return g_null.open ? static_cast<int>(sound_length_ms(g_null.sound.info)) : 0;
+    return g_null_wave.open ? static_cast<int>(sound_length_ms(g_null_wave.sound.info)) : 0;
 }
 
 int wave_position_ms() {
-    if (!g_null.open) return 0;
-    return static_cast<int>(g_null.clock.position() * 1000 / g_null.sound.info.rate);
+    if (!g_null_wave.open) return 0;
+    return static_cast<int>(g_null_wave.clock.position() * 1000 / g_null_wave.sound.info.rate);
 }
 
 void wave_seek(int ms) {
-    if (g_null.open) g_null.clock.seek(frames_of_ms(ms));
+    if (g_null_wave.open) g_null_wave.clock.seek(frames_of_ms(ms));
 }
 
 void wave_play_to(int ms) {
-    if (g_null.open) g_null.clock.play_to(frames_of_ms(ms));
+    if (g_null_wave.open) g_null_wave.clock.play_to(frames_of_ms(ms));
 }
 
 void wave_stop() {
-    if (g_null.open) g_null.clock.stop();
+    if (g_null_wave.open) g_null_wave.clock.stop();
 }
 
 bool wave_is_playing() {
-    return g_null.open && g_null.clock.playing();
+    return g_null_wave.open && g_null_wave.clock.playing();
 }
 
 std::string wave_device_problem() {
@@ -75,7 +76,7 @@ std::string wave_device_problem() {
 }
 
 WaveSound wave_sound() {
-    if (!g_null.open) return {};
-    const SoundFileInfo& i = g_null.sound.info;
-    return {g_null.sound.samples.data(), i.frames, i.channels, i.rate};
+    if (!g_null_wave.open) return {};
+    const SoundFileInfo& i = g_null_wave.sound.info;
+    return {g_null_wave.sound.samples.data(), i.frames, i.channels, i.rate};
 }

@@ -28,3 +28,13 @@ extern DialogScriptState g_script;
 // (ft_font.cpp).
 struct FontLookupState;
 extern FontLookupState g_font_lookup;
+
+// The process: the sound device, opened at the first wave_open; the sound and its
+// transport from one wave_open to the next or to wave_close (sdl_wave_player.cpp).
+struct SdlWavePlayer;
+extern SdlWavePlayer g_sdl_wave;
+
+// From one wave_open to the next or to wave_close: the sound to nowhere and its clock
+// (null_wave_player.cpp; builds and tests without a sound device).
+struct NullWavePlayer;
+extern NullWavePlayer g_null_wave;

@@ -12,11 +12,10 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/platform_state.h"
 #include "platform/sound_file.h"
 #include "platform/wave_clock.h"
 #include "platform/wave_player.h"
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,7 +25,7 @@ constexpr int kDeviceChannels = 2;
 constexpr int kDeviceBuffer = 512;
 
 // What the callback and the editor's thread share; every field under `lock`.
-struct Transport {
+struct SdlWaveTransport {
     std::mutex lock;
     bool playing = false;
     int64_t cursor = 0;          // next frame to hand to the device
@@ -39,9 +38,8 @@ struct Transport {
     Clock::time_point blockAt{};
 };
 
-// The device lives for the process, from the first open; the sound from one wave_open
-// to the next or to wave_close.
-struct SdlPlayer {
+// The device and the open sound (platform/platform_state.h).
+struct SdlWavePlayer {
     bool deviceTried = false;
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec spec{};
@@ -51,12 +49,14 @@ struct SdlPlayer {
     int64_t frames = 0;
     int channels = 0;
     int rate = 0;
-    Transport transport;
+    SdlWaveTransport transport;
     WaveClock clock;             // used when no device opened
 };
-SdlPlayer g_player;
+SdlWavePlayer g_sdl_wave;
 
-int64_t heard_position(const Transport& t, Clock::time_point now, int rate) {
+namespace {
+
+int64_t heard_position(const SdlWaveTransport& t, Clock::time_point now, int rate) {
     if (!t.playing) return t.standing;
     const double seconds = std::chrono::duration<double>(now - t.blockAt).count();
     const int64_t into = std::clamp<int64_t>(static_cast<int64_t>(seconds * rate), 0, t.blockFrames);
@@ -64,8 +64,8 @@ int64_t heard_position(const Transport& t, Clock::time_point now, int rate) {
 }
 
 void audio_callback(void* /*user*/, Uint8* stream, int bytes) {
-    SdlPlayer& p = g_player;
-    Transport& t = p.transport;
+    SdlWavePlayer& p = g_sdl_wave;
+    SdlWaveTransport& t = p.transport;
     float* out = reinterpret_cast<float*>(stream);
     std::lock_guard<std::mutex> hold(t.lock);
     // The device runs from its first open on, with or without a file.
@@ -99,12 +99,12 @@ void audio_callback(void* /*user*/, Uint8* stream, int bytes) {
 }
 
 void close_device_at_exit() {
-    if (g_player.device) SDL_CloseAudioDevice(g_player.device);
-    g_player.device = 0;
+    if (g_sdl_wave.device) SDL_CloseAudioDevice(g_sdl_wave.device);
+    g_sdl_wave.device = 0;
 }
 
 void try_device() {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (p.deviceTried) return;
     p.deviceTried = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -128,7 +128,8 @@ void try_device() {
 }
 
 // The file's channels mapped onto `channels`: more channels than the device has are
-// averaged to mono or cut to the first ones; fewer are spread.
+// averaged into every output, so no channel is lost (a surround mix keeps its centre,
+// where the dialogue is); fewer are spread over the outputs.
 std::vector<float> map_channels(const DecodedSound& s, int channels) {
     const int from = s.info.channels;
     if (from == channels) return s.samples;
@@ -137,10 +138,10 @@ std::vector<float> map_channels(const DecodedSound& s, int channels) {
     for (size_t f = 0; f < frames; ++f) {
         const float* in = &s.samples[f * static_cast<size_t>(from)];
         float* o = &out[f * static_cast<size_t>(channels)];
-        if (channels == 1) {
+        if (from > channels) {
             float sum = 0.0f;
             for (int c = 0; c < from; ++c) sum += in[c];
-            o[0] = sum / static_cast<float>(from);
+            std::fill(o, o + channels, sum / static_cast<float>(from));
         } else {
             for (int c = 0; c < channels; ++c) o[c] = in[from == 1 ? 0 : std::min(c, from - 1)];
         }
@@ -173,12 +174,12 @@ bool resample(std::vector<float>* samples, int64_t* frames, int channels, int fr
 
 // Rounded up, so that the position of a seek reads back as the same millisecond.
 int64_t frames_of_ms(int ms) {
-    const int64_t frame = (static_cast<int64_t>(std::max(ms, 0)) * g_player.rate + 999) / 1000;
-    return std::min(frame, g_player.frames);
+    const int64_t frame = (static_cast<int64_t>(std::max(ms, 0)) * g_sdl_wave.rate + 999) / 1000;
+    return std::min(frame, g_sdl_wave.frames);
 }
 
 int ms_of_frames(int64_t frames) {
-    return static_cast<int>(frames * 1000 / g_player.rate);
+    return static_cast<int>(frames * 1000 / g_sdl_wave.rate);
 }
 
 }  // namespace
@@ -186,7 +187,7 @@ int ms_of_frames(int64_t frames) {
 bool wave_open(const char* path, std::string* problem) {
     wave_close();
     try_device();
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     DecodedSound sound;
     if (!decode_sound_file(path, &sound, problem)) return false;
     std::vector<float> samples;
@@ -224,7 +225,7 @@ bool wave_open(const char* path, std::string* problem) {
 }
 
 void wave_close() {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (p.device) SDL_LockAudioDevice(p.device);
     {
         std::lock_guard<std::mutex> hold(p.transport.lock);
@@ -238,15 +239,15 @@ void wave_close() {
 }
 
 bool wave_is_open() {
-    return g_player.open;
+    return g_sdl_wave.open;
 }
 
 int wave_length_ms() {
-    return g_player.open ? ms_of_frames(g_player.frames) : 0;
+    return g_sdl_wave.open ? ms_of_frames(g_sdl_wave.frames) : 0;
 }
 
 int wave_position_ms() {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (!p.open) return 0;
     if (!p.device) return ms_of_frames(p.clock.position());
     std::lock_guard<std::mutex> hold(p.transport.lock);
@@ -254,7 +255,7 @@ int wave_position_ms() {
 }
 
 void wave_seek(int ms) {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (!p.open) return;
     const int64_t frame = frames_of_ms(ms);
     if (!p.device) return p.clock.seek(frame);
@@ -264,12 +265,12 @@ void wave_seek(int ms) {
 }
 
 void wave_play_to(int ms) {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (!p.open) return;
     const int64_t to = frames_of_ms(ms);
     if (!p.device) return p.clock.play_to(to);
     std::lock_guard<std::mutex> hold(p.transport.lock);
-    Transport& t = p.transport;
+    SdlWaveTransport& t = p.transport;
     if (t.playing) {
         // Playing on to another end: what is handed out already stays handed out.
         if (to > t.cursor) t.target = to;
@@ -286,18 +287,18 @@ void wave_play_to(int ms) {
 }
 
 void wave_stop() {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (!p.open) return;
     if (!p.device) return p.clock.stop();
     std::lock_guard<std::mutex> hold(p.transport.lock);
-    Transport& t = p.transport;
+    SdlWaveTransport& t = p.transport;
     if (!t.playing) return;
     t.standing = heard_position(t, Clock::now(), p.rate);
     t.playing = false;
 }
 
 bool wave_is_playing() {
-    SdlPlayer& p = g_player;
+    SdlWavePlayer& p = g_sdl_wave;
     if (!p.open) return false;
     if (!p.device) return p.clock.playing();
     std::lock_guard<std::mutex> hold(p.transport.lock);
@@ -305,11 +306,11 @@ bool wave_is_playing() {
 }
 
 std::string wave_device_problem() {
-    return g_player.deviceProblem;
+    return g_sdl_wave.deviceProblem;
 }
 
 WaveSound wave_sound() {
-    const SdlPlayer& p = g_player;
+    const SdlWavePlayer& p = g_sdl_wave;
     if (!p.open) return {};
     return {p.samples.data(), p.frames, p.channels, p.rate};
 }

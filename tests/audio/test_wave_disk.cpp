@@ -136,3 +136,46 @@ TEST_F(DiskPlayer, OtherRatesAreResampled) {
     EXPECT_NEAR(std::hypot(ka, kb), 0.5, 0.01);
     EXPECT_LT(rms, 0.002) << "the sine is not clean after the change of rate";
 }
+
+// The file's channels on the device's two: a stereo file keeps its sides; a surround mix
+// reaches both sides whole, its centre channel (where the dialogue is) included.
+TEST_F(DiskPlayer, EveryChannelOfTheFileIsHeard) {
+    struct Case {
+        int channels;
+        std::vector<float> frame;  // one frame of the file, repeated
+        float left, right;         // what each side of the device must carry
+    };
+    const Case cases[] = {
+        {2, {0.3f, -0.2f}, 0.3f, -0.2f},
+        {6, {0, 0, 0.6f, 0, 0, 0}, 0.1f, 0.1f},     // 5.1: only the centre sounds
+        {4, {0.4f, 0, 0, 0.4f}, 0.2f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels");
+        const std::string file = path("ch" + std::to_string(c.channels) + ".wav"), raw = file + ".f32";
+        {
+            std::ofstream out(raw, std::ios::binary);
+            for (int i = 0; i < kRate / 2; ++i)
+                out.write(reinterpret_cast<const char*>(c.frame.data()), static_cast<std::streamsize>(c.frame.size() * sizeof(float)));
+        }
+        sox("-t raw -e floating-point -b 32 -r 48000 -c " + std::to_string(c.channels) + " " + raw +
+            " -e floating-point -b 32 " + file);
+        std::string problem;
+        ASSERT_TRUE(wave_open(file.c_str(), &problem)) << problem;
+        const size_t before = disk_device_samples().size();
+        wave_seek(0);
+        wave_play_to(200);
+        wait_heard();
+        const std::vector<float> s = disk_device_samples();
+        int64_t heard = 0;
+        for (size_t i = before - before % 2; i + 1 < s.size(); i += 2) {
+            if (s[i] == 0.0f && s[i + 1] == 0.0f) continue;
+            ++heard;
+            EXPECT_NEAR(s[i], c.left, 1e-6) << "sample " << i;
+            EXPECT_NEAR(s[i + 1], c.right, 1e-6) << "sample " << i;
+            if (::testing::Test::HasFailure()) break;
+        }
+        EXPECT_EQ(heard, kRate / 5);
+        wave_close();
+    }
+}
