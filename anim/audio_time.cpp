@@ -20,6 +20,8 @@ int frame_of_ms(int ms, float rate) {
 }
 
 int range_end_of_length(int lengthMs, float rate) {
-    const int end = frame_of_ms(lengthMs, rate) - 1;
+    // The whole frames of the sound less one; not frame_of_ms, whose rounding is for
+    // positions: a sound that ends on a frame's truncated start has not played that frame.
+    const int end = static_cast<int>(std::trunc(static_cast<double>(lengthMs) * rate / 1000.0)) - 1;
     return std::clamp(end, 2, 9999);
 }

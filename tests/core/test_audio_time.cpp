@@ -39,4 +39,6 @@ TEST(AudioTime, RangeEndOfALength) {
     EXPECT_EQ(range_end_of_length(8448, 30), 252);    // the sample's line
     EXPECT_EQ(range_end_of_length(10250, 24), 245);
     EXPECT_EQ(range_end_of_length(50, 30), 2);        // shorter than two frames
+    EXPECT_EQ(range_end_of_length(10266, 30), 306);   // 307.98 frames: frame 308 starts at 10266 ms
+    EXPECT_EQ(range_end_of_length(10267, 30), 307);   // 308.01
 }
