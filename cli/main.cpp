@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "anim/audio_time.h"
+#include "cli/cli_state.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "mesh/core_hooks.h"
@@ -26,6 +27,8 @@
 #include "mesh/obj_write.h"
 #include "platform/sound_file.h"
 #include "tools/autokey.h"
+
+SequenceProgress g_sequence_progress;
 
 namespace {
 
@@ -98,12 +101,12 @@ void print_usage(FILE* to) {
 }
 
 // Status texts go to standard error; while a sequence is written they carry a frame count.
-int g_sequenceFrame = 0, g_sequenceFrames = 0;
 
 void status_to_stderr(const char* text) {
     constexpr char kSaving[] = "saving ";
-    if (g_sequenceFrames > 0 && std::strncmp(text, kSaving, sizeof kSaving - 1) == 0)
-        std::fprintf(stderr, "[%d/%d] %s\n", ++g_sequenceFrame, g_sequenceFrames, text);
+    SequenceProgress& p = g_sequence_progress;
+    if (p.frames > 0 && std::strncmp(text, kSaving, sizeof kSaving - 1) == 0)
+        std::fprintf(stderr, "[%d/%d] %s\n", ++p.written, p.frames, text);
     else
         std::fprintf(stderr, "%s\n", text);
 }
@@ -336,7 +339,7 @@ int run(const Command& c, std::map<std::string, std::string>& opt) {
     }
     // PUT "Model sequence"
     rebuild_key_lists();
-    g_sequenceFrames = std::max(g_scene.rangeEnd - g_scene.rangeStart + 1, 0);
+    g_sequence_progress.frames = std::max(g_scene.rangeEnd - g_scene.rangeStart + 1, 0);
     SaveInfo info = save_model_sequence(get("--out"));
     return put_result(info.status, info.failed);
 }

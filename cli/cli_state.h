@@ -1,0 +1,10 @@
+// Every process-wide record of the batch tool, with how long it lives.
+#pragma once
+
+// One `sequence` command: the frames written so far and the frames of the range, for
+// the "[n/N]" count on its status texts (0 frames: no sequence is being written).
+struct SequenceProgress {
+    int written = 0;
+    int frames = 0;
+};
+extern SequenceProgress g_sequence_progress;
