@@ -3,27 +3,23 @@
 # opens the menus, answers the real GTK dialogs (focus, ctrl+L, type the path, Return),
 # presses D and S; ImageMagick takes the screenshots and compares regions; the saved
 # scene and glTF file are compared with the batch tool's. Finally EXIT "Really" must end it with 1.
-# usage: e2e_editing_screen.sh PARLIMO PARLIMO_CLI DATA_SAMPLE BUILT_SAMPLE OUTDIR
-#        (run under scripts/with-xvfb). The sample head comes from DATA_SAMPLE (data/sample) when
-#        it holds head.obj and its poses, else from BUILT_SAMPLE; the scene is
-#        DATA_SAMPLE/take1.scene when there is one, else a small take written here.
+# usage: e2e_editing_screen.sh PARLIMO PARLIMO_CLI DATA_SAMPLE OUTDIR
+#        (run under scripts/with-xvfb). DATA_SAMPLE is data/sample: the head, its poses and
+#        the take.
 set -u
-parlimo=$1 cli=$2 data=$3 built=$4 out=$5
-sample=$built scene=
-[ -f "$data/head.obj" ] && [ -f "$data/poses/head.0001.obj" ] && sample=$data
-[ -f "$data/take1.scene" ] && scene=$data/take1.scene
+parlimo=$1 cli=$2 sample=$3 out=$4
+scene=$sample/take1.scene
 fail=0
 say() { echo "e2e: $*"; }
 bad() { echo "e2e: FAIL: $*"; fail=1; }
 for tool in xdotool import convert cmp; do
     command -v $tool > /dev/null || { echo "e2e: FAIL: $tool is needed"; exit 1; }
 done
+for f in head.obj poses/head.0001.obj take1.scene; do
+    [ -f "$sample/$f" ] || { echo "e2e: FAIL: $sample/$f is missing"; exit 1; }
+done
 rm -rf "$out"
 mkdir -p "$out/work"
-if [ -z "$scene" ]; then
-    scene=$out/take.scene
-    printf 'p 1 33\np 8 35\np 16 47\np 24 36\np 32 33\np 40 45\nrange 1 48\nspeed video\n' > "$scene"
-fi
 
 # The window is 800 x 600 at the screen's top left; a virtual point (vx, vy) of the
 # mouse mapping (1304 x 1020, y up) is the pixel (vx * 800 / 1304, 600 - vy * 600 / 1020).

@@ -5,16 +5,17 @@
 # the four tools, takes the last drag back with EDIT "undo", steps with ctrl+Z and
 # ctrl+shift+Z, stores the shape into pose 5 and saves the poses. The saved files are
 # then read by Blender: only pose 5 differs from the sample, and only around the mouth.
-# usage: e2e_sculpting.sh PARLIMO DATA_SAMPLE BUILT_SAMPLE OUTDIR  (under scripts/with-xvfb)
+# usage: e2e_sculpting.sh PARLIMO DATA_SAMPLE OUTDIR  (under scripts/with-xvfb)
 set -u
-parlimo=$1 data=$2 built=$3 out=$4
-sample=$built
-[ -f "$data/head.obj" ] && [ -f "$data/poses/head.0001.obj" ] && sample=$data
+parlimo=$1 sample=$2 out=$3
 fail=0
 say() { echo "e2e: $*"; }
 bad() { echo "e2e: FAIL: $*"; fail=1; }
 for tool in xdotool import convert cmp blender; do
     command -v $tool > /dev/null || { echo "e2e: FAIL: $tool is needed"; exit 1; }
+done
+for f in head.obj poses/head.0001.obj; do
+    [ -f "$sample/$f" ] || { echo "e2e: FAIL: $sample/$f is missing"; exit 1; }
 done
 rm -rf "$out"
 mkdir -p "$out/work" "$out/saved"

@@ -247,11 +247,7 @@ Fixture make_fixture(const char* name) {
     return f;
 }
 
-std::string sample_folder() {
-    std::string data = std::string(PARLIMO_SOURCE_DIR) + "/data/sample";
-    if (fs::exists(data + "/head.obj") && fs::exists(data + "/poses/head.0001.obj")) return data;
-    return PARLIMO_BUILT_SAMPLE;
-}
+std::string sample_folder() { return std::string(PARLIMO_SOURCE_DIR) + "/data/sample"; }
 
 int run_cli(const std::vector<std::string>& args) {
     std::string cmd = PARLIMO_CLI;

@@ -60,8 +60,7 @@ struct Fixture {
 };
 Fixture make_fixture(const char* name);
 
-// Where the sample head and its poses live: data/sample when it holds them, else the
-// folder the build wrote them into with the sample generator.
+// Where the sample head and its poses live: data/sample of the source tree.
 std::string sample_folder();
 
 // Runs the batch tool with these arguments; returns its exit status.
