@@ -27,6 +27,9 @@ struct HostDialogs {
     // answer, or none left, is a cancelled dialog.
     std::deque<std::string> answers;
     std::vector<DialogRequest> asked;  // lives for the process: every dialog opened
+    // Lives for the process: answers the dialog refused because the file is missing or
+    // unreadable (the caller then sees a cancelled dialog).
+    std::vector<std::string> refused;
 };
 
 struct HostState {

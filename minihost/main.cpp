@@ -155,6 +155,10 @@ int write_frames(ModifierSession& s, const Args& args) {
     return 0;
 }
 
+// After the work is done: a file named on the command line that the dialog refused is a
+// bad input, though the modifier carried on without it as a host's would.
+int chosen_files_status() { return g_host.dialogs.refused.empty() ? 0 : kExitBadInput; }
+
 // A node with the modifier, its three files chosen through the panel.
 int open_and_choose(ModifierSession& s, const Args& args) {
     for (const char* k : {"--plugin", "--object", "--scene", "--model", "--poses"})
@@ -187,7 +191,7 @@ int cmd_modify(const Args& args) {
     const int r = write_frames(s, args);
     print_panel();
     if (!g_host.assertions.empty()) std::printf("assertion reports: %zu\n", g_host.assertions.size());
-    return r;
+    return r ? r : chosen_files_status();
 }
 
 int cmd_export(const Args& args) {
@@ -221,7 +225,7 @@ int cmd_save(const Args& args) {
         std::fprintf(stderr, "minihost: %s\n", error.c_str());
         return kExitWriteFailed;
     }
-    return 0;
+    return chosen_files_status();
 }
 
 int cmd_load(const Args& args) {

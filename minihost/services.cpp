@@ -57,8 +57,10 @@ int get_open_file_name(OpenFileName* request) {
         g_host.dialogs.answers.pop_front();
     }
     // The dialog refuses a file that is not there when the caller asks it to.
-    if (answer.empty() || ((request->flags & OFN_FILEMUSTEXIST) && access(answer.c_str(), R_OK) != 0)) {
-        if (!answer.empty() && !g_host.quiet)
+    if (answer.empty()) return 0;
+    if ((request->flags & OFN_FILEMUSTEXIST) && access(answer.c_str(), R_OK) != 0) {
+        g_host.dialogs.refused.push_back(answer);
+        if (!g_host.quiet)
             std::fprintf(stderr, "minihost: %s: no such file; the dialog is cancelled\n", answer.c_str());
         return 0;
     }

@@ -66,6 +66,51 @@ TEST_F(MinihostCli, ErrorsNameTheFileAndExitNonZero) {
     }
 }
 
+// The dialog refuses a chosen file that is not there; the modifier goes on without it, as
+// in a host, and minihost exits 2 once the frames or the host scene are written.
+TEST_F(MinihostCli, AMissingChosenFileExitsTwoAfterTheWorkIsDone) {
+    const std::string take = SampleTake::get().scene;
+    const struct Case {
+        const char* option;
+        std::string scene, model, poses, missing;
+        const char* names;   // the panel's three shown names
+        const char* status;  // the panel's status line
+    } cases[] = {
+        {"--scene", path("missing.scene"), kHead, kPoses, path("missing.scene"),
+         "  scene file: \n  object file: head.obj\n  pose file: head.0001.obj\n",
+         "  status: File not found | 8741 vertices | Frame: 15.0 | Offset: 0\n"},
+        {"--model", take, path("missing.obj"), kPoses, path("missing.obj"),
+         "  scene file: short.scene\n  object file: \n  pose file: head.0001.obj\n",
+         "  status: File not found | 8741 vertices | Frame: 15.0 | Offset: 0\n"},
+        // The take plays on the model without poses, which keeps its neutral shape.
+        {"--poses", take, kHead, path("missing.0001.obj"), path("missing.0001.obj"),
+         "  scene file: short.scene\n  object file: head.obj\n  pose file: \n",
+         "  status: Read is OK | 8741 vertices | Frame: 15.0 | Offset: 0\n"},
+    };
+    const Points& neutral = SampleTake::get().neutral;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string files = " --plugin " + std::string(PARLIMOD_SO) + " --object " + kHead + " --scene " +
+                                  c.scene + " --model " + c.model + " --poses " + c.poses;
+        fs::remove(path("f.0015.obj"));
+        const CommandRun modify = run(host("modify" + files + " --frames 14:15 --out " + path("f")));
+        EXPECT_EQ(modify.status, 2) << modify.output;
+        EXPECT_NE(modify.output.find(c.missing + ": no such file"), std::string::npos) << modify.output;
+        EXPECT_NE(modify.output.find(c.names), std::string::npos) << modify.output;
+        EXPECT_NE(modify.output.find(c.status), std::string::npos) << modify.output;
+        EXPECT_EQ(max_difference(v_lines(path("f.0015.obj")), neutral), 0.0);
+
+        fs::remove(path("s.host"));
+        const CommandRun save = run(host("save " + path("s.host") + files));
+        EXPECT_EQ(save.status, 2) << save.output;
+        EXPECT_NE(save.output.find(c.missing + ": no such file"), std::string::npos) << save.output;
+        const CommandRun load =
+            run(host("load " + path("s.host") + " --plugin " + PARLIMOD_SO + " --frames 15:15 --out " + path("l")));
+        EXPECT_EQ(load.status, 0) << load.output;
+        EXPECT_EQ(max_difference(v_lines(path("l.0015.obj")), neutral), 0.0);
+    }
+}
+
 TEST_F(MinihostCli, ModifySaveAndLoadFromTheCommandLine) {
     SampleTake& take = SampleTake::get();
     const std::string files = " --plugin " + std::string(PARLIMOD_SO) + " --object " + kHead + " --scene " +

@@ -25,7 +25,7 @@ expected="/usr/bin/parlimo /usr/bin/parlimo-cli
 /usr/share/man/man1/parlimo.1.gz /usr/share/man/man1/parlimo-cli.1.gz
 /usr/share/doc/parlimo/copyright /usr/share/doc/parlimo/changelog.gz
 /usr/share/parlimo/sample/head.obj /usr/share/parlimo/sample/take1.scene /usr/share/parlimo/sample/line1.wav
-/usr/share/parlimo/sample/README"
+/usr/share/parlimo/sample/README /usr/share/parlimo/phone_map.txt"
 for size in 16 22 24 32 48 64 128 256; do
     expected="$expected /usr/share/icons/hicolor/${size}x${size}/apps/parlimo.png"
     expected="$expected /usr/share/icons/hicolor/${size}x${size}/mimetypes/application-x-parlimo-scene.png"
