@@ -43,12 +43,14 @@ float scene_time(float hostFrame, int hostRate, float sceneRate, int offset, int
     if (hostRate > 0 && sceneRate > 0.0f && sceneRate != static_cast<float>(hostRate))
         x = static_cast<double>(hostFrame) / hostRate * sceneRate;
     x -= offset;
-    // The pad tracks end at frame 10001 and the key lists at 9999: whatever the
-    // range line says, the frames evaluated stay within 0 ... 9999.
-    const double low = std::min(std::max(rangeStart - 1, 0), 9998);
-    const double high = std::max(std::min(rangeEnd, 9999) - 1.0, low);
-    if (!(x >= low)) x = low;
-    if (x > high) x = high;
+    // A time the frame tables hold is evaluated as it stands, before or after the range
+    // too. A time before 0 holds the range's first frame and one past the tables (the
+    // evaluation reads frames x and x + 1, the key lists end at 9999) its last, whatever
+    // the range line says.
+    const double first = std::min(std::max(rangeStart - 1, 0), 9998);
+    const double last = std::max(std::min(rangeEnd, 9999) - 1.0, first);
+    if (!(x >= 0.0)) x = first;
+    else if (x >= 9999.0) x = last;
     return static_cast<float>(x);
 }
 

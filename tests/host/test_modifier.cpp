@@ -55,7 +55,7 @@ TEST_F(ModifierTest, HostFramesFollowTheBatchToolsFrames) {
         {24, 0, 9, 12, 0.75},   // 11.25: three quarters of frame 12, a quarter of frame 11
         {24, 0, 12, 16, 1.0},
         {30, 30, 2, 1, 1.0},    // time -28 is held at the range start
-        {30, 0, 100, 20, 1.0},  // beyond the range end (20) the last frame holds
+        {30, 0, 12000, 20, 1.0},  // past the frame tables the range's last frame (20) holds
     };
     open_on(kHead);
     choose_all(take.scene, kHead, kPoses);
@@ -360,9 +360,14 @@ TEST(HostClock, HostTimeToSceneTime) {
     } cases[] = {
         {10, 30, 30, 0, 1, 252, 10},       {10, 30, 30, 5, 1, 252, 5},
         {9, 24, 30, 0, 1, 252, 11.25f},    {10, 30, 25, 2, 1, 252, 25.0f / 3 - 2},
-        {2, 30, 30, 30, 1, 252, 0},        {300, 30, 30, 0, 1, 252, 251},
-        {5, 30, 30, 0, 100, 200, 99},      {5, 30, 30, 0, 20000, 30000, 9998},
-        {20000, 30, 30, 0, 1, 9999, 9998}, {10, 30, 30, 0, 50, 10, 49},
+        // Times the tables hold, inside the range or not, as they stand.
+        {300, 30, 30, 0, 1, 252, 300},     {5, 30, 30, 0, 100, 200, 5},
+        {5, 30, 30, 0, 20000, 30000, 5},   {10, 30, 30, 0, 50, 10, 10},
+        {9998.5f, 30, 30, 0, 1, 252, 9998.5f},
+        // Before 0: the range's first frame; past the tables: its last.
+        {2, 30, 30, 30, 1, 252, 0},        {2, 30, 30, 30, 100, 200, 99},
+        {12000, 30, 30, 0, 1, 252, 251},   {20000, 30, 30, 0, 1, 9999, 9998},
+        {20000, 30, 30, 0, 20000, 30000, 9998}, {-5, 30, 30, 0, 50, 10, 49},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(scene_time(c.hostFrame, c.hostRate, c.sceneRate, c.offset, c.rangeStart, c.rangeEnd), c.sceneTime)
