@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "anim/scene.h"
+#include "mesh/data_folders.h"
 
 namespace {
 
@@ -110,18 +111,12 @@ FileStatus read_phone_map(const std::string& path, const std::vector<std::string
 }
 
 std::string find_default_phone_map() {
+    // Beside the program (the build copies it there), else in its data folder: the
+    // installed share/parlimo, or the source tree's data/.
+    const std::string here = program_folder();
     std::vector<std::string> candidates;
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        std::string dir = exe;
-        dir.resize(dir.find_last_of('/') + 1);
-        candidates = {dir + "phone_map.txt", dir + "../share/parlimo/phone_map.txt", dir + "../data/phone_map.txt"};
-    }
-#ifdef PARLIMO_SOURCE_DATA
-    candidates.push_back(std::string(PARLIMO_SOURCE_DATA) + "/phone_map.txt");
-#endif
+    if (!here.empty()) candidates.push_back(here + "/phone_map.txt");
+    candidates.push_back(shared_data_folder() + "/phone_map.txt");
     for (const std::string& c : candidates)
         if (access(c.c_str(), R_OK) == 0) return c;
     return {};
