@@ -323,9 +323,3 @@ void write_keys_to_track(PhonemeTrack& track, const std::vector<ProposedKey>& ke
     for (const ProposedKey& k : keys)
         if (k.frame >= firstFrame && k.frame <= lastFrame) track[static_cast<size_t>(k.frame)] = k.pose;
 }
-
-int audio_range_end(double seconds, double rate) {
-    const double ms = std::floor(seconds * 1000.0 + 1e-6);
-    const int end = static_cast<int>(ms / (1000.0 / rate)) - 1;
-    return std::min(end, kLastKeyFrame);
-}

@@ -55,12 +55,10 @@ struct ProposedKey {
 // at round(onset x rate) wherever the pose changes; of several sounds on one frame the
 // pose of higher priority (pose_priority) wins, then the longer sound; silences of at
 // least the map's pause length get the "SIL" pose, shorter ones and "-" phones none.
+// For a whole recording the range is the one GET "Audio file" sets:
+// 1 ... range_end_of_length(audio.lengthMs, rate) (anim/audio_time.h).
 std::vector<ProposedKey> place_keys(const std::vector<TimedPhone>& phones, const PhoneMap& map, double rate,
                                     int firstFrame, int lastFrame);
 
 // Replaces the keys of `track` in [firstFrame, lastFrame] by `keys`.
 void write_keys_to_track(PhonemeTrack& track, const std::vector<ProposedKey>& keys, int firstFrame, int lastFrame);
-
-// The frame range the editor gives audio of this length: 1 ... trunc(ms / (1000 / rate)) - 1,
-// at most 9999.
-int audio_range_end(double seconds, double rate);

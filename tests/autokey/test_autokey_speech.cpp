@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "anim/audio_time.h"
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
 #include "tools/autokey_recognizer.h"
@@ -165,7 +166,7 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
     ASSERT_TRUE(info.status) << info.status.message;
     EXPECT_TRUE(info.warning.empty()) << "espeak-ng speaks at 22050 Hz: " << info.warning;
 
-    const int first = 1, last = audio_range_end(audio.seconds, c.rate);
+    const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(c.rate));
     const std::vector<ProposedKey> truth = place_keys(line.truth, map, c.rate, first, last);
 
     PhoneProposal withText;
@@ -236,7 +237,7 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar) << join(p.notes);
 
     const double rate = 30.0;
-    const int first = 1, last = audio_range_end(audio.seconds, rate);
+    const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     const std::vector<ProposedKey> truth = place_keys(line.truth, map, rate, first, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, first, last);
     int runs = 0;
@@ -284,7 +285,7 @@ TEST(SampleLine, KeysAgreeWithItsPhonemes) {
     ASSERT_TRUE(recognise_dialogue(audio, text.str(), &p));
     EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar);
     const double rate = 30.0;
-    const int last = audio_range_end(audio.seconds, rate);
+    const int last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     EXPECT_EQ(last, 252) << "the range of the sample's take";
     const std::vector<ProposedKey> truthKeys = place_keys(truth, map, rate, 1, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, 1, last);
