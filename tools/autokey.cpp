@@ -183,6 +183,18 @@ std::pair<int, int> realign_phrases(Recognizer* r, const std::vector<TextWord>& 
 
 }  // namespace
 
+std::vector<TextWord> dialogue_words(const std::string& text) {
+    std::vector<TextWord> words;
+    const std::vector<bool> clauseEnds = text_clause_ends(text);
+    for (const std::string& w : split_text_words(text)) {
+        TextWord tw{w, {}, clauseEnds[words.size()]};
+        // In the dictionary's order: a decoded "word(2)" names the second of them.
+        if (g_autokeyModel.recognizer) tw.prons = recognizer_pronunciations(g_autokeyModel.recognizer, w);
+        words.push_back(tw);
+    }
+    return words;
+}
+
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
                               const std::function<void(int, int)>& progress) {
     *out = PhoneProposal{};
@@ -190,16 +202,10 @@ FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text,
     Recognizer* r = g_autokeyModel.recognizer;
     const std::vector<std::string>& phones = recognizer_phones(r);
 
-    std::vector<TextWord> words;
+    const std::vector<TextWord> words = dialogue_words(text);
     std::string unknown;
-    const std::vector<bool> clauseEnds = text_clause_ends(text);
-    for (const std::string& w : split_text_words(text)) {
-        TextWord tw{w, recognizer_pronunciations(r, w), clauseEnds[words.size()]};
-        std::sort(tw.prons.begin(), tw.prons.end());
-        tw.prons.erase(std::unique(tw.prons.begin(), tw.prons.end()), tw.prons.end());
-        if (tw.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w;
-        words.push_back(tw);
-    }
+    for (const TextWord& w : words)
+        if (w.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w.text;
     if (!unknown.empty()) out->notes.push_back("words unknown to the dictionary, matched as free phones: " + unknown);
     if (words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
         out->notes.push_back("the text holds no words: phones recognised without it");

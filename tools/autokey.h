@@ -10,6 +10,7 @@
 #include "anim/scene.h"
 #include "mesh/file_status.h"
 #include "tools/autokey_audio.h"
+#include "tools/autokey_grammar.h"
 #include "tools/phone_map.h"
 
 // How the sounds were found, best first; a proposal has the lowest level of its pieces.
@@ -40,6 +41,11 @@ FileStatus autokey_load_model(const std::string& modelDir = {});
 
 // The phones required by the loaded model (for checking a phone map); empty before loading.
 std::vector<std::string> autokey_model_phones();
+
+// The words of a dialogue text with every pronunciation the loaded model's dictionary
+// gives them, in its own order, so that a decoded "word(2)" stands for prons[1]; a word
+// it does not know (every word, before the model is loaded) has none.
+std::vector<TextWord> dialogue_words(const std::string& text);
 
 // Recognises the sounds of 16 kHz audio; text may be empty. `progress` (may be empty) is
 // told the pieces done out of the pieces in all.

@@ -17,6 +17,7 @@
 #include "anim/audio_time.h"
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
+#include "tools/autokey_grammar.h"
 #include "tools/autokey_recognizer.h"
 #include "tools/autokey_state.h"
 #include "tools/phone_map.h"
@@ -303,6 +304,45 @@ TEST(SampleLine, KeysAgreeWithItsPhonemes) {
                 100 * agree, 100 * outside, 100 * onsets, 100 * closures, runs);
     EXPECT_NE(join(p.notes).find("parlimo"), std::string::npos);
     EXPECT_GE(outside, 0.75);
+}
+
+// A word token the word grammar decodes names its pronunciation by the dictionary's own
+// numbering: "to(2)" is the second "to" line of the dictionary file, whatever their order
+// sorted would be.
+TEST(Grammar, DecodedAlternateIsTheDictionarysOwn) {
+    ASSERT_TRUE(autokey_load_model());
+    const char* const kWordsWithAlternates[] = {"to", "and", "either"};
+    std::string text;
+    for (const char* w : kWordsWithAlternates) text += std::string(w) + " ";
+    const std::vector<TextWord> words = dialogue_words(text);
+    ASSERT_EQ(words.size(), std::size(kWordsWithAlternates));
+    const std::string dictPath = g_autokeyModel.modelDir + "/cmudict-en-us.dict";
+    std::ifstream dict(dictPath);
+    ASSERT_TRUE(dict) << dictPath;
+    std::map<std::string, std::vector<std::vector<std::string>>> lines;   // word -> its lines in file order
+    std::map<std::string, std::vector<std::string>> keys;                 // word -> "to", "to(2)", ...
+    for (std::string line; std::getline(dict, line);) {
+        std::istringstream fields(line);
+        std::string key, phone;
+        fields >> key;
+        const std::string base = key.substr(0, key.find('('));
+        if (std::find(std::begin(kWordsWithAlternates), std::end(kWordsWithAlternates), base) ==
+            std::end(kWordsWithAlternates))
+            continue;
+        std::vector<std::string> phones;
+        while (fields >> phone && phone[0] != '#') phones.push_back(phone);
+        lines[base].push_back(phones);
+        keys[base].push_back(key);
+    }
+    for (const char* w : kWordsWithAlternates) {
+        ASSERT_GE(lines[w].size(), 2u) << w << " has alternates in " << dictPath;
+        EXPECT_FALSE(std::is_sorted(lines[w].begin(), lines[w].end())) << w << ": sorted, the case shows nothing";
+        for (size_t n = 0; n < keys[w].size(); ++n) {
+            const std::vector<std::string>* pron = token_pronunciation(words, {keys[w][n], ""});
+            ASSERT_NE(pron, nullptr) << keys[w][n];
+            EXPECT_EQ(join(*pron), join(lines[w][n])) << keys[w][n];
+        }
+    }
 }
 
 // The speech model is loaded once per process: recognising again reuses it; a missing

@@ -245,6 +245,13 @@ TEST(Grammar, Texts) {
     ASSERT_NE(token_pronunciation(kWords, {"the(2)", ""}), nullptr);
     EXPECT_EQ(*token_pronunciation(kWords, {"the(2)", ""}), (std::vector<std::string>{"DH", "IY"}));
     EXPECT_EQ(token_pronunciation(kWords, {"zork", ""}), nullptr);
+
+    // A pronunciation listed twice is offered once, and the ones after it keep their numbers.
+    const std::vector<TextWord> twice = {{"a", {{"AH"}, {"AH"}, {"EY"}}}};
+    const std::string once = build_grammar(GrammarKind::Phones, twice, {0, 1, false}, p, spell);
+    EXPECT_NE(once.find("= [ p_SIL ] ( p_AH | p_EY ) [ p_SIL ];"), std::string::npos) << once;
+    ASSERT_NE(token_pronunciation(twice, {"a(3)", ""}), nullptr);
+    EXPECT_EQ(*token_pronunciation(twice, {"a(3)", ""}), (std::vector<std::string>{"EY"}));
 }
 
 std::vector<int16_t> tone(double seconds, int rate, double hz, double amplitude = 8000.0) {
