@@ -196,23 +196,24 @@ std::vector<TextWord> dialogue_words(const std::string& text) {
 }
 
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
-                              const std::function<void(int, int)>& progress) {
+                              const std::function<void(int, int)>& progress, AutokeyMethod best) {
     *out = PhoneProposal{};
     if (FileStatus s = autokey_load_model(); !s) return s;
     Recognizer* r = g_autokeyModel.recognizer;
     const std::vector<std::string>& phones = recognizer_phones(r);
 
-    const std::vector<TextWord> words = dialogue_words(text);
+    const bool useText = best != AutokeyMethod::PhonesOnly;
+    const std::vector<TextWord> words = useText ? dialogue_words(text) : std::vector<TextWord>{};
     std::string unknown;
     for (const TextWord& w : words)
         if (w.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w.text;
     if (!unknown.empty()) out->notes.push_back("words unknown to the dictionary, matched as free phones: " + unknown);
-    if (words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
+    if (useText && words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
         out->notes.push_back("the text holds no words: phones recognised without it");
 
     const std::vector<AudioPiece> pieces = cut_at_pauses(audio.samples, kPieceSeconds);
     out->pieces = static_cast<int>(pieces.size());
-    out->method = words.empty() ? AutokeyMethod::PhonesOnly : AutokeyMethod::PhoneGrammar;
+    out->method = words.empty() ? AutokeyMethod::PhonesOnly : std::min(best, AutokeyMethod::PhoneGrammar);
     size_t next = 0;
     std::vector<RecognizedSegment> segs;
     for (size_t p = 0; p < pieces.size(); ++p) {
@@ -234,12 +235,14 @@ FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text,
                 span.count = std::min(span.count, static_cast<size_t>(seconds * kMostWordsPerSecond) + 4);
                 span.mayEndEarly = true;
             }
+            const bool byPhones = best >= AutokeyMethod::PhoneGrammar;
             for (GrammarKind kind : {GrammarKind::Phones, GrammarKind::Words}) {
+                if (kind == GrammarKind::Phones && !byPhones) continue;
                 const std::string g = build_grammar(kind, words, span, phones, recognizer_phone_word);
                 if (!recognizer_decode_grammar(r, g, samples, count, &segs)) continue;
                 const int covered = accepted_words(kind, words, span, tokens_of(segs));
                 if (covered < 0) continue;
-                if (kind == GrammarKind::Phones) {
+                if (kind == GrammarKind::Phones || !byPhones) {
                     append_phones(segs, words, offset, &out->phones);
                 } else {
                     const auto [failed, all] = realign_phrases(r, words, next, segs, samples, count, offset, &out->phones);

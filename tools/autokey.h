@@ -48,9 +48,12 @@ std::vector<std::string> autokey_model_phones();
 std::vector<TextWord> dialogue_words(const std::string& text);
 
 // Recognises the sounds of 16 kHz audio; text may be empty. `progress` (may be empty) is
-// told the pieces done out of the pieces in all.
+// told the pieces done out of the pieces in all. `best` is the most exact method tried:
+// WordGrammar aligns the text by its words only, each word's phones spread inside it;
+// PhonesOnly leaves the text aside.
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
-                              const std::function<void(int done, int total)>& progress = {});
+                              const std::function<void(int done, int total)>& progress = {},
+                              AutokeyMethod best = AutokeyMethod::PhoneGrammar);
 
 struct ProposedKey {
     int frame = 0;
