@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include "anim/audio_time.h"
 #include "tools/autokey.h"
 
 namespace {
@@ -58,7 +59,7 @@ void propose(benchmark::State& state, bool withText) {
         if (!read_speech_audio(g_wavPath, &audio).status) state.SkipWithError("cannot read the line");
         PhoneProposal proposal;
         recognise_dialogue(audio, withText ? g_text : std::string(), &proposal);
-        const std::vector<ProposedKey> k = place_keys(proposal.phones, g_map, 30.0, 1, audio_range_end(audio.seconds, 30.0));
+        const std::vector<ProposedKey> k = place_keys(proposal.phones, g_map, 30.0, 1, range_end_of_length(audio.lengthMs, 30.0f));
         benchmark::DoNotOptimize(k.data());
         seconds = audio.seconds;
         keys = k.size();

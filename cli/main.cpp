@@ -75,7 +75,8 @@ const Command kCommands[] = {
      "plain text file; without it the keys are a rough draft), and keys the mouth pose of each\n"
      "sound on the track (1 by default) at the frame where the sound starts. The keys replace\n"
      "those of the track over the scene's range. Writes the scene IN with these keys, or a new\n"
-     "scene with the range of the audio at F frames per second (24, 25 or 30; 30 by default).\n"
+     "scene with the range GET \"Audio file\" sets for the audio (as info --audio prints it)\n"
+     "at F frames per second (24, 25 or 30; 30 by default).\n"
      "The poses of the sounds come from the phone map shipped beside the program\n"
      "(phone_map.txt) or from FILE, in the same format.",
      {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map"}},
@@ -259,9 +260,9 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
         scene.frameRate = fps;
         scene.rateMode = fps == 24.0f ? RateFilm : fps == 25.0f ? RatePal : RateVideo;
         scene.rangeStart = 1;
-        scene.rangeEnd = audio_range_end(audio.seconds, fps);
-        if (scene.rangeEnd < 1) return fail_input("audio " + audioPath + " is shorter than two frames");
-    } else if (audio_range_end(audio.seconds, scene.frameRate) > scene.rangeEnd) {
+        // The range GET "Audio file" sets, two frames at the least.
+        scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);
+    } else if (range_end_of_length(audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
         std::fprintf(stderr, "parlimo-cli: warning: %s is longer than the range %d-%d of the scene; sounds after frame %d get no keys\n",
                      audioPath.c_str(), scene.rangeStart, scene.rangeEnd, scene.rangeEnd);
     }

@@ -183,30 +183,37 @@ std::pair<int, int> realign_phrases(Recognizer* r, const std::vector<TextWord>& 
 
 }  // namespace
 
+std::vector<TextWord> dialogue_words(const std::string& text) {
+    std::vector<TextWord> words;
+    const std::vector<bool> clauseEnds = text_clause_ends(text);
+    for (const std::string& w : split_text_words(text)) {
+        TextWord tw{w, {}, clauseEnds[words.size()]};
+        // In the dictionary's order: a decoded "word(2)" names the second of them.
+        if (g_autokeyModel.recognizer) tw.prons = recognizer_pronunciations(g_autokeyModel.recognizer, w);
+        words.push_back(tw);
+    }
+    return words;
+}
+
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
-                              const std::function<void(int, int)>& progress) {
+                              const std::function<void(int, int)>& progress, AutokeyMethod best) {
     *out = PhoneProposal{};
     if (FileStatus s = autokey_load_model(); !s) return s;
     Recognizer* r = g_autokeyModel.recognizer;
     const std::vector<std::string>& phones = recognizer_phones(r);
 
-    std::vector<TextWord> words;
+    const bool useText = best != AutokeyMethod::PhonesOnly;
+    const std::vector<TextWord> words = useText ? dialogue_words(text) : std::vector<TextWord>{};
     std::string unknown;
-    const std::vector<bool> clauseEnds = text_clause_ends(text);
-    for (const std::string& w : split_text_words(text)) {
-        TextWord tw{w, recognizer_pronunciations(r, w), clauseEnds[words.size()]};
-        std::sort(tw.prons.begin(), tw.prons.end());
-        tw.prons.erase(std::unique(tw.prons.begin(), tw.prons.end()), tw.prons.end());
-        if (tw.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w;
-        words.push_back(tw);
-    }
+    for (const TextWord& w : words)
+        if (w.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w.text;
     if (!unknown.empty()) out->notes.push_back("words unknown to the dictionary, matched as free phones: " + unknown);
-    if (words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
+    if (useText && words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
         out->notes.push_back("the text holds no words: phones recognised without it");
 
     const std::vector<AudioPiece> pieces = cut_at_pauses(audio.samples, kPieceSeconds);
     out->pieces = static_cast<int>(pieces.size());
-    out->method = words.empty() ? AutokeyMethod::PhonesOnly : AutokeyMethod::PhoneGrammar;
+    out->method = words.empty() ? AutokeyMethod::PhonesOnly : std::min(best, AutokeyMethod::PhoneGrammar);
     size_t next = 0;
     std::vector<RecognizedSegment> segs;
     for (size_t p = 0; p < pieces.size(); ++p) {
@@ -228,12 +235,14 @@ FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text,
                 span.count = std::min(span.count, static_cast<size_t>(seconds * kMostWordsPerSecond) + 4);
                 span.mayEndEarly = true;
             }
+            const bool byPhones = best >= AutokeyMethod::PhoneGrammar;
             for (GrammarKind kind : {GrammarKind::Phones, GrammarKind::Words}) {
+                if (kind == GrammarKind::Phones && !byPhones) continue;
                 const std::string g = build_grammar(kind, words, span, phones, recognizer_phone_word);
                 if (!recognizer_decode_grammar(r, g, samples, count, &segs)) continue;
                 const int covered = accepted_words(kind, words, span, tokens_of(segs));
                 if (covered < 0) continue;
-                if (kind == GrammarKind::Phones) {
+                if (kind == GrammarKind::Phones || !byPhones) {
                     append_phones(segs, words, offset, &out->phones);
                 } else {
                     const auto [failed, all] = realign_phrases(r, words, next, segs, samples, count, offset, &out->phones);
@@ -322,10 +331,4 @@ void write_keys_to_track(PhonemeTrack& track, const std::vector<ProposedKey>& ke
     for (int f = firstFrame; f <= lastFrame; ++f) track[static_cast<size_t>(f)] = kNoKey;
     for (const ProposedKey& k : keys)
         if (k.frame >= firstFrame && k.frame <= lastFrame) track[static_cast<size_t>(k.frame)] = k.pose;
-}
-
-int audio_range_end(double seconds, double rate) {
-    const double ms = std::floor(seconds * 1000.0 + 1e-6);
-    const int end = static_cast<int>(ms / (1000.0 / rate)) - 1;
-    return std::min(end, kLastKeyFrame);
 }

@@ -10,6 +10,7 @@
 #include "anim/scene.h"
 #include "mesh/file_status.h"
 #include "tools/autokey_audio.h"
+#include "tools/autokey_grammar.h"
 #include "tools/phone_map.h"
 
 // How the sounds were found, best first; a proposal has the lowest level of its pieces.
@@ -41,10 +42,18 @@ FileStatus autokey_load_model(const std::string& modelDir = {});
 // The phones required by the loaded model (for checking a phone map); empty before loading.
 std::vector<std::string> autokey_model_phones();
 
+// The words of a dialogue text with every pronunciation the loaded model's dictionary
+// gives them, in its own order, so that a decoded "word(2)" stands for prons[1]; a word
+// it does not know (every word, before the model is loaded) has none.
+std::vector<TextWord> dialogue_words(const std::string& text);
+
 // Recognises the sounds of 16 kHz audio; text may be empty. `progress` (may be empty) is
-// told the pieces done out of the pieces in all.
+// told the pieces done out of the pieces in all. `best` is the most exact method tried:
+// WordGrammar aligns the text by its words only, each word's phones spread inside it;
+// PhonesOnly leaves the text aside.
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
-                              const std::function<void(int done, int total)>& progress = {});
+                              const std::function<void(int done, int total)>& progress = {},
+                              AutokeyMethod best = AutokeyMethod::PhoneGrammar);
 
 struct ProposedKey {
     int frame = 0;
@@ -55,12 +64,10 @@ struct ProposedKey {
 // at round(onset x rate) wherever the pose changes; of several sounds on one frame the
 // pose of higher priority (pose_priority) wins, then the longer sound; silences of at
 // least the map's pause length get the "SIL" pose, shorter ones and "-" phones none.
+// For a whole recording the range is the one GET "Audio file" sets:
+// 1 ... range_end_of_length(audio.lengthMs, rate) (anim/audio_time.h).
 std::vector<ProposedKey> place_keys(const std::vector<TimedPhone>& phones, const PhoneMap& map, double rate,
                                     int firstFrame, int lastFrame);
 
 // Replaces the keys of `track` in [firstFrame, lastFrame] by `keys`.
 void write_keys_to_track(PhonemeTrack& track, const std::vector<ProposedKey>& keys, int firstFrame, int lastFrame);
-
-// The frame range the editor gives audio of this length: 1 ... trunc(ms / (1000 / rate)) - 1,
-// at most 9999.
-int audio_range_end(double seconds, double rate);

@@ -66,6 +66,7 @@ SpeechAudioInfo read_speech_audio(const std::string& path, SpeechAudio* out) {
     out->sourceRate = format.samplerate;
     out->sourceChannels = format.channels;
     out->seconds = static_cast<double>(got) / format.samplerate;
+    out->lengthMs = static_cast<int>(std::min<sf_count_t>(got * 1000 / format.samplerate, sf_count_t{1} << 30));
     out->samples = resample_to_speech_rate(mono, format.samplerate);
     if (out->samples.empty()) {
         info.status = FileStatus::failure("cannot resample audio " + path);

@@ -16,6 +16,8 @@ struct SpeechAudio {
     int sourceRate = 0;                     // the file's own sample rate
     int sourceChannels = 0;
     double seconds = 0.0;                   // length of the file
+    int lengthMs = 0;                       // the same in whole milliseconds, truncated, as the
+                                            // sound player counts it (at most 2^30)
 };
 
 struct SpeechAudioInfo {

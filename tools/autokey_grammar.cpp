@@ -73,6 +73,9 @@ std::string alternatives(const std::vector<std::vector<std::string>>& prons,
                          std::string (*phoneWord)(const std::string&)) {
     std::string out = "(";
     for (size_t j = 0; j < prons.size(); ++j) {
+        // A pronunciation listed twice is one alternative; the list keeps its numbering.
+        if (std::find(prons.begin(), prons.begin() + static_cast<long>(j), prons[j]) != prons.begin() + static_cast<long>(j))
+            continue;
         out += j ? " | " : " ";
         for (size_t k = 0; k < prons[j].size(); ++k) out += (k ? " " : "") + phoneWord(prons[j][k]);
     }

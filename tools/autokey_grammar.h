@@ -9,7 +9,8 @@
 
 struct TextWord {
     std::string text;                                    // lower case, as looked up
-    std::vector<std::vector<std::string>> prons;         // empty: unknown to the dictionary
+    std::vector<std::vector<std::string>> prons;         // numbered as the dictionary numbers
+                                                         // them; empty: unknown to it
     bool endsClause = false;                             // followed by . , ; : ! ? or a dash
 };
 
@@ -50,5 +51,5 @@ int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, Grammar
 // The fewest phones a free run for an unknown word takes: half its letters, at least one.
 size_t unknown_min_phones(const std::string& word);
 
-// The pronunciation a decoded word token stands for: "word(2)" is the second one.
+// The pronunciation a decoded word token stands for: "word(2)" is the word's prons[1].
 const std::vector<std::string>* token_pronunciation(const std::vector<TextWord>& words, const DecodedToken& token);

@@ -1,5 +1,6 @@
 // parlimo-cli phonemes from outside: the sample line keyed into a new scene and into a
-// track of an existing scene, the rates, and the exit codes and messages of bad input.
+// track of an existing scene, the rates, the range of a new scene against the one
+// info --audio prints, and the exit codes and messages of bad input.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "tests/autokey/espeak_truth.h"
 
 #ifndef PARLIMO_CLI
 #error "PARLIMO_CLI must name the batch tool"
@@ -116,6 +118,47 @@ TEST_F(PhonemesCli, RateOfANewScene) {
     EXPECT_EQ(g_scene.frameRate, 25.0f);
     EXPECT_EQ(g_scene.rangeEnd, 210);
     EXPECT_GE(keys_on(0), 10);
+}
+
+// A new scene gets the range GET "Audio file" sets, as info --audio prints it: a sound
+// shorter than two frames too, and lengths on either side of a frame's start.
+TEST_F(PhonemesCli, NewSceneHasTheRangeInfoPrints) {
+    struct Case {
+        int sampleRate;
+        int samples;
+        const char* fps;
+        const char* lengthMs;   // what the file holds, in whole milliseconds
+    };
+    const Case cases[] = {
+        {16000, 1280, "30", "80"},        {16000, 164000, "30", "10250"}, {16000, 164256, "30", "10266"},
+        {16000, 164272, "30", "10267"},   {22050, 226380, "30", "10266"}, {16000, 163984, "24", "10249"},
+        {16000, 164000, "24", "10250"},   {16000, 163824, "25", "10239"}, {16000, 163840, "25", "10240"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.lengthMs) + "ms-" + std::to_string(c.sampleRate) + "-" + c.fps;
+        SCOPED_TRACE(name);
+        const std::string wav = path(name + ".wav"), scene = path(name + ".scene");
+        ASSERT_TRUE(write_wav(wav, std::vector<int16_t>(static_cast<size_t>(c.samples), 0), c.sampleRate));
+        const CliRun info = run_cli("info --audio " + wav + " --fps " + c.fps);
+        ASSERT_EQ(info.status, 0) << info.output;
+        std::istringstream lines(info.output);
+        std::string lengthLine, rangeLine;
+        std::getline(lines, lengthLine);
+        std::getline(lines, rangeLine);
+        EXPECT_EQ(lengthLine, std::string("length_ms ") + c.lengthMs);
+        ASSERT_EQ(rangeLine.rfind("range 1 ", 0), 0u) << info.output;
+
+        const CliRun r = run_cli("phonemes --audio " + wav + " --fps " + c.fps + " --out " + scene);
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::ifstream written(scene);
+        std::string sceneRange;
+        for (std::string line; std::getline(written, line);)
+            if (line.rfind("range ", 0) == 0) sceneRange = line;
+        EXPECT_EQ(sceneRange, rangeLine);
+        reset_scene();
+        ASSERT_TRUE(read_scene(scene.c_str()).status) << "the scene reader takes the range back";
+        EXPECT_EQ("range 1 " + std::to_string(g_scene.rangeEnd), rangeLine);
+    }
 }
 
 TEST_F(PhonemesCli, BadInputIsNamed) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/audio_time.h"
 #include "tools/autokey.h"
 #include "tools/autokey_grammar.h"
 
@@ -66,7 +67,7 @@ TEST(RecordedPrompts, KeysFollowTheWords) {
         ASSERT_TRUE(recognise_dialogue(audio, p.transcript, &proposal));
         aligned += proposal.method == AutokeyMethod::PhoneGrammar;
         const double rate = 30.0;
-        const int last = audio_range_end(audio.seconds, rate);
+        const int last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
         const std::vector<ProposedKey> keys = place_keys(proposal.phones, map, rate, 1, last);
         const size_t words = split_text_words(p.transcript).size();
         EXPECT_GE(keys.size(), 2 * words) << p.file << ": about one key per sound";

@@ -1,8 +1,8 @@
 // Recognition scored against ground truth: espeak-ng lines with pauses (1.5 s lead,
 // 1.2 s break, 2 s tail) across voices, speeds and frame rates, with and without their
-// text, and a long line that is cut into pieces; then real recorded prompts (Debian's
-// asterisk-core-sounds-en-wav) with their transcripts. Scores are per frame over the
-// range, the truth mapped through the shipped phone map.
+// text, aligned by words only and given a text of other words; a long line that is cut
+// into pieces; the sample's line; the dictionary's numbering of alternates. Scores are
+// per frame over the range, the truth mapped through the shipped phone map.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,8 +14,10 @@
 #include <map>
 #include <sstream>
 
+#include "anim/audio_time.h"
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
+#include "tools/autokey_grammar.h"
 #include "tools/autokey_recognizer.h"
 #include "tools/autokey_state.h"
 #include "tools/phone_map.h"
@@ -148,25 +150,41 @@ void PrintTo(const SpeechCase& c, std::ostream* os) { *os << c.name; }
 
 class SpokenLineTest : public ::testing::TestWithParam<SpeechCase> {};
 
-TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
-    const SpeechCase& c = GetParam();
-    const PhoneMap& map = shipped_map();
-    SpeakSpec spec{c.voice, c.wordsPerMinute, c.sentences};
+// A case spoken, written as a WAV file of its channels and read back, with the keys of
+// its truth over the range the audio sets.
+struct SpokenCase {
     SpokenLine line;
+    SpeechAudio audio;
+    int first = 1, last = 0;
+    std::vector<ProposedKey> truth;
+};
+
+void speak_case(const SpeechCase& c, SpokenCase* out) {
+    SpeakSpec spec{c.voice, c.wordsPerMinute, c.sentences};
     std::string why;
-    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
-    EXPECT_TRUE(line.unmapped.empty()) << "espeak-ng phonemes without an ARPAbet entry: " << join(line.unmapped);
+    ASSERT_TRUE(speak_line(spec, &out->line, &why)) << why;
+    EXPECT_TRUE(out->line.unmapped.empty()) << "espeak-ng phonemes without an ARPAbet entry: " << join(out->line.unmapped);
 
     const std::string wav = temp_path(std::string(c.name) + ".wav");
-    ASSERT_TRUE(write_wav(wav, line.samples, line.rate, c.channels));
-    SpeechAudio audio;
-    const SpeechAudioInfo info = read_speech_audio(wav, &audio);
+    ASSERT_TRUE(write_wav(wav, out->line.samples, out->line.rate, c.channels));
+    const SpeechAudioInfo info = read_speech_audio(wav, &out->audio);
     std::remove(wav.c_str());
     ASSERT_TRUE(info.status) << info.status.message;
     EXPECT_TRUE(info.warning.empty()) << "espeak-ng speaks at 22050 Hz: " << info.warning;
 
-    const int first = 1, last = audio_range_end(audio.seconds, c.rate);
-    const std::vector<ProposedKey> truth = place_keys(line.truth, map, c.rate, first, last);
+    out->last = range_end_of_length(out->audio.lengthMs, static_cast<float>(c.rate));
+    out->truth = place_keys(out->line.truth, shipped_map(), c.rate, out->first, out->last);
+}
+
+TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
+    const SpeechCase& c = GetParam();
+    const PhoneMap& map = shipped_map();
+    SpokenCase s;
+    ASSERT_NO_FATAL_FAILURE(speak_case(c, &s));
+    const SpeechAudio& audio = s.audio;
+    const SpokenLine& line = s.line;
+    const int first = s.first, last = s.last;
+    const std::vector<ProposedKey>& truth = s.truth;
 
     PhoneProposal withText;
     ASSERT_TRUE(recognise_dialogue(audio, join(c.sentences), &withText));
@@ -192,6 +210,53 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
                 100 * loudAgree);
     EXPECT_GE(draftAgree, 0.55);
     EXPECT_GE(draftAgree, loudAgree + 0.10);
+}
+
+// Aligned by its words alone, the fallback where the phones of the text do not fit, each
+// word's phones spread inside it: the keys still follow the words, a little below the
+// phone alignment (87-89 % of the frames): 83-89 % measured.
+TEST_P(SpokenLineTest, AlignedByWordsTheKeysFollowTheWords) {
+    const SpeechCase& c = GetParam();
+    const PhoneMap& map = shipped_map();
+    SpokenCase s;
+    ASSERT_NO_FATAL_FAILURE(speak_case(c, &s));
+    PhoneProposal byWords;
+    ASSERT_TRUE(recognise_dialogue(s.audio, join(c.sentences), &byWords, {}, AutokeyMethod::WordGrammar));
+    EXPECT_EQ(byWords.method, AutokeyMethod::WordGrammar);
+    const std::vector<ProposedKey> keys = place_keys(byWords.phones, map, c.rate, s.first, s.last);
+    int runs = 0;
+    const double agree = agreement(keys, s.truth, s.first, s.last);
+    const double closures = closures_found(s.line.truth, keys, map, c.rate, &runs);
+    std::printf("[%s] aligned by words: agreement %.1f %%, lip closures %.1f %% of %d\n", c.name, 100 * agree,
+                100 * closures, runs);
+    EXPECT_GE(agree, 0.70);
+    EXPECT_GE(closures, 0.85);
+}
+
+// The text of another line, words the audio does not hold: neither grammar takes it, and
+// the phones are those recognised without a text, with a note that says so. Asked for
+// phones only, the line's own text is left aside the same way, without a note.
+TEST_P(SpokenLineTest, ATextOfOtherWordsFallsBackToPhones) {
+    const SpeechCase& c = GetParam();
+    SpokenCase s;
+    ASSERT_NO_FATAL_FAILURE(speak_case(c, &s));
+    size_t at = 0;
+    while (std::string(kCases[at].name) != c.name) ++at;
+    const SpeechCase& other = kCases[(at + 1) % std::size(kCases)];
+    PhoneProposal draft, wrong, phonesOnly;
+    ASSERT_TRUE(recognise_dialogue(s.audio, "", &draft));
+    ASSERT_TRUE(recognise_dialogue(s.audio, join(other.sentences), &wrong));
+    ASSERT_TRUE(recognise_dialogue(s.audio, join(c.sentences), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
+    EXPECT_EQ(join(wrong.notes), "the text did not fit the sound: phones recognised without it");
+    EXPECT_EQ(join(phonesOnly.notes), "");
+    for (const PhoneProposal* p : {&wrong, &phonesOnly}) {
+        EXPECT_EQ(p->method, AutokeyMethod::PhonesOnly) << join(p->notes);
+        ASSERT_EQ(p->phones.size(), draft.phones.size());
+        for (size_t i = 0; i < draft.phones.size(); ++i) {
+            EXPECT_EQ(p->phones[i].phone, draft.phones[i].phone) << i;
+            EXPECT_DOUBLE_EQ(p->phones[i].start, draft.phones[i].start) << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
@@ -236,7 +301,7 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar) << join(p.notes);
 
     const double rate = 30.0;
-    const int first = 1, last = audio_range_end(audio.seconds, rate);
+    const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     const std::vector<ProposedKey> truth = place_keys(line.truth, map, rate, first, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, first, last);
     int runs = 0;
@@ -284,7 +349,7 @@ TEST(SampleLine, KeysAgreeWithItsPhonemes) {
     ASSERT_TRUE(recognise_dialogue(audio, text.str(), &p));
     EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar);
     const double rate = 30.0;
-    const int last = audio_range_end(audio.seconds, rate);
+    const int last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     EXPECT_EQ(last, 252) << "the range of the sample's take";
     const std::vector<ProposedKey> truthKeys = place_keys(truth, map, rate, 1, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, 1, last);
@@ -302,6 +367,45 @@ TEST(SampleLine, KeysAgreeWithItsPhonemes) {
                 100 * agree, 100 * outside, 100 * onsets, 100 * closures, runs);
     EXPECT_NE(join(p.notes).find("parlimo"), std::string::npos);
     EXPECT_GE(outside, 0.75);
+}
+
+// A word token the word grammar decodes names its pronunciation by the dictionary's own
+// numbering: "to(2)" is the second "to" line of the dictionary file, whatever their order
+// sorted would be.
+TEST(Grammar, DecodedAlternateIsTheDictionarysOwn) {
+    ASSERT_TRUE(autokey_load_model());
+    const char* const kWordsWithAlternates[] = {"to", "and", "either"};
+    std::string text;
+    for (const char* w : kWordsWithAlternates) text += std::string(w) + " ";
+    const std::vector<TextWord> words = dialogue_words(text);
+    ASSERT_EQ(words.size(), std::size(kWordsWithAlternates));
+    const std::string dictPath = g_autokeyModel.modelDir + "/cmudict-en-us.dict";
+    std::ifstream dict(dictPath);
+    ASSERT_TRUE(dict) << dictPath;
+    std::map<std::string, std::vector<std::vector<std::string>>> lines;   // word -> its lines in file order
+    std::map<std::string, std::vector<std::string>> keys;                 // word -> "to", "to(2)", ...
+    for (std::string line; std::getline(dict, line);) {
+        std::istringstream fields(line);
+        std::string key, phone;
+        fields >> key;
+        const std::string base = key.substr(0, key.find('('));
+        if (std::find(std::begin(kWordsWithAlternates), std::end(kWordsWithAlternates), base) ==
+            std::end(kWordsWithAlternates))
+            continue;
+        std::vector<std::string> phones;
+        while (fields >> phone && phone[0] != '#') phones.push_back(phone);
+        lines[base].push_back(phones);
+        keys[base].push_back(key);
+    }
+    for (const char* w : kWordsWithAlternates) {
+        ASSERT_GE(lines[w].size(), 2u) << w << " has alternates in " << dictPath;
+        EXPECT_FALSE(std::is_sorted(lines[w].begin(), lines[w].end())) << w << ": sorted, the case shows nothing";
+        for (size_t n = 0; n < keys[w].size(); ++n) {
+            const std::vector<std::string>* pron = token_pronunciation(words, {keys[w][n], ""});
+            ASSERT_NE(pron, nullptr) << keys[w][n];
+            EXPECT_EQ(join(*pron), join(lines[w][n])) << keys[w][n];
+        }
+    }
 }
 
 // The speech model is loaded once per process: recognising again reuses it; a missing

@@ -163,14 +163,6 @@ TEST(PlaceKeys, WritingReplacesTheTrackInsideTheRangeOnly) {
     EXPECT_EQ(track[10000], 51);
 }
 
-TEST(PlaceKeys, RangeOfAudio) {
-    EXPECT_EQ(audio_range_end(10.25, 30.0), 306);
-    EXPECT_EQ(audio_range_end(8.448, 30.0), 252);
-    EXPECT_EQ(audio_range_end(8.448, 24.0), 201);
-    EXPECT_EQ(audio_range_end(8.448, 25.0), 210);
-    EXPECT_EQ(audio_range_end(400.0, 30.0), 9999);
-}
-
 TEST(Grammar, TextWords) {
     EXPECT_EQ(split_text_words("Hello! I'm the Parlimo sample-head."),
               (std::vector<std::string>{"hello", "i'm", "the", "parlimo", "sample", "head"}));
@@ -253,6 +245,13 @@ TEST(Grammar, Texts) {
     ASSERT_NE(token_pronunciation(kWords, {"the(2)", ""}), nullptr);
     EXPECT_EQ(*token_pronunciation(kWords, {"the(2)", ""}), (std::vector<std::string>{"DH", "IY"}));
     EXPECT_EQ(token_pronunciation(kWords, {"zork", ""}), nullptr);
+
+    // A pronunciation listed twice is offered once, and the ones after it keep their numbers.
+    const std::vector<TextWord> twice = {{"a", {{"AH"}, {"AH"}, {"EY"}}}};
+    const std::string once = build_grammar(GrammarKind::Phones, twice, {0, 1, false}, p, spell);
+    EXPECT_NE(once.find("= [ p_SIL ] ( p_AH | p_EY ) [ p_SIL ];"), std::string::npos) << once;
+    ASSERT_NE(token_pronunciation(twice, {"a(3)", ""}), nullptr);
+    EXPECT_EQ(*token_pronunciation(twice, {"a(3)", ""}), (std::vector<std::string>{"EY"}));
 }
 
 std::vector<int16_t> tone(double seconds, int rate, double hz, double amplitude = 8000.0) {
@@ -288,6 +287,7 @@ TEST(Audio, FilesReadMixedAndResampled) {
     EXPECT_EQ(a.sourceChannels, 2);
     EXPECT_EQ(a.sourceRate, 44100);
     EXPECT_NEAR(a.seconds, 2.0, 1e-6);
+    EXPECT_EQ(a.lengthMs, 2000);
     EXPECT_NEAR(static_cast<double>(a.samples.size()), 32000.0, 2.0);
     int16_t peak = 0;
     for (int16_t s : a.samples) peak = std::max<int16_t>(peak, s);
