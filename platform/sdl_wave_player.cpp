@@ -49,6 +49,7 @@ struct SdlWavePlayer {
     int64_t frames = 0;
     int channels = 0;
     int rate = 0;
+    int lengthMs = 0;            // the file's own length, before the change of rate
     SdlWaveTransport transport;
     WaveClock clock;             // used when no device opened
 };
@@ -191,6 +192,9 @@ bool wave_open(const char* path, std::string* problem) {
     DecodedSound sound;
     if (!decode_sound_file(path, &sound, problem)) return false;
     std::vector<float> samples;
+    // The length is the file's: a resampler's output may end a sample early or late,
+    // which could move a range end that falls on a millisecond's edge.
+    const int lengthMs = static_cast<int>(sound_length_ms(sound.info));
     int64_t frames = sound.info.frames;
     int channels = sound.info.channels, rate = sound.info.rate;
     if (p.device) {
@@ -214,6 +218,7 @@ bool wave_open(const char* path, std::string* problem) {
         p.frames = frames;
         p.channels = channels;
         p.rate = rate;
+        p.lengthMs = lengthMs;
         p.transport.playing = false;
         p.transport.standing = p.transport.cursor = p.transport.target = 0;
         p.open = true;
@@ -243,7 +248,7 @@ bool wave_is_open() {
 }
 
 int wave_length_ms() {
-    return g_sdl_wave.open ? ms_of_frames(g_sdl_wave.frames) : 0;
+    return g_sdl_wave.open ? g_sdl_wave.lengthMs : 0;
 }
 
 int wave_position_ms() {

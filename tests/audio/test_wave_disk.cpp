@@ -105,6 +105,7 @@ TEST_F(DiskPlayer, OtherRatesAreResampled) {
     std::string problem;
     ASSERT_TRUE(wave_open(path("sine.wav").c_str(), &problem)) << problem;
     EXPECT_EQ(wave_sound().rate, kRate);
+    EXPECT_EQ(wave_length_ms(), 500) << "the file's own length, whatever the resampler gave";
     const size_t before = disk_device_samples().size();
     wave_seek(0);
     wave_play_to(500);
