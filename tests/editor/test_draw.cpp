@@ -380,7 +380,7 @@ TEST_F(DrawTest, TextDoesNotMoveTheTextPosition) {
 
 TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
     show_status("Loading head.obj.");
-    EXPECT_STREQ(g_status.lastMessage, "Loading head.obj.");
+    EXPECT_EQ(g_status.lastMessage, "Loading head.obj.");
     for (int swaps = 0; swaps < 3; ++swaps) {
         for (GlBuffer b : {BufferFront, BufferBack}) {
             EXPECT_EQ(driver::pixel(b, 1200, 110), (kStatusBox)) << "swap " << swaps;
@@ -392,7 +392,7 @@ TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
 
 TEST_F(DrawTest, DrawStatusShowsOnlyAfterTheCallerSwaps) {
     draw_status("PREVIEW MODE hit <esc> to exit");
-    EXPECT_STREQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
+    EXPECT_EQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
     EXPECT_EQ(find_ink(BufferFront, 478, 55, 400, 25, kStatusText).count, 0);
     EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), kBackground);
     EXPECT_GT(find_ink(BufferBack, 478, 55, 400, 25, kStatusText).count, 30);
@@ -403,11 +403,13 @@ TEST_F(DrawTest, DrawStatusShowsOnlyAfterTheCallerSwaps) {
 
 TEST_F(DrawTest, StatusOfTheLastMessageItselfAndOfLongTexts) {
     show_status("first");
-    show_status(g_status.lastMessage);   // redraws pass the buffer itself back in
-    EXPECT_STREQ(g_status.lastMessage, "first");
+    show_status(g_status.lastMessage.c_str());   // redraws pass the record itself back in
+    EXPECT_EQ(g_status.lastMessage, "first");
+    draw_status(g_status.lastMessage.c_str());
+    EXPECT_EQ(g_status.lastMessage, "first");
     std::string longText(2000, 'x');
     show_status(longText.c_str());
-    EXPECT_EQ(std::string(g_status.lastMessage), longText.substr(0, kStatusMessageMax - 1));
+    EXPECT_EQ(g_status.lastMessage, longText) << "kept whole, however long";
 }
 
 TEST_F(DrawTest, ALongPathIsShortenedInItsMiddleAndTheReasonStaysInTheBox) {
