@@ -254,7 +254,7 @@ std::string open_audio_file(const std::string& path) {
     g_audio.loaded = 0;
     audio_load(path.c_str());
     // The loader says on the status line why a file did not open.
-    std::string problem = g_audio.loaded ? "" : std::string(g_status.lastMessage);
+    std::string problem = g_audio.loaded ? "" : g_status.lastMessage;
     g_scene.currentFrame = 1;
     refresh_timeline();
     g_command_flags.getAudio = 0;

@@ -132,7 +132,7 @@ void key_escape_preview() {
     g_app.state = Idle;
     g_app.returnState = Idle;
     free_preview_frames();
-    g_status.lastMessage[0] = '\0';
+    g_status.lastMessage.clear();
     redraw_screen_full();
     g_view.fullDetail = 0;
 }

@@ -65,7 +65,7 @@ int capture_preview() {
 void preview_command() {
     rebuild_key_lists();
     if (capture_preview()) {
-        g_status.lastMessage[0] = '\0';
+        g_status.lastMessage.clear();
         show_status("");
         swap_frame();
         show_status("");

@@ -63,7 +63,7 @@ void compose_full() {
         g_view.solid = 1;
         set_main_view();
         draw_main_view(view_mode(false));
-        draw_status(g_status.lastMessage);
+        draw_status(g_status.lastMessage.c_str());
         draw_pose_panel();
     }
     g_app.resizeMarker = 0;
@@ -78,7 +78,7 @@ void compose_full() {
 void compose_partial() {
     if (g_app.returnState != PreviewPaused) {
         compose_editing_frame(false);
-        draw_status(g_status.lastMessage);
+        draw_status(g_status.lastMessage.c_str());
         set_main_view();
         draw_main_view(view_mode(false));
     }

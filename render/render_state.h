@@ -40,7 +40,6 @@ struct FontBlock {
 };
 extern FontBlock g_font;
 
-constexpr int kStatusMessageMax = 512;
 // The process. The status box is placed by the timeline row (120 units right of its
 // last button, the row's bottom, the height of its buttons); the last message shown
 // there is painted again by every full redraw.
@@ -48,7 +47,9 @@ struct StatusLine {
     int left = 470;
     int bottom = 49;
     int height = 70;
-    char lastMessage[kStatusMessageMax] = {};
+    // Whole, however long: a path of the longest length the commands take plus its
+    // reason must look the same after a redraw as when it was first shown.
+    std::string lastMessage;
     std::string shown;         // the last message as painted: in the font's codes, fitted to the box
 };
 extern StatusLine g_status;

@@ -3,7 +3,6 @@
 // pixel size whatever the window size, while the layout around it scales.
 #include <GL/gl.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/font.h"
@@ -51,9 +50,8 @@ int text_pixel_width(const char* text) {
 }
 
 static void remember_status(const char* message) {
-    if (message == g_status.lastMessage) return;
-    std::strncpy(g_status.lastMessage, message ? message : "", kStatusMessageMax - 1);
-    g_status.lastMessage[kStatusMessageMax - 1] = '\0';
+    if (message == g_status.lastMessage.c_str()) return;
+    g_status.lastMessage = message ? message : "";
 }
 
 // One look for the status line, whoever paints it: a message shown while a long

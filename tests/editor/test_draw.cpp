@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "render/draw.h"
@@ -315,7 +317,6 @@ TEST_F(DrawTest, Utf8TextDrawsTheWindows1252GlyphsOrAQuestionMark) {
         {"\xC3\xA9", nullptr},                // e acute
         {"\xC3\xBF", nullptr},                // y diaeresis, the last code
         {"A\x07" "B", "AB"},                  // controls are empty
-        {"\xC3\xBC", "\xC3\xBC"},             // "ü" is one glyph, not two for its bytes
         {"A\xE6\x97\xA5" "B", "A?B"},          // no glyph in the font
         {"A\xFC" "B", "A?B"},                 // a Latin-1 byte is no UTF-8
     };
@@ -334,13 +335,48 @@ TEST_F(DrawTest, Utf8TextDrawsTheWindows1252GlyphsOrAQuestionMark) {
             EXPECT_EQ(driver::read(BufferBack, 90, 290, 80, 30), drawn) << c.text;
         }
     }
-    // "ü" as its Windows-1252 glyph differs from the two glyphs its UTF-8 bytes would make.
-    clear_both(kBackground);
-    set_color(255, 255, 255);
-    set_text_pos(100, 300);
-    draw_text("\xC3\xBC");
-    const Ink one = find_ink(BufferBack, 90, 290, 80, 30, {255, 255, 255});
-    EXPECT_LT(one.maxX - one.minX, 10);
+}
+
+// Windows-1252 codes straight from the font's glyph lists, where draw_text would start
+// for the text position (x, y): what the conversion to the font's codes must come to.
+void draw_codes_directly(int x, int y, const std::string& codes, Rgb colour) {
+    draw_text("");   // builds the font
+    reset_2d();
+    set_color(colour.r, colour.g, colour.b);
+    glRasterPos2i(x + 2, y);
+    glListBase(g_font.base);
+    glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+    glListBase(0);
+}
+
+// Which pixels of a box hold `colour`, row by row.
+std::vector<bool> ink_mask(GlBuffer b, int x, int y, int w, int h, Rgb colour) {
+    std::vector<bool> mask;
+    for (const Rgb& c : driver::read(b, x, y, w, h)) mask.push_back(c == colour);
+    return mask;
+}
+
+TEST_F(DrawTest, UmlautDrawsTheFontsGlyphOfItsWindows1252Code) {
+    const Rgb white{255, 255, 255};
+    auto text_drawn = [&](const char* utf8) {
+        clear_both(kBackground);
+        set_color(white.r, white.g, white.b);
+        set_text_pos(100, 300);
+        draw_text(utf8);
+        return driver::read(BufferBack, 90, 290, 80, 30);
+    };
+    auto codes_drawn = [&](const std::string& codes) {
+        clear_both(kBackground);
+        draw_codes_directly(100, 300, codes, white);
+        return driver::read(BufferBack, 90, 290, 80, 30);
+    };
+    const std::vector<Rgb> glyph = codes_drawn("\xFC");
+    ASSERT_GT(find_ink(BufferBack, 90, 290, 80, 30, white).count, 10) << "the font has no glyph at 0xFC";
+    EXPECT_TRUE(text_drawn("\xC3\xBC") == glyph) << "UTF-8 C3 BC is the glyph of code 0xFC";
+    // Its bytes taken as codes would draw "Ã¼"; without its accent it would be "u".
+    EXPECT_TRUE(codes_drawn("\xC3\xBC") == text_drawn("\xC3\x83\xC2\xBC"));
+    EXPECT_FALSE(text_drawn("\xC3\xBC") == codes_drawn("\xC3\xBC")) << "drawn as its two bytes";
+    EXPECT_FALSE(text_drawn("\xC3\xBC") == text_drawn("u")) << "drawn without its accent";
 }
 
 TEST_F(DrawTest, CodesTheFontLeavesUndefinedHaveEmptyLists) {
@@ -380,7 +416,7 @@ TEST_F(DrawTest, TextDoesNotMoveTheTextPosition) {
 
 TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
     show_status("Loading head.obj.");
-    EXPECT_STREQ(g_status.lastMessage, "Loading head.obj.");
+    EXPECT_EQ(g_status.lastMessage, "Loading head.obj.");
     for (int swaps = 0; swaps < 3; ++swaps) {
         for (GlBuffer b : {BufferFront, BufferBack}) {
             EXPECT_EQ(driver::pixel(b, 1200, 110), (kStatusBox)) << "swap " << swaps;
@@ -392,7 +428,7 @@ TEST_F(DrawTest, ShowStatusSurvivesLaterSwaps) {
 
 TEST_F(DrawTest, DrawStatusShowsOnlyAfterTheCallerSwaps) {
     draw_status("PREVIEW MODE hit <esc> to exit");
-    EXPECT_STREQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
+    EXPECT_EQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
     EXPECT_EQ(find_ink(BufferFront, 478, 55, 400, 25, kStatusText).count, 0);
     EXPECT_EQ(driver::pixel(BufferFront, 1200, 110), kBackground);
     EXPECT_GT(find_ink(BufferBack, 478, 55, 400, 25, kStatusText).count, 30);
@@ -403,11 +439,24 @@ TEST_F(DrawTest, DrawStatusShowsOnlyAfterTheCallerSwaps) {
 
 TEST_F(DrawTest, StatusOfTheLastMessageItselfAndOfLongTexts) {
     show_status("first");
-    show_status(g_status.lastMessage);   // redraws pass the buffer itself back in
-    EXPECT_STREQ(g_status.lastMessage, "first");
+    show_status(g_status.lastMessage.c_str());   // redraws pass the record itself back in
+    EXPECT_EQ(g_status.lastMessage, "first");
+    draw_status(g_status.lastMessage.c_str());
+    EXPECT_EQ(g_status.lastMessage, "first");
     std::string longText(2000, 'x');
     show_status(longText.c_str());
-    EXPECT_EQ(std::string(g_status.lastMessage), longText.substr(0, kStatusMessageMax - 1));
+    EXPECT_EQ(g_status.lastMessage, longText) << "kept whole, however long";
+}
+
+TEST_F(DrawTest, APathWithAnUmlautShowsItsGlyphOnTheStatusLine) {
+    const int x = g_status.left + 10, y = g_status.bottom + 14, w = 1275 - g_status.left, h = g_status.height;
+    clear_both(kBackground);
+    draw_codes_directly(x, y, "Loading /home/j\xFCrgen/head.obj.", kStatusText);
+    const std::vector<bool> want = ink_mask(BufferBack, g_status.left, g_status.bottom, w, h, kStatusText);
+    ASSERT_GT(std::count(want.begin(), want.end(), true), 100);
+    show_status("Loading /home/j\xC3\xBCrgen/head.obj.");
+    EXPECT_TRUE(ink_mask(BufferFront, g_status.left, g_status.bottom, w, h, kStatusText) == want);
+    EXPECT_TRUE(ink_mask(BufferBack, g_status.left, g_status.bottom, w, h, kStatusText) == want);
 }
 
 TEST_F(DrawTest, ALongPathIsShortenedInItsMiddleAndTheReasonStaysInTheBox) {

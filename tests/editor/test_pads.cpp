@@ -246,7 +246,7 @@ TEST_F(PadTest, ClearingAPerformanceSaysWhichGroupAndHowToGetItBack) {
     g_scene.groups[2].enabled = true;
     driver::tap(kScanC);
     EXPECT_FALSE(g_scene.groups[2].enabled);
-    EXPECT_STREQ(g_status.lastMessage, "cleared the performance of lids: ctrl+Z brings it back");
+    EXPECT_EQ(g_status.lastMessage, "cleared the performance of lids: ctrl+Z brings it back");
     driver::tap(kScanC);
-    EXPECT_STREQ(g_status.lastMessage, "lids has no performance to clear");
+    EXPECT_EQ(g_status.lastMessage, "lids has no performance to clear");
 }

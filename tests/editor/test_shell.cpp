@@ -360,7 +360,7 @@ TEST_F(ShellTest, EscapeLeavesPreviewAndForgetsTheStatus) {
     driver::tap(kScanEscape);
     EXPECT_EQ(g_app.state, Idle);
     EXPECT_EQ(g_app.returnState, Idle);
-    EXPECT_STREQ(g_status.lastMessage, "");
+    EXPECT_EQ(g_status.lastMessage, "");
     EXPECT_EQ(g_view.fullDetail, 0);
     EXPECT_EQ(slot(SlotTransportStop), 1);
 }

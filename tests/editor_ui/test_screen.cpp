@@ -2,6 +2,7 @@
 // their lock, hide and refit, the build line, the middle panels and both compositions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,15 +188,15 @@ TEST_F(UiTest, HoveringAGroupRowNamesItsGroupAndAFacelessRowIsGreyed) {
         show_status("elsewhere");
         ui::move_to(200, 500);
         ui::move_to(10 + 20 + 9, 930 - 20 * r.row + 9);
-        EXPECT_STREQ(g_status.lastMessage, r.status);
+        EXPECT_EQ(g_status.lastMessage, r.status);
     }
     // Staying on a row says nothing again.
     show_status("elsewhere");
     ui::move_to(10 + 40 + 9, 930 - 20 * 0 + 9);
-    EXPECT_STREQ(g_status.lastMessage, "elsewhere");
+    EXPECT_EQ(g_status.lastMessage, "elsewhere");
     // A click changes the state and the status line follows it.
     ui::click(10 + 40 + 9, 930 + 9);
-    EXPECT_STREQ(g_status.lastMessage, "lips: hidden");
+    EXPECT_EQ(g_status.lastMessage, "lips: hidden");
     // The faceless row is flat grey, its chosen state a darker grey; the others bevelled.
     for (GlBuffer b : {BufferBack, BufferFront}) {
         EXPECT_EQ(group_button_centre(b, 1, 0), kGreyedButtonChosen);
@@ -267,7 +268,7 @@ TEST_F(UiTest, PreviewCompositionReplacesTheEditingScreen) {
     g_app.state = Idle;
     g_app.returnState = PreviewPaused;
     redraw_screen_partial();
-    EXPECT_STREQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
+    EXPECT_EQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
     EXPECT_EQ(ui::pixel(BufferFront, 300, 600), kSunkenFill);
 }
 
@@ -348,4 +349,57 @@ TEST_F(UiTest, TheStatusLineLooksTheSameWhateverPaintedIt) {
     invalidate_window(g_shell.window);
     ui::pump();
     EXPECT_TRUE(status_box(BufferFront) == running) << "after a paint";
+}
+
+namespace {
+
+// The status box's ink, column by column from the left, each column its rows of status
+// text from the bottom ('#' ink, '.' none); the blank columns on either side dropped.
+std::vector<std::string> status_ink_columns(GlBuffer b) {
+    const std::vector<unsigned char> raw =
+        ui::read_box(b, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
+    const int w = virtual_to_pixel_x(1275) - virtual_to_pixel_x(g_status.left) + 1;
+    const int h = static_cast<int>(raw.size() / 3) / w;
+    std::vector<std::string> columns(static_cast<size_t>(w), std::string(static_cast<size_t>(h), '.'));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &raw[static_cast<size_t>(3 * (y * w + x))];
+            if (p[0] == kStatusText.r && p[1] == kStatusText.g && p[2] == kStatusText.b)
+                columns[static_cast<size_t>(x)][static_cast<size_t>(y)] = '#';
+        }
+    const std::string blank(static_cast<size_t>(h), '.');
+    while (!columns.empty() && columns.back() == blank) columns.pop_back();
+    size_t first = 0;
+    while (first < columns.size() && columns[first] == blank) ++first;
+    return std::vector<std::string>(columns.begin() + static_cast<std::ptrdiff_t>(first), columns.end());
+}
+
+bool ends_with(const std::vector<std::string>& all, const std::vector<std::string>& tail) {
+    return !tail.empty() && tail.size() <= all.size() && std::equal(tail.rbegin(), tail.rend(), all.rbegin());
+}
+
+}  // namespace
+
+TEST_F(UiTest, APathOfTheLongestLengthKeepsItsReasonAfterAFullRedraw) {
+    const std::string reason = ": Input/output error";
+    std::string path = "/home/anna";
+    while (path.size() < 470) path += "/takes/scene" + std::to_string(path.size());
+    path += "/head.0001.obj";
+    ASSERT_GE(path.size(), 480u);
+    ASSERT_LE(path.size(), 499u) << "longer than the commands take";
+    // The reason alone, as the status line paints it, is what the box must end with.
+    draw_status(reason.c_str());
+    const std::vector<std::string> reasonInk = status_ink_columns(BufferBack);
+    ASSERT_GT(reasonInk.size(), 50u);
+
+    const std::string message = "cannot write " + path + reason;
+    show_status(message.c_str());
+    const std::vector<std::string> shown = status_ink_columns(BufferFront);
+    EXPECT_TRUE(ends_with(shown, reasonInk)) << "as shown";
+    redraw_screen_full();
+    EXPECT_EQ(g_status.lastMessage, message);
+    for (GlBuffer b : {BufferFront, BufferBack}) {
+        EXPECT_TRUE(ends_with(status_ink_columns(b), reasonInk)) << "after a full redraw, buffer " << b;
+        EXPECT_TRUE(status_ink_columns(b) == shown) << "after a full redraw, buffer " << b;
+    }
 }

@@ -378,17 +378,17 @@ TEST_F(Sculpting, AChangeLargerThanTheHistoryHoldsSaysItCannotBeUndone) {
     circle(mouth, 40);
     right_drag(0, 20);
     EXPECT_EQ(history_undo_count(), 1u);
-    EXPECT_STREQ(g_status.lastMessage, "before the drag");
+    EXPECT_EQ(g_status.lastMessage, "before the drag");
 }
 
 TEST_F(Sculpting, StabilisePutsEveryPoseAnchorOnTheWorkingShape) {
     ui::choose(MenuEdit, EditStabilize);
-    EXPECT_STREQ(g_status.lastMessage, "no anchor vertex: select with both mouse buttons first");
+    EXPECT_EQ(g_status.lastMessage, "no anchor vertex: select with both mouse buttons first");
     // A selection anchored on vertex 0 aligns nothing either, and says so.
     g_sculpt.anchor = 0;
     const std::vector<Vec3> pose3 = slot_copy(3);
     ui::choose(MenuEdit, EditStabilize);
-    EXPECT_STREQ(g_status.lastMessage, "stabilize poses does not align on vertex 0: select around another vertex");
+    EXPECT_EQ(g_status.lastMessage, "stabilize poses does not align on vertex 0: select around another vertex");
     EXPECT_TRUE(std::memcmp(g_poses.slot(3), pose3.data(), sizeof(Vec3) * pose3.size()) == 0);
     // The top of the head: the scalp's centre.
     const int scalp = find_group("scalp");
@@ -471,7 +471,7 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
             EXPECT_NE(g_scene.groups[0].padX[5], 0.0f);
         }
         if (std::string(s.label) == "clear performances") {
-            EXPECT_STREQ(g_status.lastMessage, "cleared the performance of group0: ctrl+Z brings it back");
+            EXPECT_EQ(g_status.lastMessage, "cleared the performance of group0: ctrl+Z brings it back");
         }
         if (std::string(s.label) == "clear phonemes") {
             EXPECT_FALSE(track_has_keys(0)) << "the key at frame 1 went";
@@ -489,7 +489,7 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
         }
     }
     ctrl_z(false);
-    EXPECT_STREQ(g_status.lastMessage, "nothing to undo");
+    EXPECT_EQ(g_status.lastMessage, "nothing to undo");
     for (size_t i = 0; i < labels.size(); ++i) {
         ctrl_z(true);
         EXPECT_EQ(std::string(g_status.lastMessage), "redone: " + labels[i]);
@@ -497,7 +497,7 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
                                                    << first_difference(everything(), states[i + 1]);
     }
     ctrl_z(true);
-    EXPECT_STREQ(g_status.lastMessage, "nothing to redo");
+    EXPECT_EQ(g_status.lastMessage, "nothing to redo");
 }
 
 TEST_F(Sculpting, BothButtonsDuringADragEndItAsOneChange) {
@@ -516,7 +516,7 @@ TEST_F(Sculpting, BothButtonsDuringADragEndItAsOneChange) {
     ASSERT_EQ(history_undo_count(), 1u);
     EXPECT_FALSE(everything() == before);
     ctrl_z(false);
-    EXPECT_STREQ(g_status.lastMessage, "undone: Translate");
+    EXPECT_EQ(g_status.lastMessage, "undone: Translate");
     EXPECT_TRUE(everything() == before);
 }
 
@@ -529,7 +529,7 @@ TEST_F(Sculpting, LoadingAModelClearsTheHistory) {
     EXPECT_EQ(g_sculpt.anchor, -1);
     EXPECT_TRUE(weighted().empty());
     ctrl_z(false);
-    EXPECT_STREQ(g_status.lastMessage, "nothing to undo");
+    EXPECT_EQ(g_status.lastMessage, "nothing to undo");
     // Z without ctrl is no undo.
     circle(mouth, 40);
     right_drag(60, 0);

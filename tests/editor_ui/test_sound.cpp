@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "anim/scene.h"
@@ -110,7 +109,7 @@ TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     EXPECT_EQ(g_scene.rangeEnd, 306);
     EXPECT_EQ(g_scene.currentFrame, 1);
     EXPECT_EQ(g_command_flags.getAudio, 0);
-    EXPECT_STREQ(g_status.lastMessage, "") << "a device that plays needs no word";
+    EXPECT_EQ(g_status.lastMessage, "") << "a device that plays needs no word";
 }
 
 // The mended fault: the file is refused on the status line, and audio stays off.
@@ -122,7 +121,7 @@ TEST_F(SoundUi, AFileThatIsNoSoundSaysSo) {
     g_scene.rangeEnd = 50;
     get_audio(notes);
     EXPECT_EQ(g_audio.loaded, 0);
-    EXPECT_NE(std::strstr(g_status.lastMessage, notes.c_str()), nullptr) << g_status.lastMessage;
+    EXPECT_NE(g_status.lastMessage.find(notes), std::string::npos) << g_status.lastMessage;
     EXPECT_EQ(g_scene.rangeEnd, 50);
     EXPECT_EQ(g_scene.rangeStart, 1);
     // Playback then runs on the timer, silently.
@@ -256,7 +255,7 @@ TEST_F(SoundUi, PreviewCapturesTheRangeButItsEnd) {
     char line[96];
     std::snprintf(line, sizeof line, "memusage=%f MB   <esc> to stop", 256.0 * 285 * 98 / 1024 / 1024);
     EXPECT_STREQ(line, "memusage=6.818848 MB   <esc> to stop");
-    EXPECT_STREQ(g_status.lastMessage, line);
+    EXPECT_EQ(g_status.lastMessage, line);
     // The frame number is in the picture: pictures of different frames differ.
     EXPECT_NE(g_preview.slots[10].pixels, g_preview.slots[11].pixels);
 
@@ -277,7 +276,7 @@ TEST_F(SoundUi, EscDuringCaptureReturnsToIdleWithTheStatusCleared) {
     test_set_key_state(kScanEscape, false);
     EXPECT_EQ(g_app.state, Idle);
     EXPECT_EQ(g_app.returnState, Idle);
-    EXPECT_STREQ(g_status.lastMessage, "");
+    EXPECT_EQ(g_status.lastMessage, "");
     // Only the frame captured before Esc was seen.
     EXPECT_FALSE(g_preview.slots[1].pixels.empty());
     EXPECT_TRUE(g_preview.slots[2].pixels.empty());

@@ -322,7 +322,7 @@ TEST_F(UiTest, TransportButtonsFromIdleAndPlayback) {
     EXPECT_EQ(g_app.state, Testing);
     EXPECT_EQ(input_slot(SlotTestFlag), 1);
     EXPECT_EQ(input_slot(SlotTransportReverse), 0);
-    EXPECT_STREQ(g_status.lastMessage, "Hit <esc> to exit TEST MODE");
+    EXPECT_EQ(g_status.lastMessage, "Hit <esc> to exit TEST MODE");
     click_widget(TlPlay);
     EXPECT_EQ(g_app.state, Testing) << "the buttons do nothing while trying out";
 }
