@@ -12,7 +12,7 @@ name=e2e-animator
 fail=0
 . "$(dirname "$0")/e2e_lib.sh"
 need_tools xdotool import convert cmp md5sum locale
-# xdotool reads the accented path it types in the locale's encoding.
+# The editor and its dialogs take the folder's name in a UTF-8 locale.
 locale -a | grep -qix 'c\.utf-\?8' || { echo "$name: FAIL: the locale C.UTF-8 is needed"; exit 1; }
 LC_ALL=C.UTF-8
 export LC_ALL
@@ -57,10 +57,13 @@ marks_above() {
          }' "$out/ink-a.txt" "$out/ink-b.txt"
 }
 
+# The editor starts in the accented folder, where its dialogs open, so the names typed
+# into them are plain: xdotool types a character without a key of its own by remapping a
+# key for the moment, which a loaded machine can race, dropping the character.
 cd "$take"
 start_editor parlimo
 choose 3 0
-answer "Open Model File" "$take/head.obj" 01-model-dialog
+answer "Open Model File" "head.obj" 01-model-dialog
 shoot 02-model
 n=$(convert $out/02-model.png -crop $view_box +repage -format %k info:)
 [ "$n" -gt 20 ] || bad "no head in the view after GET Model from \"$take\" ($n colours)"
@@ -68,7 +71,7 @@ n=$(convert $out/02-model.png -crop $view_box +repage -format %k info:)
 # PUT "Scene" into the folder, and into its twin without accents: the status line names
 # the path; the file lands where it was asked for and names the model by its own bytes.
 choose 2 2
-answer "Save Scene Files" "$take/take.scene" 03-save-dialog
+answer "Save Scene Files" "take.scene" 03-save-dialog
 shoot 04-saved
 choose 2 2
 answer "Save Scene Files" "$plain/take.scene" 05-save-plain-dialog
