@@ -208,6 +208,30 @@ TEST_F(Sculpting, BothButtonsSelectASoftCircleOnTheMouthAndTheViewColoursIt) {
     EXPECT_GT(forehead.r, 60) << "the forehead is on the head: " << to_string(forehead);
 }
 
+// A vertex half the circle's reach from the anchor weighs brush_falloff(0.5), just
+// under a half because of the constant 3.14159; the anchor itself weighs 1 in single
+// precision (0.999999999998).
+TEST_F(Sculpting, HalfTheReachFromTheAnchorWeighsJustUnderAHalf) {
+    circle(mouth, 40);
+    const int a = g_sculpt.anchor;
+    ASSERT_GE(a, 0);
+    const std::vector<int> sel = weighted();
+    const auto other = std::find_if(sel.begin(), sel.end(), [&](int v) { return v != a && g_mesh.selectWeight[v] > 0.01f; });
+    ASSERT_NE(other, sel.end());
+    const int v = *other;
+    // The anchor on x = 0 and the other vertex beside it along x at half the reach of a
+    // 40-unit circle, so that the distance between them is exactly half of it.
+    const float reach = 40.0f / 653.0f / g_view.scale * 2.0f;
+    Vec3* w = g_poses.working();
+    w[a].x = 0.0f;
+    w[v] = {reach / 2, w[a].y, w[a].z};
+    circle(screen_of(w[a]), 40);
+    ASSERT_EQ(g_sculpt.anchor, a) << "the press is on the anchor";
+    EXPECT_FLOAT_EQ(g_mesh.selectWeight[v], 0.4999993f);
+    EXPECT_NE(g_mesh.selectWeight[v], 0.5f);
+    EXPECT_EQ(g_mesh.selectWeight[a], 1.0f);
+}
+
 TEST_F(Sculpting, ACircleOfRadiusZeroSelectsNothing) {
     circle(mouth, 0);
     EXPECT_TRUE(weighted().empty());
@@ -379,6 +403,27 @@ TEST_F(Sculpting, AChangeLargerThanTheHistoryHoldsSaysItCannotBeUndone) {
     right_drag(0, 20);
     EXPECT_EQ(history_undo_count(), 1u);
     EXPECT_EQ(g_status.lastMessage, "before the drag");
+}
+
+// Edit Neutral, one vertex moved by (1, 0, 0), Deform Poses: that vertex moves by
+// (1, 0, 0) in every pose and in the neutral, and the rest shape is the new neutral.
+TEST_F(Sculpting, AVertexMovedInTheNeutralMovesInEveryPose) {
+    ui::choose(MenuEdit, EditNeutral);
+    const int v = 1234;
+    std::vector<Vec3> was;
+    for (int p = 1; p <= kPoseCount; ++p) was.push_back(g_poses.slot(p)[v]);
+    const Vec3 neutral = g_mesh.neutral[v];
+    g_poses.working()[v].x += 1.0f;
+    ui::choose(MenuEdit, EditDeformPoses);
+    for (int p = 1; p <= kPoseCount; ++p) {
+        const Vec3 got = g_poses.slot(p)[v], before = was[static_cast<size_t>(p - 1)];
+        EXPECT_NEAR(got.x - before.x, 1.0, 1e-5) << "pose " << p;
+        EXPECT_EQ(got.y, before.y) << "pose " << p;
+        EXPECT_EQ(got.z, before.z) << "pose " << p;
+    }
+    EXPECT_NEAR(g_mesh.neutral[v].x - neutral.x, 1.0, 1e-5);
+    EXPECT_EQ(g_mesh.neutral[v].y, neutral.y);
+    EXPECT_TRUE(std::memcmp(g_poses.slot(kRestSlot), g_mesh.neutral.data(), sizeof(Vec3) * g_mesh.vertexCount) == 0);
 }
 
 TEST_F(Sculpting, StabilisePutsEveryPoseAnchorOnTheWorkingShape) {
