@@ -245,33 +245,29 @@ void history_cancel() {
     g_history.captures.shrink_to_fit();
 }
 
-HistoryStep history_undo() {
-    EditHistory& h = g_history;
-    if (h.open) history_commit();
+namespace {
+
+// Takes the newest entry of `from`, writes its side (before for an undo, after for a
+// redo) and keeps it on `to`.
+template <typename From, typename To>
+HistoryStep step_over(From& from, To& to, bool undo) {
+    if (g_history.open) history_commit();
     HistoryStep step;
-    if (h.done.empty()) return step;
-    HistoryEntry e = std::move(h.done.back());
-    h.done.pop_back();
+    if (from.empty()) return step;
+    HistoryEntry e = std::move(from.back());
+    from.pop_back();
     step.done = true;
     step.label = e.label;
-    step.touched = write_side(e, true);
-    h.undone.push_back(std::move(e));
+    step.touched = write_side(e, undo);
+    to.push_back(std::move(e));
     return step;
 }
 
-HistoryStep history_redo() {
-    EditHistory& h = g_history;
-    if (h.open) history_commit();
-    HistoryStep step;
-    if (h.undone.empty()) return step;
-    HistoryEntry e = std::move(h.undone.back());
-    h.undone.pop_back();
-    step.done = true;
-    step.label = e.label;
-    step.touched = write_side(e, false);
-    h.done.push_back(std::move(e));
-    return step;
-}
+}  // namespace
+
+HistoryStep history_undo() { return step_over(g_history.done, g_history.undone, true); }
+
+HistoryStep history_redo() { return step_over(g_history.undone, g_history.done, false); }
 
 void history_clear() {
     EditHistory& h = g_history;
