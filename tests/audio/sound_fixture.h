@@ -10,27 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/run_command.h"
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
-
-inline CommandRun run_command(const std::string& command) {
-    CommandRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // Runs sox with `args`; the test fails with sox's message when it does not succeed.
 inline void sox(const std::string& args) {
@@ -43,6 +29,26 @@ inline double soxi(const std::string& option, const std::string& file) {
     CommandRun r = run_command("soxi " + option + " '" + file + "'");
     EXPECT_EQ(r.status, 0) << "soxi " << option << " " << file << ": " << r.output;
     return r.status == 0 ? std::strtod(r.output.c_str(), nullptr) : -1.0;
+}
+
+// A 48 kHz WAV of 32-bit floats holding `samples` as they are, `channels` interleaved.
+inline void write_float_wav(const std::string& file, const std::vector<float>& samples, int channels) {
+    const std::string raw = file + ".f32";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    }
+    sox("-t raw -e floating-point -b 32 -r 48000 -c " + std::to_string(channels) + " " + raw +
+        " -e floating-point -b 32 " + file);
+}
+
+// A mono 48 kHz ramp of `frames` frames whose frame i holds (i + 1) / frames: every
+// sample heard names the frame it came from.
+inline std::string make_ramp(const std::string& file, int frames) {
+    std::vector<float> ramp(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) ramp[static_cast<size_t>(i)] = static_cast<float>(i + 1) / static_cast<float>(frames);
+    write_float_wav(file, ramp, 1);
+    return file;
 }
 
 inline void write_text(const fs::path& p, const std::string& text) {

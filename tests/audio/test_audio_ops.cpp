@@ -21,19 +21,6 @@ using namespace std::chrono_literals;
 constexpr int kRate = 48000;
 constexpr int kRampFrames = 4 * kRate;
 
-// Frame i of the file holds (i + 1) / kRampFrames, so every sample heard names its frame.
-std::string make_ramp(const std::string& file) {
-    std::vector<float> ramp(kRampFrames);
-    for (int i = 0; i < kRampFrames; ++i) ramp[i] = static_cast<float>(i + 1) / kRampFrames;
-    const std::string raw = file + ".f32";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(ramp.data()), static_cast<std::streamsize>(ramp.size() * sizeof(float)));
-    }
-    sox("-t raw -e floating-point -b 32 -r 48000 -c 1 " + raw + " -e floating-point -b 32 " + file);
-    return file;
-}
-
 struct HeardRun {
     int64_t first = 0, count = 0;  // consecutive source frames heard
 };
@@ -76,7 +63,7 @@ protected:
         SoundTest::TearDown();
     }
     void load_ramp() {
-        audio_load(make_ramp(path("ramp.wav")).c_str());
+        audio_load(make_ramp(path("ramp.wav"), kRampFrames).c_str());
         ASSERT_EQ(g_audio.loaded, 1);
         ASSERT_EQ(wave_device_problem(), "");
     }

@@ -18,20 +18,6 @@ using namespace std::chrono_literals;
 constexpr int kRate = 48000;
 constexpr int kRampFrames = 96000;  // 2 s
 
-// A mono 48 kHz float WAV whose frame i holds (i + 1) / kRampFrames: every value names
-// the frame it came from.
-std::string make_ramp(const std::string& file) {
-    std::vector<float> ramp(kRampFrames);
-    for (int i = 0; i < kRampFrames; ++i) ramp[i] = static_cast<float>(i + 1) / kRampFrames;
-    const std::string raw = file + ".f32";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(ramp.data()), static_cast<std::streamsize>(ramp.size() * sizeof(float)));
-    }
-    sox("-t raw -e floating-point -b 32 -r 48000 -c 1 " + raw + " -e floating-point -b 32 " + file);
-    return file;
-}
-
 struct Heard {
     int64_t first = -1, count = 0;  // source frames heard, in order
     bool inOrder = true;            // each heard frame follows the one before
@@ -74,7 +60,7 @@ protected:
 
 TEST_F(DiskPlayer, ExactlyTheSamplesFromSeekToPlayTo) {
     std::string problem;
-    ASSERT_TRUE(wave_open(make_ramp(path("ramp.wav")).c_str(), &problem)) << problem;
+    ASSERT_TRUE(wave_open(make_ramp(path("ramp.wav"), kRampFrames).c_str(), &problem)) << problem;
     EXPECT_EQ(wave_device_problem(), "");
     EXPECT_EQ(wave_length_ms(), 2000);
     struct Case {
@@ -153,14 +139,10 @@ TEST_F(DiskPlayer, EveryChannelOfTheFileIsHeard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels");
-        const std::string file = path("ch" + std::to_string(c.channels) + ".wav"), raw = file + ".f32";
-        {
-            std::ofstream out(raw, std::ios::binary);
-            for (int i = 0; i < kRate / 2; ++i)
-                out.write(reinterpret_cast<const char*>(c.frame.data()), static_cast<std::streamsize>(c.frame.size() * sizeof(float)));
-        }
-        sox("-t raw -e floating-point -b 32 -r 48000 -c " + std::to_string(c.channels) + " " + raw +
-            " -e floating-point -b 32 " + file);
+        const std::string file = path("ch" + std::to_string(c.channels) + ".wav");
+        std::vector<float> samples;
+        for (int i = 0; i < kRate / 2; ++i) samples.insert(samples.end(), c.frame.begin(), c.frame.end());
+        write_float_wav(file, samples, c.channels);
         std::string problem;
         ASSERT_TRUE(wave_open(file.c_str(), &problem)) << problem;
         const size_t before = disk_device_samples().size();

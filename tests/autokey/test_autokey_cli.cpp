@@ -13,6 +13,7 @@
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "tests/run_command.h"
 #include "tests/autokey/espeak_truth.h"
 
 #ifndef PARLIMO_CLI
@@ -23,23 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
+using CliRun = CommandRun;
 
-CliRun run_cli(const std::string& args) {
-    const std::string command = std::string(PARLIMO_CLI) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    CliRun run{-1, {}};
-    if (!pipe) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+CliRun run_cli(const std::string& args) { return run_command(std::string(PARLIMO_CLI) + " " + args); }
 
 const std::string kSample = PARLIMO_SOURCE_DIR "/data/sample/";
 

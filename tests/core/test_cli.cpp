@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "anim/scene_file.h"
+#include "tests/run_command.h"
 #include "mesh/base_name.h"
 #include "anim/model_sequence.h"
 #include "mesh/obj_write.h"
@@ -16,22 +17,10 @@
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string output;  // standard output and standard error together, or standard output alone
-};
+using CliRun = CommandRun;
 
 CliRun run_cli(const std::string& args, bool standardOutputOnly = false) {
-    const std::string command = std::string(PARLIMO_CLI) + " " + args + (standardOutputOnly ? " 2>/dev/null" : " 2>&1");
-    FILE* pipe = popen(command.c_str(), "r");
-    CliRun run{-1, {}};
-    if (!pipe) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return run_command(std::string(PARLIMO_CLI) + " " + args, standardOutputOnly);
 }
 
 const char* kModel =
@@ -129,9 +118,8 @@ TEST_F(Cli, InfoCountsTheModel) {
 // made with sox (a missing sox fails the test).
 TEST_F(Cli, InfoOfASoundFile) {
     auto make = [&](const std::string& name, const std::string& effects) {
-        FILE* p = popen(("sox -n -r 8000 -c 1 -b 16 " + path(name) + " " + effects + " 2>&1").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(pclose(p), 0) << "sox could not make " << name;
+        const CommandRun r = run_command("sox -n -r 8000 -c 1 -b 16 " + path(name) + " " + effects);
+        ASSERT_EQ(r.status, 0) << "sox could not make " << name << ": " << r.output;
     };
     make("line.wav", "synth 10.25 sine 300");
     make("long.wav", "synth 400 sine 300");

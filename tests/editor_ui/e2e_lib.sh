@@ -1,5 +1,6 @@
-# What the end-to-end scripts of the editor share, sourced by them after they set
-# $out (the folder of screenshots), $name (the prefix of their messages) and fail=0.
+# What the end-to-end scripts of the editor share (the installed programs' run too),
+# sourced by them after they set $out (the folder of screenshots), $name (the prefix of
+# their messages) and fail=0.
 # The window is 800 x 600 at the screen's top left; a virtual point (vx, vy) of the
 # mouse mapping (1304 x 1020, y up) is the pixel (vx * 800 / 1304, 600 - vy * 600 / 1020).
 # $win is the editor's window once the script has found it.

@@ -9,118 +9,19 @@
 set -u
 parlimo=$1 sample=$2 out=$3
 fail=0
-say() { echo "e2e: $*"; }
-bad() { echo "e2e: FAIL: $*"; fail=1; }
-for tool in xdotool import convert cmp blender; do
-    command -v $tool > /dev/null || { echo "e2e: FAIL: $tool is needed"; exit 1; }
-done
+name=e2e
+. "$(dirname "$0")/e2e_lib.sh"
+need_tools xdotool import convert cmp blender
 for f in head.obj poses/head.0001.obj; do
     [ -f "$sample/$f" ] || { echo "e2e: FAIL: $sample/$f is missing"; exit 1; }
 done
 rm -rf "$out"
 mkdir -p "$out/work" "$out/saved"
 
-# The window is 800 x 600 at the screen's top left; a virtual point (vx, vy) of the
-# mouse mapping (1304 x 1020, y up) is the pixel (vx * 800 / 1304, 600 - vy * 600 / 1020).
-px() { echo $(( ($1 * 800 + 1303) / 1304 )); }
-py() { echo $(( 600 - ($1 * 600) / 1020 )); }
-shoot() { import -window root -depth 8 "$out/$1.png"; }
-same_region() { [ "$(convert "$1" -crop "$3" +repage rgb:- | md5sum)" = "$(convert "$2" -crop "$3" +repage rgb:- | md5sum)" ]; }
 # Pixels of a box whose red exceeds their blue by more than 20: the selection's tint.
 tinted() { convert "$1" -crop "$2" +repage -depth 8 txt:- | awk -F'[(),]' 'NR > 1 && $3 - $5 > 20 { n++ } END { print n + 0 }'; }
 view_box=400x405+61+42         # the 3D view (pixels)
 pose5_box=44x42+529+257        # pose 5's picture
-
-# Every wait below is for something to happen (a window shown or gone, the screen
-# settled or changed), looked at every 0.1 to 0.3 s, with a limit of a minute or more
-# that only a hung editor reaches: a loaded machine or a sanitizer build is slow.
-wait_window() {   # name [seconds] -> window id
-    for i in $(seq 1 $((${2:-120} * 10))); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-wait_gone() {   # name [seconds]
-    for i in $(seq 1 $((${2:-120} * 10))); do
-        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Waits until the editor has finished what it was doing: two screenshots alike.
-settle() {
-    for i in $(seq 1 200); do
-        import -window root -depth 8 "$out/settle-a.png"
-        sleep 0.3
-        import -window root -depth 8 "$out/settle-b.png"
-        cmp -s "$out/settle-a.png" "$out/settle-b.png" && { rm -f "$out"/settle-*.png; return 0; }
-    done
-    bad "the screen did not settle"
-}
-# Press on menu k's title, move to item i, release.
-# The window system queues the press, the move and the release in order; the editor
-# takes them one by one however busy it is.
-choose() {
-    t=$((250 + 28 * $1))
-    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1 \
-        mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))" mouseup 1
-    settle
-}
-# The picture of one window (the dialog), and waits on it: until two pictures in a row
-# are alike, or until it no longer looks like a picture taken before.
-shoot_window() { import -window "$1" -depth 8 "$2" 2> /dev/null; }
-window_settled() {   # window picture-file
-    shoot_window "$1" "$2"
-    for i in $(seq 1 200); do
-        sleep 0.1
-        shoot_window "$1" "$out/window-now.png"
-        cmp -s "$2" "$out/window-now.png" && return 0
-        mv "$out/window-now.png" "$2"
-    done
-    return 1
-}
-window_changed() {   # window picture-file seconds
-    for i in $(seq 1 $(($3 * 10))); do
-        shoot_window "$1" "$out/window-now.png"
-        cmp -s "$2" "$out/window-now.png" || return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Answer the dialog titled $1 with the path $2, as a person types it: once the dialog has
-# settled, Ctrl+L, and once its location field shows, the path; Return once the field has
-# finished completing it. A dialog that
-# has not taken the keys (GTK still starting) is given them again, as a person would
-# retry; the dialog has minutes in all to close.
-answer() {
-    d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
-    xdotool windowfocus --sync "$d" 2> /dev/null
-    window_settled "$d" "$out/dialog.png"
-    shoot "$3"
-    for attempt in 1 2 3 4 5 6; do
-        xdotool windowfocus --sync "$d" 2> /dev/null
-        window_settled "$d" "$out/dialog.png"
-        xdotool key ctrl+l
-        window_changed "$d" "$out/dialog.png" 10
-        window_settled "$d" "$out/dialog.png"
-        xdotool key ctrl+a
-        xdotool type --delay 20 "$2"
-        # The location field completes what was typed as it goes: Return once it is done.
-        window_settled "$d" "$out/dialog.png"
-        shoot "$3-typed-$attempt"
-        xdotool key Return
-        if wait_gone "$1" 20; then
-            [ $attempt -gt 1 ] && say "the dialog \"$1\" took the path at attempt $attempt"
-            rm -f "$out/dialog.png" "$out/window-now.png"
-            settle
-            xdotool windowfocus --sync "$win" 2> /dev/null
-            return 0
-        fi
-    done
-    bad "the dialog \"$1\" did not close"
-}
 click() {
     xdotool mousemove --window "$win" "$(px $1)" "$(py $2)" mousedown 1
     sleep 0.1
@@ -147,8 +48,11 @@ xdotool windowfocus --sync "$win"
 settle
 
 choose 3 0
+
+settle
 answer "Open Model File" "$sample/head.obj" 00-model-dialog
 choose 3 1
+settle
 answer "Open Pose Files" "$sample/poses/head.0001.obj" 00-poses-dialog
 # The left arrow of pose 5 (the smile): that pose is the shape to sculpt.
 click 870 578
@@ -179,6 +83,7 @@ say "tinted pixels after the selection: $n"
 prev=03-selected
 for tool in 0 1 2 3; do
     choose 4 $tool
+    settle
     case $tool in
         0) right_drag 40 25 ;;
         1) right_drag 90 0 ;;
@@ -192,6 +97,7 @@ done
 
 # EDIT "undo" takes the sharpen/smooth drag back: the view is as after To Neutral.
 choose 5 6
+settle
 shoot 20-undo
 same_region $out/12-tool.png $out/20-undo.png $view_box || bad "EDIT undo did not restore the shape before the last drag"
 # ctrl+Z takes that undo back, ctrl+shift+Z makes it again.
@@ -209,6 +115,7 @@ same_region $out/01-pose5.png $out/30-stored.png $pose5_box && bad "pose 5's pic
 
 # PUT "Poses".
 choose 2 1
+settle
 # (xdotool takes the title as a pattern: the brackets of "(0001-0050)" are left out.)
 answer "Save Pose Model Files" "$out/saved/pose.obj" 30-save-dialog
 shoot 31-saved

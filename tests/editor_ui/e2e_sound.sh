@@ -6,11 +6,9 @@
 set -u
 parlimo=$1 sample=$2 out=$3
 fail=0
-say() { echo "e2e-sound: $*"; }
-bad() { echo "e2e-sound: FAIL: $*"; fail=1; }
-for tool in xdotool import convert cmp sox; do
-    command -v $tool > /dev/null || { echo "e2e-sound: FAIL: $tool is needed"; exit 1; }
-done
+name=e2e-sound
+. "$(dirname "$0")/e2e_lib.sh"
+need_tools xdotool import convert cmp sox
 for f in head.obj poses/head.0001.obj take1.scene line1.wav; do
     [ -f "$sample/$f" ] || { echo "e2e-sound: FAIL: $sample/$f is missing"; exit 1; }
 done
@@ -18,74 +16,17 @@ rm -rf "$out"
 mkdir -p "$out/work"
 heard=$out/heard.raw
 
-px() { echo $(( ($1 * 800 + 1303) / 1304 )); }
-py() { echo $(( 600 - ($1 * 600) / 1020 )); }
-shoot() { import -window root -depth 8 "$out/$1.png"; }
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
 # Pixels of the waveform's colours (light and strong) in a box of a screenshot.
 wave_pixels() {
     convert "$1" -crop "$2" +repage -fill "rgb(1,2,3)" -opaque "rgb(200,200,214)" -opaque "rgb(140,140,168)" \
         -fill black +opaque "rgb(1,2,3)" -fill white -opaque "rgb(1,2,3)" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-same_region() { [ "$(convert "$1" -crop "$3" +repage rgb:- | md5sum)" = "$(convert "$2" -crop "$3" +repage rgb:- | md5sum)" ]; }
 view_box=380x380+70+50
 strip_box=780x60+4+456          # the phoneme strip (pixels)
 preview_box=150x165+137+166     # inside the preview box (pixels)
 timeline_box=770x14+8+579       # the timeline's track
 
-wait_window() {
-    for i in $(seq 1 300); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-wait_gone() {
-    for i in $(seq 1 40); do
-        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-settle() {
-    for i in $(seq 1 100); do
-        import -window root -depth 8 "$out/settle-a.png"
-        sleep 0.3
-        import -window root -depth 8 "$out/settle-b.png"
-        cmp -s "$out/settle-a.png" "$out/settle-b.png" && { rm -f "$out"/settle-*.png; return 0; }
-    done
-    bad "the screen did not settle"
-}
-choose() {
-    t=$((250 + 28 * $1))
-    xdotool mousemove --window "$win" "$(px 45)" "$(py $((t + 13)))" mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$win" "$(px 250)" "$(py $((t + 14 - 20 * $2)))"
-    sleep 0.2
-    xdotool mouseup 1
-}
-answer() {
-    d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
-    sleep 0.5
-    shoot "$3"
-    for attempt in 1 2 3; do
-        xdotool windowfocus --sync "$d" 2> /dev/null
-        sleep 0.3
-        xdotool key ctrl+l
-        sleep 0.2
-        xdotool key ctrl+a
-        xdotool type --delay 10 "$2"
-        sleep 0.3
-        xdotool key Return
-        if wait_gone "$1"; then
-            settle
-            xdotool windowfocus --sync "$win" 2> /dev/null
-            return 0
-        fi
-    done
-    bad "the dialog \"$1\" did not close"
-}
 # Bytes the disk driver has written so far.
 heard_bytes() { stat -c %s "$heard" 2> /dev/null || echo 0; }
 # Peak amplitude of what was heard since byte $1 (stereo 32-bit float at 48 kHz).

@@ -17,6 +17,7 @@
 #include "render/draw.h"
 #include "render/render_state.h"
 #include "tests/editor_ui/ui_test.h"
+#include "tests/tools/state_bytes.h"
 #include "tools/history.h"
 #include "tools/tools_state.h"
 
@@ -78,23 +79,6 @@ std::string first_difference(const std::string& a, const std::string& b) {
         return "group data at " + std::to_string(t - 2 * sizeof(PhonemeTrack));
     }
     return "none";
-}
-
-// Every byte an undo may restore: the pose set, the neutral, the tracks and the groups.
-std::string everything() {
-    std::string s;
-    const size_t n = static_cast<size_t>(g_mesh.vertexCount);
-    auto add = [&](const void* p, size_t bytes) { s.append(static_cast<const char*>(p), bytes); };
-    for (int k = 0; k < kPoseSlots; ++k) add(g_poses.slot(k), n * sizeof(Vec3));
-    add(g_mesh.neutral.data(), n * sizeof(Vec3));
-    for (const PhonemeTrack& t : g_scene.tracks) add(t.data(), sizeof(int) * t.size());
-    for (const PerformanceGroup& g : g_scene.groups) {
-        add(&g.enabled, 1);
-        add(g.links.data(), sizeof(int) * 4);
-        add(g.padX.data(), sizeof(float) * g.padX.size());
-        add(g.padY.data(), sizeof(float) * g.padY.size());
-    }
-    return s;
 }
 
 void right(bool down) {
@@ -228,7 +212,6 @@ TEST_F(Sculpting, HalfTheReachFromTheAnchorWeighsJustUnderAHalf) {
     circle(screen_of(w[a]), 40);
     ASSERT_EQ(g_sculpt.anchor, a) << "the press is on the anchor";
     EXPECT_FLOAT_EQ(g_mesh.selectWeight[v], 0.4999993f);
-    EXPECT_NE(g_mesh.selectWeight[v], 0.5f);
     EXPECT_EQ(g_mesh.selectWeight[a], 1.0f);
 }
 

@@ -23,6 +23,7 @@
 #include "render/preview.h"
 #include "tests/audio/disk_device.h"
 #include "tests/editor_ui/ui_test.h"
+#include "tests/run_command.h"
 
 namespace {
 
@@ -30,13 +31,8 @@ const Rgb kWave{200, 200, 214};
 const Rgb kWaveStrong{140, 140, 168};
 
 void sox(const std::string& args) {
-    const std::string command = "sox " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[512];
-    std::string out;
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    ASSERT_EQ(pclose(p), 0) << command << "\n" << out;
+    const CommandRun r = run_command("sox " + args);
+    ASSERT_EQ(r.status, 0) << "sox " << args << "\n" << r.output;
 }
 
 void get_audio(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "anim/model_sequence.h"
+#include "tests/run_command.h"
 #include "anim/scene_file.h"
 #include "tools/gltf_export.h"
 #include "mesh/base_name.h"
@@ -28,22 +29,9 @@
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
+using CliRun = CommandRun;
 
-CliRun run(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    CliRun r{-1, {}};
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+CliRun run(const std::string& command) { return run_command(command); }
 
 CliRun run_cli(const std::string& args) { return run(std::string(PARLIMO_CLI) + " " + args); }
 

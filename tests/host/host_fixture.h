@@ -17,6 +17,7 @@
 
 #include "minihost/host_state.h"
 #include "minihost/session.h"
+#include "tests/run_command.h"
 
 #if !defined(PARLIMOD_SO) || !defined(MESHOUT_SO) || !defined(MINIHOST) || !defined(PARLIMO_CLI) || !defined(SAMPLE_DIR)
 #error "the build names the plug-ins, minihost, the batch tool and the sample folder"
@@ -70,22 +71,7 @@ inline double max_difference(const Points& a, const Points& b) {
     return worst;
 }
 
-struct CommandRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
-
-inline CommandRun run(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    CommandRun r{-1, {}};
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+inline CommandRun run(const std::string& command) { return run_command(command); }
 
 inline const fs::path kSample = SAMPLE_DIR;
 inline const std::string kHead = (kSample / "head.obj").string();

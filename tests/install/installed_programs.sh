@@ -7,11 +7,9 @@
 set -u
 build=$1 built_cli=$2 out=$3
 fail=0
-say() { echo "install: $*"; }
-bad() { echo "install: FAIL: $*"; fail=1; }
-for tool in cmake xdotool import convert cmp md5sum; do
-    command -v $tool > /dev/null || { echo "install: FAIL: $tool is needed"; exit 1; }
-done
+name=install
+. "$(dirname "$0")/../editor_ui/e2e_lib.sh"
+need_tools cmake xdotool import convert cmp md5sum
 [ -n "${DISPLAY:-}" ] || { echo "install: FAIL: no X display (run under scripts/with-xvfb)"; exit 1; }
 rm -rf "$out"
 mkdir -p "$out/work"
@@ -51,7 +49,6 @@ cmp -s "$out/seq-installed/take.0120.obj" "$sample/head.obj" && bad "frame 120 i
 rm -rf "$out/seq-installed" "$out/seq-built"
 
 # The editor, installed, on the X server: the window is 800 x 600 at the top left.
-shoot() { import -window root -depth 8 "$out/$1.png"; }
 colours() { convert "$1" -crop "$2" +repage -format %k info:; }
 region() { convert "$1" -crop "$2" +repage rgb:- | md5sum; }
 # Pixels darker than the strip's own greys (the key labels and the frame lines).
@@ -60,44 +57,25 @@ view_box=380x380+70+50
 strip_box=760x68+26+459
 status_box=490x36+292+533
 poses_box=190x400+480+48
-# The waits are for what they look for, with limits of a minute or more that only a
-# hung editor reaches: a loaded machine paints slowly.
-wait_window() {
-    for i in $(seq 1 1200); do
-        w=$(xdotool search --onlyvisible --name "PARLIMO 1.206" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-settle() {
-    for i in $(seq 1 200); do
-        import -window root -depth 8 "$out/settle-a.png"
-        sleep 0.3
-        import -window root -depth 8 "$out/settle-b.png"
-        cmp -s "$out/settle-a.png" "$out/settle-b.png" && { rm -f "$out"/settle-*.png; return 0; }
-    done
-    bad "the screen did not settle"
-}
 # Starts the installed editor with these arguments, from a folder that holds nothing,
 # takes shot $1 once `$2 SHOT` says the screen shows what was asked for (at most about
 # 90 s: loading fifty poses paints nothing for a while) and it has settled, and closes it.
 run_editor() {
-    name=$1 ready=$2
+    shot=$1 ready=$2
     shift 2
-    (cd "$out/work" && exec "$bin/parlimo" "$@") > "$out/$name.log" 2>&1 & pid=$!
-    if ! wait_window > /dev/null; then
-        bad "$name: no editor window"
+    (cd "$out/work" && exec "$bin/parlimo" "$@") > "$out/$shot.log" 2>&1 & pid=$!
+    if ! wait_window "PARLIMO 1.206" > /dev/null; then
+        bad "$shot: no editor window"
         kill $pid 2> /dev/null
         return 1
     fi
     for i in $(seq 1 300); do
-        shoot "$name"
-        $ready "$out/$name.png" && break
+        shoot "$shot"
+        $ready "$out/$shot.png" && break
         sleep 0.3
     done
     settle
-    shoot "$name"
+    shoot "$shot"
     kill -TERM $pid
     wait $pid
 }
