@@ -165,9 +165,13 @@ const fs::path& temp_root() {
     static const fs::path root = [] {
         char templ[] = "/tmp/parlimo-ui-XXXXXX";
         const char* made = mkdtemp(templ);
-        std::atexit(remove_temp_root);
         return fs::path(made ? made : "/tmp/parlimo-ui");
     }();
+    // Registered once the path exists, so that the removal runs before the path is
+    // destroyed: exit handlers and static destructors run in the reverse order of their
+    // registration.
+    static const bool removedAtExit = std::atexit(remove_temp_root) == 0;
+    (void)removedAtExit;
     return root;
 }
 

@@ -111,6 +111,10 @@ private:
         }
         neutral = v_lines(kHead);
     }
+    ~SampleTake() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
     std::vector<Points> frames;
 };
 
