@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #include "mesh/core_hooks.h"
+#include "mesh/sanitizer.h"
 
 Mesh g_mesh;
 PoseSet g_poses;
@@ -24,17 +25,8 @@ void renew(V& v, size_t n) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPlainHeap = true;  // keep AddressSanitizer's bounds on every table
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPlainHeap = true;
-#else
-constexpr bool kPlainHeap = false;
-#endif
-#else
-constexpr bool kPlainHeap = false;
-#endif
+// Under AddressSanitizer every table comes from the heap, so that the sanitizer keeps its bounds.
+constexpr bool kPlainHeap = kAddressSanitizer;
 
 void* fresh_zero_pages(size_t bytes) {
     if (kPlainHeap || bytes < kHugePageBytes) {

@@ -31,6 +31,7 @@
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/parallel.h"
+#include "mesh/sanitizer.h"
 #include "mesh/text_read.h"
 
 int g_obj_reader_chunks = 0;
@@ -188,17 +189,8 @@ std::vector<std::string_view> split_lines(const char* data, size_t size, int k) 
     return ranges;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kExactScratch = true;  // AddressSanitizer keeps the bounds of the table
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kExactScratch = true;
-#else
-constexpr bool kExactScratch = false;
-#endif
-#else
-constexpr bool kExactScratch = false;
-#endif
+// Under AddressSanitizer a table is exactly its size, so that the sanitizer keeps its bounds.
+constexpr bool kExactScratch = kAddressSanitizer;
 
 // Zero pages from the system for a scratch table of one read: at least one huge page,
 // so that first use takes one fault for 2 MB rather than one per 4 KB.

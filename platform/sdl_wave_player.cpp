@@ -38,7 +38,8 @@ struct SdlWaveTransport {
     Clock::time_point blockAt{};
 };
 
-// The device and the open sound (platform/platform_state.h).
+// The device and the open sound (platform/platform_state.h). The sound changes only
+// under `transport.lock`, which the callback holds while it runs.
 struct SdlWavePlayer {
     bool deviceTried = false;
     SDL_AudioDeviceID device = 0;
@@ -211,7 +212,6 @@ bool wave_open(const char* path, std::string* problem) {
         if (problem) *problem = std::string(path) + " holds no sound: it has no samples";
         return false;
     }
-    if (p.device) SDL_LockAudioDevice(p.device);
     {
         std::lock_guard<std::mutex> hold(p.transport.lock);
         p.samples = std::move(samples);
@@ -223,7 +223,6 @@ bool wave_open(const char* path, std::string* problem) {
         p.transport.standing = p.transport.cursor = p.transport.target = 0;
         p.open = true;
     }
-    if (p.device) SDL_UnlockAudioDevice(p.device);
     p.clock = WaveClock{};
     p.clock.rate = rate;
     return true;
@@ -231,16 +230,12 @@ bool wave_open(const char* path, std::string* problem) {
 
 void wave_close() {
     SdlWavePlayer& p = g_sdl_wave;
-    if (p.device) SDL_LockAudioDevice(p.device);
-    {
-        std::lock_guard<std::mutex> hold(p.transport.lock);
-        p.transport.playing = false;
-        p.open = false;
-        p.samples.clear();
-        p.samples.shrink_to_fit();
-        p.frames = 0;
-    }
-    if (p.device) SDL_UnlockAudioDevice(p.device);
+    std::lock_guard<std::mutex> hold(p.transport.lock);
+    p.transport.playing = false;
+    p.open = false;
+    p.samples.clear();
+    p.samples.shrink_to_fit();
+    p.frames = 0;
 }
 
 bool wave_is_open() {

@@ -10,19 +10,9 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+#include "mesh/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizer = true;
-#else
-constexpr bool kSanitizer = false;
-#endif
-#else
-constexpr bool kSanitizer = false;
-#endif
+namespace {
 
 void write_text(const char* text) {
     ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
@@ -31,7 +21,9 @@ void write_text(const char* text) {
 
 void print_stack(int signal) {
     write_text("\n*** the test program received ");
-    write_text(strsignal(signal));
+    const char* name = sigabbrev_np(signal);  // a table look-up, safe in a handler
+    write_text("SIG");
+    write_text(name ? name : "?");
     write_text("; its stack:\n");
     void* frames[64];
     const int n = backtrace(frames, 64);
@@ -54,7 +46,7 @@ struct Installed {
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
         sigaction(SIGABRT, &action, nullptr);
-        if (!kSanitizer)
+        if (!kAddressSanitizer)
             for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(s, &action, nullptr);
     }
 } g_installed;

@@ -16,7 +16,7 @@ need_tools xdotool import convert cmp md5sum locale
 locale -a | grep -qix 'c\.utf-\?8' || { echo "$name: FAIL: the locale C.UTF-8 is needed"; exit 1; }
 LC_ALL=C.UTF-8
 export LC_ALL
-[ -f "$data/head.obj" ] || { echo "$name: FAIL: $data/head.obj is missing"; exit 1; }
+need_files "$data" head.obj
 rm -rf "$out"
 # The folder of the take, and its twin with the accents left out.
 take="$out/Tomás Dürr/Take één"

@@ -11,9 +11,7 @@ name=e2e-auto-phonemes
 fail=0
 . "$(dirname "$0")/e2e_lib.sh"
 need_tools xdotool import convert cmp md5sum
-for f in head.obj poses/head.0001.obj line1.wav line1.txt; do
-    [ -f "$data/$f" ] || { echo "$name: FAIL: $data/$f is missing"; exit 1; }
-done
+need_files "$data" head.obj poses/head.0001.obj line1.wav line1.txt
 rm -rf "$out"
 mkdir -p "$out/sample/poses"
 cp "$data/head.obj" "$data/line1.wav" "$data/line1.txt" "$out/sample/"

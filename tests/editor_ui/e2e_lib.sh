@@ -13,6 +13,15 @@ need_tools() {
     done
 }
 
+# need_files FOLDER FILE...: every file is there in the folder.
+need_files() {
+    needed_in=$1
+    shift
+    for f in "$@"; do
+        [ -f "$needed_in/$f" ] || { echo "$name: FAIL: $needed_in/$f is missing"; exit 1; }
+    done
+}
+
 px() { echo $(( ($1 * 800 + 1303) / 1304 )); }
 py() { echo $(( 600 - ($1 * 600) / 1020 )); }
 shoot() { import -window root -depth 8 "$out/$1.png"; }

@@ -12,9 +12,7 @@ fail=0
 name=e2e
 . "$(dirname "$0")/e2e_lib.sh"
 need_tools xdotool import convert cmp blender
-for f in head.obj poses/head.0001.obj; do
-    [ -f "$sample/$f" ] || { echo "e2e: FAIL: $sample/$f is missing"; exit 1; }
-done
+need_files "$sample" head.obj poses/head.0001.obj
 rm -rf "$out"
 mkdir -p "$out/work" "$out/saved"
 

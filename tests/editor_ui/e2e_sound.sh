@@ -9,9 +9,7 @@ fail=0
 name=e2e-sound
 . "$(dirname "$0")/e2e_lib.sh"
 need_tools xdotool import convert cmp sox
-for f in head.obj poses/head.0001.obj take1.scene line1.wav; do
-    [ -f "$sample/$f" ] || { echo "e2e-sound: FAIL: $sample/$f is missing"; exit 1; }
-done
+need_files "$sample" head.obj poses/head.0001.obj take1.scene line1.wav
 rm -rf "$out"
 mkdir -p "$out/work"
 heard=$out/heard.raw

@@ -170,8 +170,7 @@ const fs::path& temp_root() {
     // Registered once the path exists, so that the removal runs before the path is
     // destroyed: exit handlers and static destructors run in the reverse order of their
     // registration.
-    static const bool removedAtExit = std::atexit(remove_temp_root) == 0;
-    (void)removedAtExit;
+    [[maybe_unused]] static const bool removedAtExit = std::atexit(remove_temp_root) == 0;
     return root;
 }
 
