@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
@@ -275,14 +278,41 @@ TEST_F(Sculpting, EachToolMovesOnlyTheSelection) {
     const double along = (moved.x - before[a].x) * n.x + (moved.y - before[a].y) * n.y + (moved.z - before[a].z) * n.z;
     EXPECT_NEAR(along, 100.0 / 653 * 0.1 * L, 1e-3);
 
-    // sharpen/smooth: 327 units put the anchor on its smoothed position.
+    // sharpen/smooth (its exact values: SharpenSmoothOnAStripLandsOnFivePassesOfSmoothing).
     ui::choose(MenuTool, 3);
     before = slot_copy(0);
     right_drag(327, 0);
     expect_only_selection_moved(before, "sharpen/smooth");
-    EXPECT_NEAR(g_poses.working()[a].x, g_mesh.toolB[a].x, 1e-4);
-    EXPECT_NEAR(g_poses.working()[a].y, g_mesh.toolB[a].y, 1e-4);
     EXPECT_GT(distance(g_poses.working()[a], before[a]), 1e-3);
+}
+
+// A strip of two quads over three columns of vertices (x 0, 0.5, 1; y 0 and 1) opened
+// in the editor, every vertex given full weight, dragged 327 units right: each lands
+// on its position after five passes of centroid smoothing, worked by hand (the end
+// columns close in on x 0.5 by half their distance per pass: 0.5 -+ 1/64; every y
+// is 0.5 after the first pass).
+TEST_F(Sculpting, SharpenSmoothOnAStripLandsOnFivePassesOfSmoothing) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("parlimo-sculpt-strip-" + std::to_string(getpid()) + ".obj")).string();
+    {
+        // The file's y and z are the core's z and y.
+        std::ofstream out(file);
+        out << "v 0 0 0\nv 0.5 0 0\nv 1 0 0\nv 0 0 1\nv 0.5 0 1\nv 1 0 1\nf 1 2 5 4\nf 2 3 6 5\n";
+    }
+    get_model(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(g_mesh.vertexCount, 6);
+    circle(screen_of(g_poses.working()[1]), 20);
+    for (int v = 0; v < g_mesh.vertexCount; ++v) g_mesh.selectWeight[v] = 1.0f;
+    ui::choose(MenuTool, 3);
+    ASSERT_EQ(g_sculpt.tool, SculptSharpenSmooth);
+    right_drag(327, 0);
+    const float smoothedX[3] = {0.484375f, 0.5f, 0.515625f};
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_FLOAT_EQ(g_poses.working()[v].x, smoothedX[v % 3]) << "vertex " << v;
+        EXPECT_FLOAT_EQ(g_poses.working()[v].y, 0.5f) << "vertex " << v;
+        EXPECT_EQ(g_poses.working()[v].z, 0.0f) << "vertex " << v;
+    }
 }
 
 TEST_F(Sculpting, TranslateFollowsTheViewAfterAHalfTurn) {

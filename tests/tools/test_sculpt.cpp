@@ -61,6 +61,29 @@ TEST_F(Sculpt, TheAnchorIsTheNearestVertexOnScreenFacingTheViewer) {
     for (int v = 0; v < g_mesh.vertexCount; ++v) EXPECT_EQ(g_mesh.selectWeight[v], 0.0f) << v;
 }
 
+// Two vertices at one point of the screen (one behind the other, both facing the
+// viewer): the lower index is the anchor, whichever is nearer the viewer.
+TEST_F(Sculpt, ATieOnScreenGivesTheLowerIndex) {
+    load_fixture({{0, 0, -1}, {1, 0, -1}, {1, 1, -1}, {0, 1, -1}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                 {{{0, 1, 2, 3}, 0}, {{4, 5, 6, 7}, 0}});
+    select_in_circle(plain_view(), kCentreX, kCentreY, kUnitRadius * 0.25f);
+    EXPECT_EQ(g_sculpt.anchor, 0);
+    select_in_circle(plain_view(), kCentreX + 163.25f, kCentreY + 175.5f, kUnitRadius * 0.25f);
+    EXPECT_EQ(g_sculpt.anchor, 2);
+}
+
+// A centre between the rows y 0 and y 1, at y 0.4 (virtual 604 + 175.5 x 0.4): in
+// view units 0.2, nearer the bottom row's 0 than the top row's 0.5. The vertical
+// position is measured in the view's height (702 units); measured in its width (653)
+// it would read 0.29 and pick the top row.
+TEST_F(Sculpt, ACircleBetweenTwoRowsPicksTheNearerRow) {
+    load_strip(3);
+    select_in_circle(plain_view(), kCentreX + 163.25f * 0.5f, kCentreY + 175.5f * 0.4f, kUnitRadius * 0.25f);
+    EXPECT_EQ(g_sculpt.anchor, 1);
+    select_in_circle(plain_view(), kCentreX + 163.25f * 0.5f, kCentreY + 175.5f * 0.6f, kUnitRadius * 0.25f);
+    EXPECT_EQ(g_sculpt.anchor, 4);
+}
+
 TEST_F(Sculpt, ACircleOfRadiusZeroSelectsNothingAndDragsChangeNothing) {
     load_strip(4);
     select_in_circle(plain_view(), kCentreX, kCentreY, 0.0f);
@@ -146,31 +169,38 @@ TEST_F(Sculpt, ToNeutralReachesTheNeutralToTheRightAndDoesNothingToTheLeft) {
     EXPECT_NEAR(working_at(1).z, 2.0f - 0.4999993f * 2.0f, 1e-6);
 }
 
-// A unit square alone, plus a vertex on no face: five passes of centroid smoothing put
-// every corner on the centre (0.5, 0.5, 0).
-TEST_F(Sculpt, SharpenSmoothMovesTowardAndAwayFromTheSmoothedShape) {
-    load_fixture({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}}, {{{0, 1, 2, 3}, 0}});
+// Five passes of centroid smoothing on a strip of two quads over three columns of
+// vertices (x 0, 0.5, 1; y 0 and 1), worked by hand. A pass puts each end column on
+// its quad's centroid and the middle column on the mean of both centroids, so the
+// ends close in on x 0.5 by half their distance: 0.25, 0.125, ... 1/64 after five
+// passes, x 0.484375 and 0.515625 (four passes would leave 0.46875 and 0.53125).
+// Every y is 0.5 after the first pass. A vertex on no face stays where it is.
+TEST_F(Sculpt, SharpenSmoothMovesTowardAndAwayFromFivePassesOfSmoothing) {
+    load_fixture({{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 1, 0}, {1, 1, 0}, {5, 5, 5}},
+                 {{{0, 1, 4, 3}, 0}, {{1, 2, 5, 4}, 0}});
     select_in_circle(plain_view(), kCentreX, kCentreY, kUnitRadius);
     ASSERT_EQ(g_sculpt.anchor, 0);
+    for (int v = 0; v < g_mesh.vertexCount; ++v) g_mesh.selectWeight[v] = 1.0f;
     select_tool(SculptSharpenSmooth);
     begin_tool_drag(400, 400);
-    for (int v = 0; v < 4; ++v) expect_vec(g_mesh.toolB[v], {0.5f, 0.5f, 0.0f}, "smoothed", v);
-    expect_vec(g_mesh.toolB[4], {5, 5, 5}, "a vertex on no face stays", 4);
+    const float smoothedX[3] = {0.484375f, 0.5f, 0.515625f};
+    for (int v = 0; v < 6; ++v) expect_vec(g_mesh.toolB[v], {smoothedX[v % 3], 0.5f, 0.0f}, "smoothed", v);
+    expect_vec(g_mesh.toolB[6], {5, 5, 5}, "a vertex on no face stays", 6);
     struct Case {
         int dx;
-        Vec3 v0;
+        Vec3 v0, v5;
     } cases[] = {
-        {327, {0.5f, 0.5f, 0}},          // t clamped to 0.5: on the smoothed position
-        {2000, {0.5f, 0.5f, 0}},
-        {-327, {-0.5f, -0.5f, 0}},       // as far beyond the start on the other side
-        {-900, {-0.5f, -0.5f, 0}},
-        {163, {0.24961715f, 0.24961715f, 0}},  // 163/326.5 of the way to the smoothed 0.5
+        {327, {0.484375f, 0.5f, 0}, {0.515625f, 0.5f, 0}},  // t clamped to 0.5: on the smoothed shape
+        {2000, {0.484375f, 0.5f, 0}, {0.515625f, 0.5f, 0}},
+        {-327, {-0.484375f, -0.5f, 0}, {1.484375f, 1.5f, 0}},  // as far beyond the start the other way
+        {-900, {-0.484375f, -0.5f, 0}, {1.484375f, 1.5f, 0}},
+        // 163/326.5 of the way: 0.484375 x 0.49923430 and 1 - 0.484375 x 0.49923430.
+        {163, {0.24181662f, 0.24961715f, 0}, {0.75818338f, 0.75038285f, 0}},
     };
     for (const Case& c : cases) {
         tool_drag_to(plain_view(), 400 + c.dx, 400);
         expect_vec(working_at(0), c.v0, "sharpen/smooth", c.dx);
-        // The ring vertices' 1e-8 moves vanish in single precision.
-        expect_vec(working_at(2), {1, 1, 0}, "ring", c.dx);
+        expect_vec(working_at(5), c.v5, "sharpen/smooth", c.dx);
     }
 }
 
