@@ -19,12 +19,13 @@ namespace {
 
 ParamBlockDesc kOffsetParam[] = {{TYPE_INT, nullptr, 1}};
 
-// The working shape in the file's axis order; points beyond the model go to the origin.
+// The working shape in the file's axis order; points beyond the model stay where the
+// host has them (the model has nothing to say about them).
 class WorkingShapeDeformer final : public Deformer {
 public:
-    Point3 Map(int i, Point3) override {
-        const Vec3 v = working_vertex_in_file_order(i);
-        return {v.x, v.y, v.z};
+    Point3 Map(int i, Point3 p) override {
+        Vec3 v;
+        return working_vertex_in_file_order(i, &v) ? Point3{v.x, v.y, v.z} : p;
     }
 };
 

@@ -44,18 +44,20 @@ float scene_time(float hostFrame, int hostRate, float sceneRate, int offset, int
         x = static_cast<double>(hostFrame) / hostRate * sceneRate;
     x -= offset;
     // A time the frame tables hold is evaluated as it stands, before or after the range
-    // too. A time before 0 holds the range's first frame and one past the tables (the
-    // evaluation reads frames x and x + 1, the key lists end at 9999) its last, whatever
-    // the range line says.
+    // too. A time before 0 shows the scene at time 0, so the face holds still while the
+    // host runs up to the offset; one past the tables (the evaluation reads frames x
+    // and x + 1, the key lists end at 9999) holds the range's last frame, whatever the
+    // range line says.
     const double first = std::min(std::max(rangeStart - 1, 0), 9998);
     const double last = std::max(std::min(rangeEnd, 9999) - 1.0, first);
-    if (!(x >= 0.0)) x = first;
+    if (!(x >= 0.0)) x = 0.0;
     else if (x >= 9999.0) x = last;
     return static_cast<float>(x);
 }
 
-Vec3 working_vertex_in_file_order(int i) {
-    if (i < 0 || i >= g_mesh.vertexCount) return {};
+bool working_vertex_in_file_order(int i, Vec3* v) {
+    if (i < 0 || i >= g_mesh.vertexCount) return false;
     const Vec3 w = g_poses.working()[i];
-    return {w.x, w.z, w.y};
+    *v = {w.x, w.z, w.y};
+    return true;
 }

@@ -17,11 +17,11 @@ int load_performance_set(const char* scenePath, const char* modelPath, const cha
 float host_frame(TimeValue t, int hostRate, int ticksPerFrame);
 
 // Scene time of host frame f: f - offset at equal rates, else through seconds
-// (f / host rate x scene rate - offset). A time before 0 becomes rangeStart - 1 (which
-// shows frame rangeStart) and one of 9999 or more, past the frame tables, rangeEnd - 1
-// (which shows rangeEnd); any other time is evaluated as it stands.
+// (f / host rate x scene rate - offset). A time before 0 becomes 0 and one of 9999 or
+// more, past the frame tables, rangeEnd - 1 (which shows rangeEnd); any other time is
+// evaluated as it stands.
 float scene_time(float hostFrame, int hostRate, float sceneRate, int offset, int rangeStart, int rangeEnd);
 
-// Vertex i of the working shape in the file's axis order; the origin at or beyond the
+// Vertex i of the working shape in the file's axis order; false at or beyond the
 // vertex count.
-Vec3 working_vertex_in_file_order(int i);
+bool working_vertex_in_file_order(int i, Vec3* v);

@@ -54,7 +54,7 @@ TEST_F(ModifierTest, HostFramesFollowTheBatchToolsFrames) {
         {24, 0, 8, 11, 1.0},    // 8 / 24 s is scene time 10
         {24, 0, 9, 12, 0.75},   // 11.25: three quarters of frame 12, a quarter of frame 11
         {24, 0, 12, 16, 1.0},
-        {30, 30, 2, 1, 1.0},    // time -28 is held at the range start
+        {30, 30, 2, 1, 1.0},    // time -28 shows the scene at time 0 (frame 1)
         {30, 0, 12000, 20, 1.0},  // past the frame tables the range's last frame (20) holds
     };
     open_on(kHead);
@@ -86,7 +86,8 @@ TEST_F(ModifierTest, HostFramesFollowTheBatchToolsFrames) {
     EXPECT_EQ(status(), "Read is OK\n8741 vertices\nFrame: 9.0\nOffset: 0");
 }
 
-TEST_F(ModifierTest, HostPointsBeyondTheModelGoToTheOrigin) {
+// The model says nothing of points beyond its vertices: they stay as the host has them.
+TEST_F(ModifierTest, HostPointsBeyondTheModelStayWhereTheHostHasThem) {
     const std::string bigger = path("bigger.obj");
     spill(bigger, slurp(kHead) + "v 5 6 7\nv -1 -2 -3\n");
     open_on(bigger);
@@ -94,8 +95,9 @@ TEST_F(ModifierTest, HostPointsBeyondTheModelGoToTheOrigin) {
     const Points got = points_of(s.evaluate_frame(14));
     ASSERT_EQ(got.size(), take.neutral.size() + 2);
     EXPECT_LT(max_difference(Points(got.begin(), got.end() - 2), take.frame(15)), 2e-6);
-    EXPECT_EQ(got[got.size() - 2], (std::array<double, 3>{0, 0, 0}));
-    EXPECT_EQ(got.back(), (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(got[got.size() - 2], (std::array<double, 3>{5, 6, 7}));
+    EXPECT_EQ(got.back(), (std::array<double, 3>{-1, -2, -3}));
+    EXPECT_EQ(status(), "Read is OK\n8743 vertices\nFrame: 14.0\nOffset: 0");
 }
 
 // Whatever is missing, the object passes through as it is and the panel says so.
@@ -364,10 +366,14 @@ TEST(HostClock, HostTimeToSceneTime) {
         {300, 30, 30, 0, 1, 252, 300},     {5, 30, 30, 0, 100, 200, 5},
         {5, 30, 30, 0, 20000, 30000, 5},   {10, 30, 30, 0, 50, 10, 10},
         {9998.5f, 30, 30, 0, 1, 252, 9998.5f},
-        // Before 0: the range's first frame; past the tables: its last.
-        {2, 30, 30, 30, 1, 252, 0},        {2, 30, 30, 30, 100, 200, 99},
+        // Before 0: time 0, wherever the range starts (with range 100-200 and offset 3,
+        // host frames 0-2 show time 0 as frame 3 shows time 0); past the tables: the
+        // range's last frame.
+        {2, 30, 30, 30, 1, 252, 0},        {2, 30, 30, 30, 100, 200, 0},
+        {0, 30, 30, 3, 100, 200, 0},       {2.5f, 30, 30, 3, 100, 200, 0},
+        {3, 30, 30, 3, 100, 200, 0},       {4, 30, 30, 3, 100, 200, 1},
         {12000, 30, 30, 0, 1, 252, 251},   {20000, 30, 30, 0, 1, 9999, 9998},
-        {20000, 30, 30, 0, 20000, 30000, 9998}, {-5, 30, 30, 0, 50, 10, 49},
+        {20000, 30, 30, 0, 20000, 30000, 9998}, {-5, 30, 30, 0, 50, 10, 0},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(scene_time(c.hostFrame, c.hostRate, c.sceneRate, c.offset, c.rangeStart, c.rangeEnd), c.sceneTime)
