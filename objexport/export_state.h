@@ -1,5 +1,5 @@
-// meshout: the exporter's process-wide state, both parts emptied at the start of
-// every export.
+// meshout: the exporter's process-wide state: the material names of the node being
+// written, emptied at the start of every node.
 #pragma once
 
 #include <string>
@@ -10,10 +10,11 @@
 constexpr int kSubMaterialNameMax = 31;  // characters of an entry (32 bytes with the NUL)
 
 struct SubMaterialTable {
-    // Lives for one export: the cleaned names of the last top-level material with
-    // sub-materials, indexed by material ID.
+    // Lives for one node's faces: the cleaned names of the node's own sub-materials,
+    // indexed by material ID (empty for a plain material or none).
     std::vector<std::string> names;
-    // Lives for one export: material ID of the last face line written, -1 before the first.
+    // Lives for one node's faces: material ID of the last face line written, -1 before
+    // the node's first.
     int previousId = -1;
 };
 

@@ -1,6 +1,7 @@
 // meshout: writing the host scene as one OBJ file (material header, world-space vertices
 // of every geometric node, triangles merged into quads over hidden diagonals, usemtl
-// lines from the sub-material names), its class descriptor and entry points.
+// lines from the names of each node's own sub-materials), its class descriptor and
+// entry points.
 // Depends on the host SDK only; shares no code with the other plug-in or the core.
 #include "objexport/exporter.h"
 
@@ -117,17 +118,25 @@ void ObjExporter::write_submaterials(Mtl* material) {
     const int n = material->NumSubMtls();
     if (n <= 0) return;
     std::fprintf(out_, "%s %d\n", "## NUMSUBMTLS", n);
-    std::vector<std::string> names(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (Mtl* sub = material->GetSubMtl(i)) write_submaterials(sub);
+}
+
+// Face IDs index the sub-materials of the material the node itself carries; a plain
+// material, or none, names no faces. A missing sub-material leaves an empty name.
+void ObjExporter::use_node_materials(INode* node) {
+    g_subMaterials = SubMaterialTable{};
+    Mtl* material = node->GetMtl();
+    const int n = material ? material->NumSubMtls() : 0;
     for (int i = 0; i < n; ++i) {
         Mtl* sub = material->GetSubMtl(i);
-        if (!sub) continue;
+        if (!sub) {
+            g_subMaterials.names.emplace_back();
+            continue;
+        }
         const CStr subName = sub->GetName();
-        names[static_cast<size_t>(i)] = clean_sub_material_name(subName);
-        write_submaterials(sub);
+        g_subMaterials.names.push_back(clean_sub_material_name(subName));
     }
-    // Face IDs index the sub-materials of the material a node carries, so the names of
-    // a top-level material stand over those of its own sub-materials.
-    g_subMaterials.names = std::move(names);
 }
 
 bool ObjExporter::visit_node(INode* node) {
@@ -164,6 +173,7 @@ void ObjExporter::write_node(INode* node) {
                      static_cast<double>(w.z));
     }
     std::fputs("\n", out_);
+    use_node_materials(node);
     write_faces(mesh, mirrored);
     verticesWritten_ += mesh.getNumVerts();
     if (tri != obj) tri->DeleteMe();
@@ -190,7 +200,7 @@ void ObjExporter::write_faces(const TriMesh& mesh, bool mirrored) {
 
 void ObjExporter::write_material_line(const Face& face) {
     const int id = face.getMatID();
-    if (id != g_subMaterials.previousId && materials_.Count() > 0 && id < static_cast<int>(g_subMaterials.names.size()))
+    if (id != g_subMaterials.previousId && id < static_cast<int>(g_subMaterials.names.size()))
         std::fprintf(out_, "usemtl %s\n", g_subMaterials.names[static_cast<size_t>(id)].c_str());
     g_subMaterials.previousId = id;
 }

@@ -39,6 +39,7 @@ private:
     void write_submaterials(Mtl* material);
     bool visit_node(INode* node);
     void write_node(INode* node);
+    void use_node_materials(INode* node);
     void write_faces(const TriMesh& mesh, bool mirrored);
     void write_material_line(const Face& face);
 

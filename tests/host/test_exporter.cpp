@@ -166,6 +166,14 @@ TEST_F(Exporter, WritesSmallScenesAsWorkedOutByHand) {
            {"Skin \"A\" 2", std::string(40, 'x'), "caf\xc3\xa9\ttab"}}},
          "## MATERIAL_COUNT 1\n## NUMSUBMTLS 3\n\ng  names\n" + kSquareV + "\nusemtl Skin_\\A\\_2\nf  3 2 1\nusemtl " +
              std::string(31, 'x') + "\nf  4 3 1\nusemtl caf___tab\nf  4 3 2\nf  4 2 1\n"},
+        {"each node's faces are named from its own material; a plain material names none",
+         {{"hat", kSquare, {{0, 1, 2, kAll, 0}}, Matrix3(), {}, "felt"},
+          {"head", kSquare, {{0, 1, 2, kAll, 0}, {0, 2, 3, kAll, 1}}, Matrix3(), {"Skin", "Lips"}},
+          {"eyes", kSquare, {{0, 1, 2, kAll, 1}, {0, 2, 3, kAll, 0}}, Matrix3(), {"Eye", "Lid"}},
+          {"band", kSquare, {{0, 1, 2, kAll, 0}}}},
+         "## MATERIAL_COUNT 3\n## NUMSUBMTLS 2\n## NUMSUBMTLS 2\n\ng  hat\n" + kSquareV + "\nf  3 2 1\ng  head\n" +
+             kSquareV + "\nusemtl Skin\nf  7 6 5\nusemtl Lips\nf  8 7 5\ng  eyes\n" + kSquareV +
+             "\nusemtl Lid\nf  11 10 9\nusemtl Eye\nf  12 11 9\ng  band\n" + kSquareV + "\nf  15 14 13\n"},
         {"objects of the passed-over class are not written",
          {{"passed-over", {}, {}}, {"kept", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, kAll}}}},
          "## MATERIAL_COUNT 0\n\ng  kept\nv  0.000000 0.000000 0.000000\nv  1.000000 0.000000 0.000000\n"
