@@ -1,11 +1,7 @@
-// minihost: chunk streams over bytes in memory and the safe whole-file write.
-// Standard library and POSIX only.
+// minihost: chunk streams over bytes in memory. Standard library only.
 #include "minihost/chunk_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 void ChunkWriter::BeginChunk(unsigned short id) {
     bytes_.push_back(static_cast<char>(id & 0xFF));
@@ -56,34 +52,4 @@ IOResult ChunkReader::CloseChunk() {
     pos_ = open_.back();
     open_.pop_back();
     return IO_OK;
-}
-
-std::string write_file_replacing(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".partial";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return path + ": cannot write (" + std::strerror(errno) + ")";
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        unlink(temp.c_str());
-        return path + ": cannot write (" + why + ")";
-    }
-    return "";
-}
-
-bool read_file(const std::string& path, std::string* bytes, std::string* error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) *error = path + ": read error";
-    return ok;
 }

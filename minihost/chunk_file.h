@@ -38,8 +38,3 @@ private:
     unsigned short id_ = 0;
     std::vector<size_t> open_;  // ends of the open chunks
 };
-
-// Writes `bytes` as `path` through a file beside it renamed into place; "" or a reason.
-std::string write_file_replacing(const std::string& path, const std::string& bytes);
-// Reads the whole file; false with a reason naming it.
-bool read_file(const std::string& path, std::string* bytes, std::string* error);

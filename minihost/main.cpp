@@ -3,13 +3,18 @@
 //
 // Exit status: 0 done, 1 a file could not be written, 2 an input file is missing or
 // not what it claims, 64 bad usage.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
+#include "minihost/chunk_file.h"
+#include "minihost/host_files.h"
 #include "minihost/host_state.h"
 #include "minihost/panel.h"
 #include "minihost/session.h"
@@ -228,6 +233,38 @@ int cmd_save(const Args& args) {
     return chosen_files_status();
 }
 
+// The modifier's stored scene, model and pose paths (its chunks 1003, 1004, 1005, each
+// a NUL-ended path in its buffer) that no longer open as regular files, each named on
+// standard error; answers how many. An empty path (a cancelled choice) is not missing.
+int report_missing_stored_files(const std::string& modifierData) {
+    static const struct {
+        unsigned short chunk;
+        const char* what;
+    } kStored[] = {{1003, "scene"}, {1004, "model"}, {1005, "pose"}};
+    ChunkReader r(modifierData.data(), modifierData.size());
+    int missing = 0;
+    while (r.OpenChunk() == IO_OK) {
+        const unsigned short id = r.CurChunkID();
+        for (const auto& k : kStored) {
+            if (k.chunk != id) continue;
+            std::string stored(r.chunk_end() - r.position(), '\0');
+            unsigned long got = 0;
+            r.Read(stored.data(), static_cast<unsigned long>(stored.size()), &got);
+            stored.resize(strnlen(stored.c_str(), stored.size()));
+            size_t size = 0;
+            std::string why;
+            const int fd = stored.empty() ? -1 : open_regular_file(stored, &size, &why);
+            if (fd >= 0) close(fd);
+            if (!why.empty()) {
+                std::fprintf(stderr, "minihost: %s (the stored %s file)\n", why.c_str(), k.what);
+                ++missing;
+            }
+        }
+        r.CloseChunk();
+    }
+    return missing;
+}
+
 int cmd_load(const Args& args) {
     if (args.positional.size() != 1 || !args.has("--plugin"))
         return usage_error("load takes one host scene file and --plugin");
@@ -238,6 +275,7 @@ int cmd_load(const Args& args) {
         std::fprintf(stderr, "minihost: %s\n", error.c_str());
         return kExitBadInput;
     }
+    const int missing = report_missing_stored_files(s.modifierData);
     if (args.has("--frames"))
         if (int r = write_frames(s, args)) return r;
     if (args.has("--resave")) {
@@ -247,7 +285,7 @@ int cmd_load(const Args& args) {
             return kExitWriteFailed;
         }
     }
-    return 0;
+    return missing ? kExitBadInput : 0;
 }
 
 }  // namespace
@@ -257,14 +295,24 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, argc < 2 ? stderr : stdout);
         return argc < 2 ? kExitUsage : 0;
     }
+    // A write past the file-size limit then fails with "File too large" and is reported
+    // and cleaned up like any failed write, instead of killing the host.
+    std::signal(SIGXFSZ, SIG_IGN);
     install_host_services();
     Args args;
     if (!parse_args(argc, argv, 2, &args)) return kExitUsage;
     const std::string cmd = argv[1];
-    if (cmd == "info") return cmd_info(args);
-    if (cmd == "modify") return cmd_modify(args);
-    if (cmd == "export") return cmd_export(args);
-    if (cmd == "save") return cmd_save(args);
-    if (cmd == "load") return cmd_load(args);
+    try {
+        if (cmd == "info") return cmd_info(args);
+        if (cmd == "modify") return cmd_modify(args);
+        if (cmd == "export") return cmd_export(args);
+        if (cmd == "save") return cmd_save(args);
+        if (cmd == "load") return cmd_load(args);
+    } catch (const std::bad_alloc&) {
+        // The readers name the file they could not hold; this is what is left (inside a
+        // plug-in, for one).
+        std::fprintf(stderr, "minihost: out of memory\n");
+        return kExitBadInput;
+    }
     return usage_error("unknown command " + cmd);
 }

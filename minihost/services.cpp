@@ -3,10 +3,12 @@
 // Depends on the host SDK and the host's panels.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hostsdk/core/host_services.h"
 #include "hostsdk/util/assert1.h"
+#include "minihost/host_files.h"
 #include "minihost/host_state.h"
 #include "minihost/panel.h"
 
@@ -56,15 +58,28 @@ int get_open_file_name(OpenFileName* request) {
         answer = g_host.dialogs.answers.front();
         g_host.dialogs.answers.pop_front();
     }
-    // The dialog refuses a file that is not there when the caller asks it to.
     if (answer.empty()) return 0;
+    // The dialog refuses a file that is not there when the caller asks it to, one that is
+    // no regular file (which the caller would block on, or read without end), and a path
+    // the caller's field cannot hold.
+    std::string refusal;
+    size_t size = 0;
     if ((request->flags & OFN_FILEMUSTEXIST) && access(answer.c_str(), R_OK) != 0) {
+        refusal = answer + ": no such file";
+    } else if (struct stat st {}; stat(answer.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::string why;
+        const int fd = open_regular_file(answer, &size, &why);
+        if (fd >= 0) close(fd);
+        refusal = why.empty() ? answer + ": not a regular file" : why;
+    } else if (!request->file || request->maxFile <= 0 || answer.size() >= static_cast<size_t>(request->maxFile)) {
+        refusal = answer + ": the path is " + std::to_string(answer.size()) + " bytes, too long for the " +
+                  std::to_string(request->maxFile > 0 ? request->maxFile : 0) + "-byte field";
+    }
+    if (!refusal.empty()) {
         g_host.dialogs.refused.push_back(answer);
-        if (!g_host.quiet)
-            std::fprintf(stderr, "minihost: %s: no such file; the dialog is cancelled\n", answer.c_str());
+        if (!g_host.quiet) std::fprintf(stderr, "minihost: %s; the dialog is cancelled\n", refusal.c_str());
         return 0;
     }
-    if (!request->file || request->maxFile <= 0 || answer.size() >= static_cast<size_t>(request->maxFile)) return 0;
     std::memcpy(request->file, answer.c_str(), answer.size() + 1);
     return 1;
 }

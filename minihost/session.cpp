@@ -3,6 +3,7 @@
 // Depends on the host SDK and the host's own parts.
 #include "minihost/session.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "minihost/chunk_file.h"
+#include "minihost/host_files.h"
 #include "minihost/host_state.h"
 #include "minihost/obj_import.h"
 #include "minihost/panel.h"
@@ -172,97 +174,111 @@ std::string ModifierSession::save(const std::string& path) {
     return write_file_replacing(path, w.bytes());
 }
 
-bool ModifierSession::load(const std::string& path, const std::string& pluginPath, std::string* error) {
-    std::string bytes;
-    if (!read_file(path, &bytes, error)) return false;
+namespace {
+
+// What a host scene file holds of its node and the node's modifier.
+struct StoredNode {
+    std::string objectFile;
+    int32_t kind = 0;  // 0 mesh, 1 point cloud
+    uint32_t classId[2] = {0, 0};
+    int32_t offset = 0;
+    std::string modifierData;  // the modifier's own chunks
+    bool haveModifier = false;
+};
+
+// Reads one chunk of the node or its modifier into `node`; false on a damaged chunk.
+bool read_node_chunk(ChunkReader& r, StoredNode* node) {
+    unsigned long got = 0;
+    switch (r.CurChunkID()) {
+        case kHostChunk: {
+            int32_t rate = 0;
+            if (r.Read(&rate, sizeof rate, &got) != IO_OK || rate <= 0 || rate > TIME_TICKSPERSEC) return false;
+            set_host_frame_rate(rate);
+            return true;
+        }
+        case kNodeObject:
+            node->objectFile = chunk_bytes(r, 4096);
+            return true;
+        case kNodeKind:
+            return r.Read(&node->kind, sizeof node->kind, &got) == IO_OK;
+        case kModifierClass:
+            return r.Read(node->classId, sizeof node->classId, &got) == IO_OK;
+        case kModifierOffset:
+            return r.Read(&node->offset, sizeof node->offset, &got) == IO_OK;
+        case kModifierData:
+            node->modifierData = chunk_bytes(r, r.chunk_end() - r.position());
+            node->haveModifier = true;
+            return true;
+        default:
+            return true;  // chunks of later hosts are skipped
+    }
+}
+
+// Parses the host scene file: the host chunk, then one level after another the node
+// and its modifier.
+bool parse_host_scene(const std::string& path, const std::string& bytes, StoredNode* node, std::string* error) {
     if (bytes.size() < 8 || bytes.compare(0, 8, kMagic) != 0) {
         *error = path + ": not a host scene file";
         return false;
     }
-    const std::string damaged = path + ": damaged host scene file";
     ChunkReader r(bytes.data() + 8, bytes.size() - 8);
-    std::string objectFile;
-    int32_t kind = 0, offset = 0;
-    uint32_t classId[2] = {0, 0};
-    size_t dataAt = 0, dataSize = 0;
-    bool haveModifier = false;
-    // One level of chunks after another: host, node, modifier.
     int depth = 0;
     for (;;) {
         const IOResult opened = r.OpenChunk();
-        if (opened == IO_ERROR) {
-            *error = damaged;
-            return false;
-        }
+        if (opened == IO_ERROR) break;
         if (opened == IO_END) {
-            if (depth == 0) break;
+            if (depth == 0) {
+                if (node->haveModifier && !node->objectFile.empty()) return true;
+                *error = path + ": holds no node with a modifier";
+                return false;
+            }
             r.CloseChunk();
             --depth;
             continue;
         }
-        unsigned long got = 0;
-        IOResult read = IO_OK;
-        switch (r.CurChunkID()) {
-            case kHostChunk: {
-                int32_t rate = 0;
-                read = r.Read(&rate, sizeof rate, &got);
-                if (read == IO_OK && (rate <= 0 || rate > TIME_TICKSPERSEC)) read = IO_ERROR;
-                if (read == IO_OK) set_host_frame_rate(rate);
-                break;
-            }
-            case kNodeChunk:
-            case kModifierChunk:
-                if (depth < 2) {
-                    ++depth;
-                    continue;  // read the chunks inside
-                }
-                break;
-            case kNodeObject:
-                objectFile = chunk_bytes(r, 4096);
-                break;
-            case kNodeKind:
-                read = r.Read(&kind, sizeof kind, &got);
-                break;
-            case kModifierClass:
-                read = r.Read(classId, sizeof classId, &got);
-                break;
-            case kModifierOffset:
-                read = r.Read(&offset, sizeof offset, &got);
-                break;
-            case kModifierData:
-                dataAt = r.position();
-                dataSize = r.chunk_end() - r.position();
-                haveModifier = true;
-                break;
-            default:
-                break;
+        const unsigned short id = r.CurChunkID();
+        if ((id == kNodeChunk || id == kModifierChunk) && depth < 2) {
+            ++depth;  // read the chunks inside
+            continue;
         }
+        const bool read = read_node_chunk(r, node);
         r.CloseChunk();
-        if (read != IO_OK) {
-            *error = damaged;
-            return false;
-        }
+        if (!read) break;
     }
-    if (!haveModifier || objectFile.empty()) {
-        *error = path + ": holds no node with a modifier";
-        return false;
-    }
-    if (!plugin.handle && !load_plugin(pluginPath, &plugin, error)) return false;
-    ClassDesc* desc = nullptr;
-    for (int i = 0; i < plugin.numberClasses() && !desc; ++i) {
+    *error = path + ": damaged host scene file";
+    return false;
+}
+
+}  // namespace
+
+ClassDesc* ModifierSession::find_stored_class(const uint32_t classId[2]) {
+    for (int i = 0; i < plugin.numberClasses(); ++i) {
         ClassDesc* d = plugin.classDesc(i);
-        if (d && d->ClassID() == Class_ID(classId[0], classId[1])) desc = d;
+        if (d && d->ClassID() == Class_ID(classId[0], classId[1])) return d;
     }
+    return nullptr;
+}
+
+bool ModifierSession::load(const std::string& path, const std::string& pluginPath, std::string* error) {
+    std::string bytes;
+    StoredNode stored;
+    if (!read_file(path, &bytes, error) || !parse_host_scene(path, bytes, &stored, error)) return false;
+    if (!plugin.handle && !load_plugin(pluginPath, &plugin, error)) return false;
+    ClassDesc* desc = find_stored_class(stored.classId);
     if (!desc) {
         *error = path + ": its modifier is not one of " + plugin.path;
         return false;
     }
-    if (!node && !load_object(objectFile, kind == 1, error)) return false;
+    if (!node && !load_object(stored.objectFile, stored.kind == 1, error)) return false;
+
+    // The modifier as the host makes it while loading: created, applied, its parameter
+    // set, then handed its own chunks.
     end_editing();
     auto* m = static_cast<Modifier*>(desc->Create(1));
     node->apply_modifier(m);
-    if (auto* block = static_cast<IParamBlock*>(m->GetReference(0))) block->SetValue(0, 0, offset);
-    ChunkReader data(bytes.data() + 8 + dataAt, dataSize);
+    if (auto* block = static_cast<IParamBlock*>(m->GetReference(0))) block->SetValue(0, 0, stored.offset);
+    modifierData = stored.modifierData;
+    ChunkReader data(modifierData.data(), modifierData.size());
     if (m->Load(&data) != IO_OK) {
         *error = path + ": the modifier could not read its data";
         return false;
@@ -323,8 +339,13 @@ int export_nodes(const std::string& pluginPath, const std::string& out, const st
     }
     auto* exporter = static_cast<SceneExport*>(desc->Create(0));
     ExpInterface ei;
+    // An exporter answers only 0 or 1; the reason of a failed write is left in errno.
+    errno = 0;
     const int result = exporter->DoExport(out.c_str(), &ei, &ip, 1);
+    const int why = errno;
     delete exporter;
-    if (!result) *error = out + ": the export could not be written";
+    if (!result)
+        *error = out + ": the export could not be written (" +
+                 (why ? std::strerror(why) : "the exporter gave no reason") + ")";
     return result;
 }

@@ -44,9 +44,12 @@ public:
     LoadedPlugin plugin;
     std::string objectPath;
     bool pointCloud = false;
+    std::string modifierData;  // the modifier's own chunks as the last load read them
 
 private:
     bool load_object(const std::string& path, bool asPointCloud, std::string* error);
+    // The plug-in's class of that identity, or null.
+    ClassDesc* find_stored_class(const uint32_t classId[2]);
     bool panelOpen_ = false;
 };
 

@@ -6,11 +6,11 @@
 #include "objexport/exporter.h"
 
 #include <cerrno>
-#include <clocale>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,23 +25,32 @@ namespace {
 
 constexpr Class_ID kSkippedClassID(0x1020, 0);
 
-// Numbers are written with "." whatever locale the host runs in.
-class CLocaleScope {
-public:
-    CLocaleScope() : c_(newlocale(LC_NUMERIC_MASK, "C", nullptr)), previous_(c_ ? uselocale(c_) : nullptr) {}
-    ~CLocaleScope() {
-        if (previous_) uselocale(previous_);
-        if (c_) freelocale(c_);
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a write to `path` lands on: the end of its chain of symbolic links, so that
+// the rename replaces the file a link leads to and leaves the link a link.
+bool write_target(const std::string& path, std::string* target) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = at;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = '\0';
+        at = link[0] == '/' ? std::string(link) : folder_of(at) + link;
     }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
+    errno = ELOOP;
+    return false;
+}
 
-private:
-    locale_t c_;
-    locale_t previous_;
-};
-
-// A file beside `target` to write into; renamed over it once complete.
+// A file of its own beside `target` to write into; renamed over it once complete.
 FILE* open_beside(const std::string& target, std::string* tempPath) {
     std::string pattern = target + ".partial-XXXXXX";
     const int fd = mkstemp(pattern.data());
@@ -51,13 +60,20 @@ FILE* open_beside(const std::string& target, std::string* tempPath) {
     fchmod(fd, 0666 & ~mask);
     FILE* f = fdopen(fd, "w");
     if (!f) {
+        const int saved = errno;
         close(fd);
         unlink(pattern.c_str());
+        errno = saved;
         return nullptr;
     }
     *tempPath = pattern;
     return f;
 }
+
+// Numbers as "%f" and "%lld" write them, without the C library's formatting: the
+// same text byte for byte, whatever locale the host runs in.
+char* put_fixed6(char* at, char* end, double value) { return std::to_chars(at, end, value, std::chars_format::fixed, 6).ptr; }
+char* put_int(char* at, char* end, long long value) { return std::to_chars(at, end, value).ptr; }
 
 }  // namespace
 
@@ -74,13 +90,17 @@ std::string clean_sub_material_name(const char* name) {
 }
 
 int ObjExporter::export_scene(const char* name, ExpInterface*, Interface* ip, int) {
-    if (!name || !*name || !ip) return 0;
-    std::string tempPath;
-    out_ = open_beside(name, &tempPath);
+    if (!name || !*name || !ip) {
+        errno = EINVAL;
+        return 0;
+    }
+    std::string target, tempPath;
+    if (!write_target(name, &target)) return 0;
+    out_ = open_beside(target, &tempPath);
     if (!out_) return 0;
     static char buffer[1 << 20];
     setvbuf(out_, buffer, _IOFBF, sizeof buffer);
-    CLocaleScope cLocale;
+    errno = 0;  // from here on, a failed write leaves its reason
     ip_ = ip;
     g_subMaterials = SubMaterialTable{};
     verticesWritten_ = 0;
@@ -94,14 +114,17 @@ int ObjExporter::export_scene(const char* name, ExpInterface*, Interface* ip, in
         for (int i = 0; i < root->NumberOfChildren() && !ip->GetCancel(); ++i)
             if (!visit_node(root->GetChildNode(i))) break;
 
+    // The host hears only 0 or 1; errno keeps the reason a write failed for it to show.
     const bool written = std::fflush(out_) == 0 && !std::ferror(out_);
+    int saved = errno ? errno : EIO;
     const bool closed = std::fclose(out_) == 0;
+    if (written && !closed) saved = errno;
     out_ = nullptr;
-    if (!written || !closed || std::rename(tempPath.c_str(), name) != 0) {
-        unlink(tempPath.c_str());
-        return 0;
-    }
-    return 1;
+    if (written && closed && std::rename(tempPath.c_str(), target.c_str()) == 0) return 1;
+    if (written && closed) saved = errno;
+    unlink(tempPath.c_str());
+    errno = saved;
+    return 0;
 }
 
 void ObjExporter::collect_materials(INode* node) {
@@ -167,10 +190,19 @@ void ObjExporter::write_node(INode* node) {
 
     std::fprintf(out_, "g  %s\n", node->GetName());
     const TriMesh& mesh = tri->mesh;
+    char line[3 * 48 + 8];  // a float's "%f" text is at most 47 characters
+    char* const end = line + sizeof line;
     for (const Point3& v : mesh.verts) {
         const Point3 w = tm * v;
-        std::fprintf(out_, "v  %f %f %f\n", static_cast<double>(w.x), static_cast<double>(w.y),
-                     static_cast<double>(w.z));
+        char* at = line;
+        *at++ = 'v';
+        *at++ = ' ';
+        for (const float c : {w.x, w.y, w.z}) {
+            *at++ = ' ';
+            at = put_fixed6(at, end, static_cast<double>(c));
+        }
+        *at++ = '\n';
+        std::fwrite(line, 1, static_cast<size_t>(at - line), out_);
     }
     std::fputs("\n", out_);
     use_node_materials(node);
@@ -188,13 +220,28 @@ void ObjExporter::write_faces(const TriMesh& mesh, bool mirrored) {
         const int j = mate[static_cast<size_t>(i)];
         if (j >= 0 && j < i) continue;  // written with face j already
         write_material_line(fi);
+        char line[4 * 21 + 4];
+        char* const end = line + sizeof line;
+        char* at = line;
+        *at++ = 'f';
+        *at++ = ' ';
+        auto corner = [&](uint32_t v) {
+            *at++ = ' ';
+            at = put_int(at, end, base + v);
+        };
         if (j > i) {
             const Face& fj = mesh.faces[static_cast<size_t>(j)];
-            std::fprintf(out_, "f  %lld %lld %lld %lld\n", base + fj.v[m], base + fj.v[a], base + fi.v[m],
-                         base + fi.v[a]);
+            corner(fj.v[m]);
+            corner(fj.v[a]);
+            corner(fi.v[m]);
+            corner(fi.v[a]);
         } else {
-            std::fprintf(out_, "f  %lld %lld %lld\n", base + fi.v[c], base + fi.v[m], base + fi.v[a]);
+            corner(fi.v[c]);
+            corner(fi.v[m]);
+            corner(fi.v[a]);
         }
+        *at++ = '\n';
+        std::fwrite(line, 1, static_cast<size_t>(at - line), out_);
     }
 }
 

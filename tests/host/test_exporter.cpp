@@ -4,7 +4,9 @@
 // head's round trip into the editor's core.
 #include "host_fixture.h"
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <sys/resource.h>
@@ -187,6 +189,45 @@ TEST_F(Exporter, WritesSmallScenesAsWorkedOutByHand) {
         EXPECT_EQ(export_scene(ip, out), 1) << c.what;
         EXPECT_EQ(slurp(out), c.expected) << c.what;
     }
+}
+
+// Numbers of every size and rounding case, through a mirroring, scaling transform (so
+// that the mirrored corner order and large face numbers are written too): the file is
+// byte for byte what the exporter wrote when it formatted with fprintf, kept as a
+// fixture (fixtures/meshout_numbers.obj).
+TEST_F(Exporter, NumbersAreWrittenByteForByteAsBefore) {
+    std::vector<Point3> verts = {{0, -0.0f, 1e-7f},          {-1e-7f, 5e-7f, -5e-7f},  {0.0000015f, 0.0000025f, 0.1f},
+                                 {1.0f / 3, -2.0f / 3, 0.5f}, {123456.789f, -98765.4321f, 1e10f},
+                                 {3.4e38f, -3.4e38f, 1e-38f},  {1e-45f, 999999.9999f, 0.0000005f},
+                                 {2.5f, -2.5f, 0.1234565f}};
+    std::mt19937 rng(2027);  // a fixed sequence: the fixture holds its text
+    while (verts.size() < 400) {
+        float v[3];
+        for (float& x : v) {
+            do {
+                const uint32_t bits = static_cast<uint32_t>(rng());
+                std::memcpy(&x, &bits, sizeof x);
+            } while (!std::isfinite(x) || std::fabs(x) > 1e30f);
+            // Most points at the sizes a head has, the rest anywhere.
+            if (rng() % 4 != 0) x = std::ldexp(std::fmod(x, 1.0f), static_cast<int>(rng() % 12) - 4);
+        }
+        verts.push_back({v[0], v[1], v[2]});
+    }
+    std::vector<TrianglePlan> faces;
+    for (uint32_t i = 0; i + 3 < verts.size(); i += 4) {
+        faces.push_back({i, i + 1, i + 2, kNoDiagonal});
+        faces.push_back({i + 2, i + 3, i, i % 8 == 0 ? kAll : kNoDiagonal});
+    }
+    std::vector<NodePlan> nodes;
+    for (int k = 0; k < 3; ++k)  // face numbers past a thousand
+        nodes.push_back({"n" + std::to_string(k), verts, faces, k == 1 ? ScaleMatrix({-1.5f, 2, 1}) : Matrix3()});
+    HostInterface ip;
+    size_t next = 0;
+    add_nodes(ip.root, nodes, next, nodes.size());
+    ASSERT_EQ(export_scene(ip, path("out.obj")), 1);
+    const std::string fixture = slurp(fs::path(HOST_FIXTURES) / "meshout_numbers.obj");
+    ASSERT_GT(fixture.size(), 40000u);
+    EXPECT_TRUE(slurp(path("out.obj")) == fixture) << "the text differs from the fixture's";
 }
 
 // The pairwise search as the exporter's makers wrote it: every face against every later one.

@@ -2,6 +2,8 @@
 // errors (naming the file, non-zero exit), and the host scene file through save and load.
 #include "host_fixture.h"
 
+#include <sys/stat.h>
+
 class MinihostCli : public HostTest {
 protected:
     std::string host(const std::string& args) { return std::string(MINIHOST) + " " + args; }
@@ -50,7 +52,7 @@ TEST_F(MinihostCli, ErrorsNameTheFileAndExitNonZero) {
         {modify + path("bad.obj"), 2, path("bad.obj") + ":1: a vertex needs three numbers"},
         {modify + kHead + " --fps 0", 64, "--fps"},
         {"export --plugin " + std::string(MESHOUT_SO) + " --out " + path("nowhere/x.obj") + " head=" + kHead, 1,
-         path("nowhere/x.obj") + ": the export could not be written"},
+         path("nowhere/x.obj") + ": the export could not be written (No such file or directory)"},
         {"export --plugin " + std::string(PARLIMOD_SO) + " --out " + path("x.obj") + " head=" + kHead, 2,
          "offers no exporter"},
         {"export --plugin " + std::string(MESHOUT_SO) + " --out " + path("x.obj") + " head=" + kHead + "@1,1,1", 64,
@@ -150,4 +152,149 @@ TEST_F(MinihostCli, ExportNodesCarryTheirTransform) {
                         "v  10.000000 5.000000 1.000000\n\nf  4 5 6\n"),
               std::string::npos)
         << slurp(path("out.obj"));
+}
+
+// Files that lie or are no files: a plug-in cut inside its loadable segments, FIFOs
+// and folders where files are named, files larger than the memory the host may take.
+// Each is refused at once (no read blocks, nothing dies), named, with exit 2.
+TEST_F(MinihostCli, HostileInputFilesAreRefusedWithTheirReason) {
+    const std::string cut = path("cut.so");
+    spill(cut, slurp(PARLIMOD_SO).substr(0, 60000));
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(path("folder.obj"));
+    // Sparse files of 60 MB, beyond the 50 MB of address space the host is given.
+    for (const char* name : {"huge.obj", "huge.host"}) {
+        std::ofstream(path(name)).close();
+        fs::resize_file(path(name), 60000000);
+    }
+    const std::string take = SampleTake::get().scene;
+    const std::string files = " --scene " + take + " --model " + kHead + " --poses " + kPoses;
+    const std::string modify = "modify --plugin " + std::string(PARLIMOD_SO) + files + " --frames 1:1 --out " + path("f");
+    const std::string limited = "prlimit --as=50000000 " + std::string(MINIHOST) + " ";
+    struct Case {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {host("info " + cut), cut + ": not a loadable library (cut short: its segments need "},
+        {host("modify --plugin " + cut + " --object " + kHead + files + " --frames 1:1 --out " + path("f")),
+         cut + ": not a loadable library (cut short"},
+        {host("info " + fifo), fifo + ": is a FIFO, not a regular file"},
+        {host(modify + " --object " + fifo), fifo + ": is a FIFO, not a regular file"},
+        {host(modify + " --object " + path("folder.obj")), path("folder.obj") + ": is a folder, not a regular file"},
+        {host("load " + fifo + " --plugin " + PARLIMOD_SO), fifo + ": is a FIFO, not a regular file"},
+        {host("export --plugin " + std::string(MESHOUT_SO) + " --out " + path("x.obj") + " head=" + fifo),
+         fifo + ": is a FIFO, not a regular file"},
+        // Chosen in the panel: the dialog refuses it, the work goes on without it.
+        {host("modify --plugin " + std::string(PARLIMOD_SO) + " --object " + kHead + " --scene " + fifo + " --model " +
+              kHead + " --poses " + kPoses + " --frames 1:1 --out " + path("f")),
+         fifo + ": is a FIFO, not a regular file; the dialog is cancelled"},
+        {limited + "export --plugin " + MESHOUT_SO + " --out " + path("x.obj") + " head=" + path("huge.obj"),
+         path("huge.obj") + ": too large to read (60 MB needed)"},
+        {limited + "load " + path("huge.host") + " --plugin " + PARLIMOD_SO,
+         path("huge.host") + ": too large to read (60 MB needed)"},
+    };
+    for (const Case& c : cases) {
+        // A read that blocks is killed after 20 s and fails the case.
+        const CommandRun r = run("timeout 20 " + c.command);
+        EXPECT_EQ(r.status, 2) << c.command << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.command << "\n" << r.output;
+    }
+}
+
+// What minihost and meshout write reaches the file a symbolic link leads to (the link
+// stays a link); a link planted where a temporary file might go redirects nothing; a
+// write stopped by the file-size limit fails with its reason, exit 1, the previous
+// file whole and no temporary file left.
+TEST_F(MinihostCli, WritesGoThroughLinksAndNeverLeaveAPartialFile) {
+    const std::string take = SampleTake::get().scene;
+    const std::string files = " --plugin " + std::string(PARLIMOD_SO) + " --object " + kHead + " --scene " + take +
+                              " --model " + kHead + " --poses " + kPoses;
+    const std::string victim = path("victim"), real = path("real");
+    fs::create_directories(real);
+    struct Write {
+        const char* what;
+        std::string command;  // writes OUT
+        std::string out;
+    } writes[] = {
+        {"save", "save " + path("s.host") + files, path("s.host")},
+        {"modify", "modify" + files + " --frames 3:3 --out " + path("m"), path("m.0003.obj")},
+        {"export", "export --plugin " + std::string(MESHOUT_SO) + " --out " + path("e.obj") + " head=" + kHead,
+         path("e.obj")},
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> out;
+        for (const fs::path& folder : {dir, fs::path(real)})
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename().string().find(".partial") != std::string::npos) out.push_back(e.path());
+        return out;
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        spill(victim, "victim\n");
+        // The fixed temporary names of old, planted as links to the victim.
+        fs::create_symlink(victim, w.out + ".partial");
+        const std::string target = real + "/" + fs::path(w.out).filename().string();
+        spill(target, "previous\n");
+        fs::create_symlink("real/" + fs::path(w.out).filename().string(), w.out);
+        const CommandRun r = run(host(w.command));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(slurp(victim), "victim\n");
+        EXPECT_TRUE(fs::is_symlink(w.out));
+        EXPECT_NE(slurp(target), "previous\n");
+        EXPECT_GT(fs::file_size(target), 100u);
+        const std::string written = slurp(target);
+
+        // The file-size limit: 100 bytes, less than any of these files.
+        const CommandRun limited = run("prlimit --fsize=100 " + host(w.command));
+        EXPECT_EQ(limited.status, 1) << limited.output;
+        EXPECT_NE(limited.output.find("File too large"), std::string::npos) << limited.output;
+        EXPECT_EQ(slurp(target), written);
+        fs::remove(w.out + ".partial");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+// A host scene whose stored files have gone: each is named and the exit is 2, after
+// the frames are written as a host would show them. A path the modifier's 500-byte
+// field cannot hold is refused with its length.
+TEST_F(MinihostCli, LoadNamesEveryStoredFileThatNoLongerOpens) {
+    SampleTake& take = SampleTake::get();
+    const std::string scene = path("take.scene"), model = path("head.obj");
+    fs::copy_file(take.scene, scene);
+    fs::copy_file(kHead, model);
+    const std::string saved = path("s.host");
+    ASSERT_EQ(run(host("save " + saved + " --plugin " + PARLIMOD_SO + " --object " + kHead + " --scene " + scene +
+                       " --model " + model + " --poses " + kPoses))
+                  .status,
+              0);
+    const std::string load = "load " + saved + " --plugin " + PARLIMOD_SO + " --frames 14:14 --out " + path("l");
+    const CommandRun whole = run(host(load));
+    EXPECT_EQ(whole.status, 0) << whole.output;
+    fs::remove(scene);
+    fs::remove(model);
+    const CommandRun r = run(host(load));
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find(scene + ": cannot open (No such file or directory) (the stored scene file)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(model + ": cannot open (No such file or directory) (the stored model file)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("stored pose file"), std::string::npos) << r.output;
+    EXPECT_EQ(max_difference(v_lines(path("l.0014.obj")), take.neutral), 0.0) << "the host's object, unchanged";
+
+    // 5 folders of 100 letters and the file: a path of 528 bytes that exists.
+    fs::path deep = dir;
+    for (int k = 0; k < 5; ++k) deep /= std::string(100, static_cast<char>('a' + k));
+    fs::create_directories(deep);
+    const std::string longScene = (deep / "take.scene").string();
+    fs::copy_file(take.scene, longScene);
+    const CommandRun tooLong = run(host("save " + path("t.host") + " --plugin " + PARLIMOD_SO + " --object " + kHead +
+                                        " --scene " + longScene + " --model " + kHead + " --poses " + kPoses));
+    EXPECT_EQ(tooLong.status, 2) << tooLong.output;
+    EXPECT_NE(tooLong.output.find(longScene + ": the path is " + std::to_string(longScene.size()) +
+                                  " bytes, too long for the 500-byte field"),
+              std::string::npos)
+        << tooLong.output;
 }
