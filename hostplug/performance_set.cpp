@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
@@ -14,10 +17,13 @@
 
 bool file_exists(const char* path) {
     if (!path || !*path) return false;
-    FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    // Without blocking: a FIFO or device under a stored path must not hang the host.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
 }
 
 int load_performance_set(const char* scenePath, const char* modelPath, const char* posePath) {

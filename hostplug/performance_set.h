@@ -5,7 +5,7 @@
 #include "hostsdk/core/types.h"
 #include "mesh/vec3.h"
 
-// True when the file opens for reading.
+// True when the file opens for reading and is a regular file.
 bool file_exists(const char* path);
 
 // Resets the core and reads scene, model and (when the model has vertices) poses.

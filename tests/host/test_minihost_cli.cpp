@@ -283,6 +283,14 @@ TEST_F(MinihostCli, LoadNamesEveryStoredFileThatNoLongerOpens) {
         << r.output;
     EXPECT_EQ(r.output.find("stored pose file"), std::string::npos) << r.output;
     EXPECT_EQ(max_difference(v_lines(path("l.0014.obj")), take.neutral), 0.0) << "the host's object, unchanged";
+    // A FIFO where the scene was: neither the host nor the modifier blocks on it.
+    ASSERT_EQ(mkfifo(scene.c_str(), 0600), 0);
+    fs::copy_file(kHead, model);
+    const CommandRun fifo = run("timeout 20 " + host(load));
+    EXPECT_EQ(fifo.status, 2) << fifo.output;
+    EXPECT_NE(fifo.output.find(scene + ": is a FIFO, not a regular file (the stored scene file)"), std::string::npos)
+        << fifo.output;
+    EXPECT_EQ(fifo.output.find("stored model file"), std::string::npos) << fifo.output;
 
     // 5 folders of 100 letters and the file: a path of 528 bytes that exists.
     fs::path deep = dir;
