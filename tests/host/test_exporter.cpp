@@ -421,3 +421,25 @@ TEST_F(Exporter, ImportedFacesComeBackAsTheFileHadThem) {
     // The pentagon is fanned from its last corner in the file, each triangle in the file's order.
     EXPECT_NE(out.find("\nf  1 2 3 4\nf  2 5 3\nf  5 3 4\nf  2 5 4\nf  1 2 4\n"), std::string::npos) << out;
 }
+
+// The host's import reads each number as the C library does (strtof, correctly rounded),
+// whatever follows it in its word; a word that is no finite float of range is refused
+// with the line named.
+TEST_F(Exporter, ImportReadsNumbersAsTheCLibraryDoes) {
+    const char* const numbers[] = {"1",  "-2.5", "+3.25", "1e-3", "1.5E+2", ".5", "5.", "0.1", "-0",
+                                   "3.4028234e38", "1.17549435e-38", "123456789", "0.30000001192092896",
+                                   "1.5abc", "2/3"};
+    for (const char* word : numbers) {
+        spill(path("n.obj"), std::string("v ") + word + " 0 0\n");
+        const ImportedObject in = import_obj(path("n.obj"));
+        ASSERT_EQ(in.error, "") << word;
+        ASSERT_EQ(in.mesh->mesh.verts.size(), 1u);
+        const float want = std::strtof(word, nullptr);
+        EXPECT_EQ(std::memcmp(&in.mesh->mesh.verts[0].x, &want, sizeof want), 0)
+            << word << ": " << in.mesh->mesh.verts[0].x << ", strtof " << want;
+    }
+    for (const char* word : {"abc", "1e39", "-1e39", "nan", "inf", "--1", "+-1", "", "x1"}) {
+        spill(path("n.obj"), std::string("v 0 0 0\nv 1 ") + word + " 0\n");
+        EXPECT_EQ(import_obj(path("n.obj")).error, path("n.obj") + ":2: a vertex needs three numbers") << word;
+    }
+}
