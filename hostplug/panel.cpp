@@ -48,7 +48,6 @@ const FileButton* find_button(int id) {
 void choose_file(HWND window, const FileButton& b) {
     b.path[0] = '\0';  // a cancelled dialog leaves the path empty
     OpenFileName request;
-    request.owner = window;
     request.filter = b.filter;
     request.filterIndex = 1;
     request.title = b.title;

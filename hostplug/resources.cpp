@@ -11,27 +11,16 @@ const StringResource kStrings[] = {
     {4, "Parameters"},
 };
 
-constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+// The panel's dialog: its group boxes, file names and buttons, offset field and
+// spinner, and the status text.
 const DialogControl kPanelControls[] = {
-    {-1, "GROUPBOX", "Scene File", 7, 7, 76, 24, kChild},
-    {kSceneStatic, "STATIC", "", 12, 16, 67, 10, kChild | SS_CENTER | WS_GROUP},
-    {kSceneButton, "BUTTON", "...", 87, 13, 16, 15, kChild | WS_TABSTOP},
-    {-1, "GROUPBOX", "Object File", 7, 39, 76, 24, kChild},
-    {kModelStatic, "STATIC", "", 12, 48, 67, 10, kChild | SS_CENTER | WS_GROUP},
-    {kModelButton, "BUTTON", "...", 88, 45, 16, 15, kChild | WS_TABSTOP},
-    {-1, "GROUPBOX", "Pose File", 7, 74, 76, 24, kChild},
-    {kPoseStatic, "STATIC", "", 13, 83, 67, 10, kChild | SS_CENTER | WS_GROUP},
-    {kPoseButton, "BUTTON", "...", 87, 80, 16, 15, kChild | WS_TABSTOP},
-    {-1, "GROUPBOX", "Frame Offset", 7, 107, 96, 30, kChild},
-    {kOffsetEdit, "CustEdit", "", 23, 120, 35, 10, kChild},
-    {kOffsetSpinner, "SpinnerControl", "", 63, 120, 7, 10, kChild},
-    {-1, "GROUPBOX", "Sequence Status", 7, 146, 96, 49, kChild},
-    {kStatusStatic, "STATIC", "", 14, 157, 84, 32, kChild | SS_CENTER | WS_GROUP},
+    {-1, "Scene File"},  {kSceneStatic, ""},  {kSceneButton, "..."},   {-1, "Object File"}, {kModelStatic, ""},
+    {kModelButton, "..."}, {-1, "Pose File"},  {kPoseStatic, ""},      {kPoseButton, "..."}, {-1, "Frame Offset"},
+    {kOffsetEdit, ""},   {kOffsetSpinner, ""}, {-1, "Sequence Status"}, {kStatusStatic, ""},
 };
 
 const DialogResource kDialogs[] = {
-    {kPanelDialog, 110, 204, "MS Sans Serif", 8, kPanelControls,
-     static_cast<int>(sizeof kPanelControls / sizeof kPanelControls[0])},
+    {kPanelDialog, kPanelControls, static_cast<int>(sizeof kPanelControls / sizeof kPanelControls[0])},
 };
 
 const ModuleResources kResources = {kStrings, static_cast<int>(sizeof kStrings / sizeof kStrings[0]), kDialogs, 1};

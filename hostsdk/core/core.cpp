@@ -166,26 +166,16 @@ namespace {
 
 class ParamBlock final : public IParamBlock {
 public:
-    explicit ParamBlock(std::vector<ParamBlockDesc> desc) : desc_(std::move(desc)), values_(desc_.size(), 0.0) {}
+    explicit ParamBlock(std::vector<ParamBlockDesc> desc) : desc_(std::move(desc)), values_(desc_.size(), 0) {}
     Class_ID ClassID() override { return Class_ID(0x0B01, 0); }
     SClass_ID SuperClassID() override { return 0x0082; }
     RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override { return REF_SUCCEED; }
-    int NumParams() override { return static_cast<int>(desc_.size()); }
-    ParamType GetParameterType(int i) override { return valid(i) ? desc_[i].type : TYPE_INT; }
     int GetValue(int i, TimeValue, int& v, Interval&) override {
         if (!valid(i)) return 0;
-        v = static_cast<int>(values_[i]);
-        return 1;
-    }
-    int GetValue(int i, TimeValue, float& v, Interval&) override {
-        if (!valid(i)) return 0;
-        v = static_cast<float>(values_[i]);
+        v = values_[i];
         return 1;
     }
     int SetValue(int i, TimeValue, int v) override { return set(i, v); }
-    int SetValue(int i, TimeValue, float v) override {
-        return set(i, valid(i) && desc_[i].type == TYPE_INT ? static_cast<int>(v) : static_cast<double>(v));
-    }
     ReferenceTarget* Clone(RemapDir&) override {
         ParamBlock* copy = new ParamBlock(desc_);
         copy->values_ = values_;
@@ -194,14 +184,14 @@ public:
 
 private:
     bool valid(int i) const { return i >= 0 && i < static_cast<int>(desc_.size()); }
-    int set(int i, double v) {
+    int set(int i, int v) {
         if (!valid(i)) return 0;
         values_[i] = v;
         NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
         return 1;
     }
     std::vector<ParamBlockDesc> desc_;
-    std::vector<double> values_;  // one value per parameter, constant over time
+    std::vector<int> values_;  // one value per parameter, constant over time
 };
 
 }  // namespace
@@ -211,13 +201,6 @@ IParamBlock* CreateParameterBlock(const ParamBlockDesc* desc, int count, int ver
     return new ParamBlock(std::vector<ParamBlockDesc>(desc, desc + count));
 }
 
-ParamUIDesc::ParamUIDesc(int index_, EditSpinnerType spinType_, int idEdit_, int idSpin_, float lowLimit_,
-                         float highLimit_, float scale_, ParamDimension* dim_)
-    : index(index_),
-      spinType(spinType_),
-      idEdit(idEdit_),
-      idSpin(idSpin_),
-      lowLimit(lowLimit_),
-      highLimit(highLimit_),
-      scale(scale_),
-      dim(dim_) {}
+ParamUIDesc::ParamUIDesc(int index_, EditSpinnerType, int idEdit_, int idSpin_, float lowLimit_, float highLimit_,
+                         float, ParamDimension*)
+    : index(index_), idEdit(idEdit_), idSpin(idSpin_), lowLimit(lowLimit_), highLimit(highLimit_) {}

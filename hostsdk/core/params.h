@@ -5,7 +5,7 @@
 #include "hostsdk/core/reference.h"
 #include "hostsdk/core/window.h"
 
-enum ParamType : int { TYPE_INT = 1, TYPE_FLOAT = 2 };
+enum ParamType : int { TYPE_INT = 1 };
 
 struct ParamBlockDesc {
     ParamType type;
@@ -15,29 +15,24 @@ struct ParamBlockDesc {
 
 class IParamBlock : public ReferenceTarget {
 public:
-    virtual int NumParams() = 0;
-    virtual ParamType GetParameterType(int i) = 0;
     virtual int GetValue(int i, TimeValue t, int& v, Interval& valid) = 0;
-    virtual int GetValue(int i, TimeValue t, float& v, Interval& valid) = 0;
     virtual int SetValue(int i, TimeValue t, int v) = 0;
-    virtual int SetValue(int i, TimeValue t, float v) = 0;
 };
 
 // A block of `count` parameters, or null for a bad description.
 IParamBlock* CreateParameterBlock(const ParamBlockDesc* desc, int count, int version);
 
-enum EditSpinnerType : int { EDITTYPE_INT = 1, EDITTYPE_FLOAT = 2 };
+enum EditSpinnerType : int { EDITTYPE_INT = 1 };
 
 class ParamUIDesc {
 public:
-    // A spinner with its edit field for parameter `index`.
+    // A spinner with its edit field for parameter `index`; the host's spinners step by
+    // one and show values as they are, whatever type, scale and dimension are asked for.
     ParamUIDesc(int index, EditSpinnerType spinType, int idEdit, int idSpin, float lowLimit, float highLimit,
                 float scale, ParamDimension* dim = defaultDim);
     int index;
-    EditSpinnerType spinType;
     int idEdit, idSpin;
-    float lowLimit, highLimit, scale;
-    ParamDimension* dim;
+    float lowLimit, highLimit;
 };
 
 class IParamMap;

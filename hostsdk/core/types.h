@@ -13,8 +13,6 @@ class Interval {
 public:
     Interval() : start_(TIME_NegInfinity + 1), end_(TIME_NegInfinity + 1) {}  // empty
     Interval(TimeValue s, TimeValue e) : start_(s), end_(e) {}
-    TimeValue Start() const { return start_; }
-    TimeValue End() const { return end_; }
     bool Empty() const { return end_ < start_ || (start_ == TIME_NegInfinity + 1 && end_ == start_); }
     bool InInterval(TimeValue t) const { return !Empty() && t >= start_ && t <= end_; }
     bool operator==(const Interval& b) const { return start_ == b.start_ && end_ == b.end_; }
@@ -49,7 +47,6 @@ extern const Class_ID defObjectClassID;  // any deformable object
 // Object channels as masks (what a modifier uses and changes) and by number (validity).
 constexpr uint32_t TOPO_CHANNEL = 1;
 constexpr uint32_t GEOM_CHANNEL = 2;
-constexpr int TOPO_CHAN_NUM = 0;
 constexpr int GEOM_CHAN_NUM = 1;
 
 using PartID = uintptr_t;
@@ -58,10 +55,9 @@ constexpr PartID PART_ALL = ~PartID{0};
 enum RefMessage : int {
     REFMSG_CHANGE = 1,
     REFMSG_GET_PARAM_DIM = 2,  // partID points at a GetParamDim record to fill
-    REFMSG_TARGET_DELETED = 3,
 };
 
-enum RefResult : int { REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3 };
+enum RefResult : int { REF_FAIL = 0, REF_SUCCEED = 1, REF_STOP = 3 };
 
 enum IOResult : int { IO_OK = 0, IO_END = 1, IO_ERROR = 2 };
 
@@ -69,11 +65,9 @@ enum IOResult : int { IO_OK = 0, IO_END = 1, IO_ERROR = 2 };
 class ParamDimension {
 public:
     virtual ~ParamDimension() = default;
-    virtual float Convert(float value) { return value; }
 };
 extern ParamDimension* defaultDim;
 
 struct GetParamDim {
-    int index = 0;                  // parameter asked about
     ParamDimension* dim = nullptr;  // the answer
 };

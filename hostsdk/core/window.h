@@ -15,27 +15,15 @@ struct StringResource {
     const char* text;
 };
 
-enum ControlStyle : uint32_t {
-    WS_VISIBLE = 1u << 0,
-    WS_CHILD = 1u << 1,
-    WS_GROUP = 1u << 2,
-    WS_TABSTOP = 1u << 3,
-    SS_CENTER = 1u << 4,
-};
-
+// A dialog's controls as the host's panels use them: without a window system the host
+// shows no layout, only each named control's text.
 struct DialogControl {
-    int id;            // -1 for controls the code never names
-    const char* kind;  // "BUTTON", "STATIC", "GROUPBOX", "CustEdit", "SpinnerControl"
+    int id;  // -1 for controls the code never names
     const char* text;
-    int x, y, width, height;  // dialog units
-    uint32_t style;           // ControlStyle bits
 };
 
 struct DialogResource {
     int id;
-    int width, height;  // dialog units
-    const char* font;
-    int pointSize;
     const DialogControl* controls;
     int controlCount;
 };
@@ -64,7 +52,6 @@ void SetDlgItemText(HWND window, int id, const char* text);
 // or answers 0 when the user cancelled.
 constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000;
 struct OpenFileName {
-    HWND owner = nullptr;
     const char* filter = nullptr;  // pairs of NUL-ended texts: description, pattern; "" ends
     int filterIndex = 1;
     const char* title = nullptr;

@@ -3,7 +3,6 @@
 #pragma once
 
 void assert1(int line, const char* file);
-#define DbgAssert(expr) ((expr) ? (void)0 : assert1(__LINE__, __FILE__))
 
 // The host program installs its report; without one the report goes to standard error.
 using AssertReport = void (*)(int line, const char* file);
