@@ -100,11 +100,14 @@ Counts count_lines(std::string_view text) {
 }  // namespace
 
 ImportedObject import_obj(const std::string& path) {
-    ImportedObject out;
     std::string text;
-    if (!read_file(path, &text, &out.error)) {
-        return out;
-    }
+    ImportedObject out;
+    if (!read_file(path, &text, &out.error)) return out;
+    return import_obj_text(path, text);
+}
+
+ImportedObject import_obj_text(const std::string& path, std::string_view text) {
+    ImportedObject out;
     const Counts counts = count_lines(text);
     auto tri = std::make_unique<TriObject>();
     try {
@@ -123,7 +126,7 @@ ImportedObject import_obj(const std::string& path) {
     std::vector<uint32_t> corners;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         ++lineNo;
         Words words{text.data() + at, text.data() + end};
         at = end + 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "minihost/host_scene.h"
 
@@ -18,6 +19,8 @@ struct ImportedObject {
 };
 
 ImportedObject import_obj(const std::string& path);
+// The same from the file's text in memory; `path` names it in messages.
+ImportedObject import_obj_text(const std::string& path, std::string_view text);
 
 // The same polygon turned into host triangles (corner indices as given).
 void add_polygon(TriMesh& mesh, const std::vector<uint32_t>& corners, int materialId);
