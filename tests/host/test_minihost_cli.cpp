@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "mesh/sanitizer.h"
+
 class MinihostCli : public HostTest {
 protected:
     std::string host(const std::string& args) { return std::string(MINIHOST) + " " + args; }
@@ -195,6 +197,13 @@ TEST_F(MinihostCli, HostileInputFilesAreRefusedWithTheirReason) {
          path("huge.host") + ": too large to read (60 MB needed)"},
     };
     for (const Case& c : cases) {
+        // AddressSanitizer's allocator aborts where operator new would throw, and its
+        // shadow memory cannot be mapped under an address-space limit: the normal build
+        // checks these two.
+        if (kAddressSanitizer && c.command.rfind(limited, 0) == 0) {
+            std::printf("note: not under AddressSanitizer: %s\n", c.command.c_str());
+            continue;
+        }
         // A read that blocks is killed after 20 s and fails the case.
         const CommandRun r = run("timeout 20 " + c.command);
         EXPECT_EQ(r.status, 2) << c.command << "\n" << r.output;
