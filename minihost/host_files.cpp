@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string reason(const std::string& path, const char* what) { return path + ": " + what + " (" + std::strerror(errno) + ")"; }
+std::string reason(const std::string& path, const char* what) {
+    return path + ": " + what + " (" + std::strerror(errno) + ")";
+}
 
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -29,14 +31,12 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
-// Files are created as fopen would create them: 0666 less the umask.
+// Files are created as fopen would create them: 0666 less the umask (which can only be
+// read by setting it).
 mode_t creation_mode() {
-    static const mode_t mode = [] {
-        const mode_t mask = umask(022);
-        umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+    const mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
 }  // namespace
