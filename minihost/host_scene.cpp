@@ -36,7 +36,10 @@ void HostNode::apply_modifier(Modifier* m) {
 ObjectState HostNode::EvalWorldState(TimeValue t) {
     if (!base) return ObjectState();
     if (!modifier) return ObjectState(base.get());
-    const bool current = result_ && !changed && resultTime_ == t && modifier->LocalValidity(t).InInterval(t);
+    // The last result stands while both the modifier and the geometry it wrote say
+    // they hold at t.
+    const bool current = result_ && !changed && resultTime_ == t && modifier->LocalValidity(t).InInterval(t) &&
+                         result_->ChannelValidity(GEOM_CHAN_NUM).InInterval(t);
     if (!current) {
         RemapDir remap;
         result_.reset(static_cast<Object*>(base->Clone(remap)));

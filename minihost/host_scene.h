@@ -44,7 +44,8 @@ public:
     Mtl* GetMtl() override { return material.get(); }
     Matrix3 GetObjTMAfterWSM(TimeValue) override { return transform; }
     // The base object through the modifier, evaluated again whenever the modifier's
-    // validity does not cover t or a dependent notification came in.
+    // validity or that of the geometry it wrote does not cover t, or a dependent
+    // notification came in.
     ObjectState EvalWorldState(TimeValue t) override;
 
     Class_ID ClassID() override { return Class_ID(0x0001, 0); }
