@@ -26,8 +26,9 @@ enum EditSpinnerType : int { EDITTYPE_INT = 1 };
 
 class ParamUIDesc {
 public:
-    // A spinner with its edit field for parameter `index`; the host's spinners step by
-    // one and show values as they are, whatever type, scale and dimension are asked for.
+    // A spinner with its edit field for parameter `index`, kept within its limits. The
+    // host's panels hold whole numbers and show them as they are: the type, scale and
+    // dimension asked for change nothing there.
     ParamUIDesc(int index, EditSpinnerType spinType, int idEdit, int idSpin, float lowLimit, float highLimit,
                 float scale, ParamDimension* dim = defaultDim);
     int index;
