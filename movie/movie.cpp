@@ -39,22 +39,6 @@ std::string pose_label(int pose) {
 int virtual_x(int px) { return pixel_to_virtual_x(px); }
 int virtual_y(int pxFromTop) { return pixel_to_virtual_y(g_screen.height - pxFromTop); }
 
-void draw_overlay(const std::vector<std::string>& lines) {
-    const OverlayLayout& l = kOverlayLayout;
-    int widest = 0;
-    for (const std::string& line : lines) widest = std::max(widest, text_pixel_width(line.c_str()));
-    reset_2d();
-    set_color(kOverlayBox);
-    const int bottom = l.firstBaseline + l.lineStep * static_cast<int>(lines.size() - 1) + 6;
-    fill_rect(virtual_x(l.left - 6), virtual_y(bottom), virtual_x(l.left + widest + 8), virtual_y(l.firstBaseline - 16));
-    set_color(kOverlayText);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        // draw_text starts two pixels right of its position.
-        set_text_pos(virtual_x(l.left - 2), virtual_y(l.firstBaseline + l.lineStep * static_cast<int>(i)));
-        draw_text(lines[i].c_str());
-    }
-}
-
 // The sound of frames [first, first + count) of the range: sample frames from frame
 // f's start (f / rate seconds) on; silence past the sound's end.
 void sound_of_frames(const DecodedSound& sound, int first, int count, int fps, std::vector<float>* out) {
@@ -95,6 +79,22 @@ std::vector<std::string> movie_overlay_lines(int frame, const std::string& scene
     std::vector<std::string> lines{sceneName.empty() ? "untitled" : sceneName, timing};
     for (int t = 0; t < 2; ++t) lines.push_back("track " + std::to_string(t + 1) + ": " + pose_label(pose_in_effect(t, frame)));
     return lines;
+}
+
+void draw_movie_overlay(const std::vector<std::string>& lines) {
+    const OverlayLayout& l = kOverlayLayout;
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, text_pixel_width(line.c_str()));
+    reset_2d();
+    set_color(kOverlayBox);
+    const int bottom = l.firstBaseline + l.lineStep * static_cast<int>(lines.size() - 1) + 6;
+    fill_rect(virtual_x(l.left - 6), virtual_y(bottom), virtual_x(l.left + widest + 8), virtual_y(l.firstBaseline - 16));
+    set_color(kOverlayText);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // draw_text starts two pixels right of its position.
+        set_text_pos(virtual_x(l.left - 2), virtual_y(l.firstBaseline + l.lineStep * static_cast<int>(i)));
+        draw_text(lines[i].c_str());
+    }
 }
 
 MovieDrawingSaved begin_movie_drawing(const MovieRequest& r) {
@@ -153,7 +153,7 @@ void draw_movie_frame(int frame, const MovieRequest& r) {
     MainViewMode mode;
     mode.swap = false;
     draw_main_view(mode);
-    if (r.overlay) draw_overlay(movie_overlay_lines(frame, r.sceneName));
+    if (r.overlay) draw_movie_overlay(movie_overlay_lines(frame, r.sceneName));
 }
 
 MovieResult write_movie(const MovieRequest& r) {
@@ -189,6 +189,8 @@ MovieResult write_movie(const MovieRequest& r) {
         return result;
     }
     const MovieDrawingSaved saved = begin_movie_drawing(r);
+    // Keys set since the last rebuild count, as for the model sequence.
+    rebuild_key_lists();
     std::vector<uint8_t> pixels(static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * 4);
     std::vector<float> sound;
     bool ok = true;

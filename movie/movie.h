@@ -18,7 +18,7 @@
 enum class MovieView {
     AsIs,           // the 3D view's turn and fit as they are (the editor's view)
     Front,          // fitted to the whole head, facing the camera
-    ThreeQuarter,   // fitted, turned 35 degrees to the head's left, looking down 5
+    ThreeQuarter,   // fitted, turned 35 degrees about the vertical and 5 about the horizontal
 };
 
 struct MovieRequest {
@@ -57,6 +57,8 @@ struct OverlayLayout {
     int lineStep = 16;
 };
 constexpr OverlayLayout kOverlayLayout{};
+// Draws the lines in the top-left corner, white on a dark box, in the editor's font.
+void draw_movie_overlay(const std::vector<std::string>& lines);
 
 // What the movie's drawing changes and puts back afterwards: the window's size for the
 // drawing layer, the view, the working shape and the mesh's selection and group states.
