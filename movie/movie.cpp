@@ -205,7 +205,19 @@ MovieResult write_movie(const MovieRequest& r) {
         }
         if (!ok) break;
         result.frames = i + 1;
-        if (r.progress && !r.progress(i + 1, total)) {
+        if (!r.progress) continue;
+        // In the editor's context the progress is drawn on the window, at its size.
+        const bool window = r.context == OffscreenContext::CurrentContext;
+        if (window) {
+            leave_offscreen_frame(target.get());
+            resize_render(saved.screenWidth, saved.screenHeight);
+        }
+        const bool go_on = r.progress(i + 1, total);
+        if (window) {
+            enter_offscreen_frame(target.get());
+            resize_render(r.width, r.height);
+        }
+        if (!go_on) {
             result.outcome = MovieOutcome::Cancelled;
             break;
         }

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -228,6 +229,9 @@ bool encode_pending(MovieWriter* m, std::string* problem) {
 }  // namespace
 
 MovieWriter* open_movie(const std::string& path, const MovieSettings& settings, std::string* problem) {
+    // The encoders' statistics and notes are not the user's business; errors come back
+    // as the problem of the call that met them.
+    av_log_set_level(AV_LOG_ERROR);
     auto* m = new MovieWriter;
     m->path = path;
     m->settings = settings;

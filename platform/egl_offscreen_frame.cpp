@@ -50,7 +50,8 @@ struct OffscreenFrame {
     // An own context.
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
-    // An outside context's state, put back on close.
+    bool own = false;                  // the context is the frame's own
+    // What drawing went to when the frame last took it, given back on leaving.
     GLint previousFramebuffer = 0;
     GLint previousDrawBuffer = GL_BACK;
     GLint previousReadBuffer = GL_BACK;
@@ -117,10 +118,6 @@ OffscreenFrame* open_offscreen_frame(int width, int height, OffscreenContext con
         delete f;
         return nullptr;
     }
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &f->previousFramebuffer);
-    glGetIntegerv(GL_DRAW_BUFFER, &f->previousDrawBuffer);
-    glGetIntegerv(GL_READ_BUFFER, &f->previousReadBuffer);
-
     const FramebufferFunctions& fn = f->fn;
     fn.genFramebuffers(1, &f->framebuffer);
     fn.genRenderbuffers(2, f->color);
@@ -132,7 +129,8 @@ OffscreenFrame* open_offscreen_frame(int width, int height, OffscreenContext con
     fn.bindRenderbuffer(GL_RENDERBUFFER, f->depth);
     fn.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     fn.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    fn.bindFramebuffer(GL_FRAMEBUFFER, f->framebuffer);
+    f->own = context == OffscreenContext::OwnContext;
+    enter_offscreen_frame(f);
     fn.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f->color[0]);
     fn.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, f->color[1]);
     fn.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f->depth);
@@ -142,15 +140,27 @@ OffscreenFrame* open_offscreen_frame(int width, int height, OffscreenContext con
         close_offscreen_frame(f);
         return nullptr;
     }
-    // An outside context keeps the attachment its buffer selection names; an own one
-    // draws into the first.
-    GLenum draw = GL_COLOR_ATTACHMENT0;
-    if (context == OffscreenContext::CurrentContext && (f->previousDrawBuffer == GL_COLOR_ATTACHMENT1))
-        draw = GL_COLOR_ATTACHMENT1;
-    glDrawBuffer(draw);
-    glReadBuffer(draw);
     glViewport(0, 0, width, height);
     return f;
+}
+
+void enter_offscreen_frame(OffscreenFrame* f) {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &f->previousFramebuffer);
+    glGetIntegerv(GL_DRAW_BUFFER, &f->previousDrawBuffer);
+    glGetIntegerv(GL_READ_BUFFER, &f->previousReadBuffer);
+    f->fn.bindFramebuffer(GL_FRAMEBUFFER, f->framebuffer);
+    // An outside context keeps the attachment its buffer selection names (the window's
+    // back or front buffer); an own one draws into the first.
+    const GLenum draw = !f->own && f->previousDrawBuffer == GL_COLOR_ATTACHMENT1 ? GL_COLOR_ATTACHMENT1 : GL_COLOR_ATTACHMENT0;
+    glDrawBuffer(draw);
+    glReadBuffer(draw);
+}
+
+void leave_offscreen_frame(OffscreenFrame* f) {
+    if (f->own) return;
+    f->fn.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f->previousFramebuffer));
+    glDrawBuffer(static_cast<GLenum>(f->previousDrawBuffer));
+    glReadBuffer(static_cast<GLenum>(f->previousReadBuffer));
 }
 
 void read_offscreen_frame(OffscreenFrame* f, uint8_t* rgba) {
@@ -167,14 +177,10 @@ void close_offscreen_frame(OffscreenFrame* f) {
     if (!f) return;
     const FramebufferFunctions& fn = f->fn;
     if (f->framebuffer) {
-        fn.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f->previousFramebuffer));
+        leave_offscreen_frame(f);
         fn.deleteFramebuffers(1, &f->framebuffer);
         fn.deleteRenderbuffers(2, f->color);
         fn.deleteRenderbuffers(1, &f->depth);
-        if (f->display == EGL_NO_DISPLAY) {
-            glDrawBuffer(static_cast<GLenum>(f->previousDrawBuffer));
-            glReadBuffer(static_cast<GLenum>(f->previousReadBuffer));
-        }
     }
     release_own_context(f);
     delete f;

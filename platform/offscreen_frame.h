@@ -21,6 +21,10 @@ OffscreenFrame* open_offscreen_frame(int width, int height, OffscreenContext con
 // Waits for the drawing and reads the colour buffer drawing goes to now: width x height
 // pixels of red, green, blue, alpha, rows bottom to top.
 void read_offscreen_frame(OffscreenFrame* frame, uint8_t* rgba);
+// An outside context only: drawing goes back to where it went before the frame took it
+// (to show progress in the window), and returns to the frame.
+void leave_offscreen_frame(OffscreenFrame* frame);
+void enter_offscreen_frame(OffscreenFrame* frame);
 // Frees the buffers; an own context goes with them, an outside context gets its
 // framebuffer and buffer selection back.
 void close_offscreen_frame(OffscreenFrame* frame);
