@@ -107,6 +107,7 @@ MovieDrawingSaved begin_movie_drawing(const MovieRequest& r) {
     saved.scale = g_view.scale;
     saved.offset = g_view.offset;
     saved.solid = g_view.solid;
+    saved.currentFrame = g_scene.currentFrame;
     const int n = std::max(g_mesh.vertexCount, 0);
     saved.working.assign(g_poses.working(), g_poses.working() + n);
     saved.selectWeight.assign(g_mesh.selectWeight.begin(), g_mesh.selectWeight.begin() + n);
@@ -136,6 +137,7 @@ void end_movie_drawing(const MovieDrawingSaved& saved) {
     g_view.scale = saved.scale;
     g_view.offset = saved.offset;
     g_view.solid = saved.solid;
+    g_scene.currentFrame = saved.currentFrame;
     resize_render(saved.screenWidth, saved.screenHeight);
 }
 

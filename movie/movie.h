@@ -61,12 +61,14 @@ constexpr OverlayLayout kOverlayLayout{};
 void draw_movie_overlay(const std::vector<std::string>& lines);
 
 // What the movie's drawing changes and puts back afterwards: the window's size for the
-// drawing layer, the view, the working shape and the mesh's selection and group states.
+// drawing layer, the view, the current frame, the working shape and the mesh's
+// selection and group states.
 struct MovieDrawingSaved {
     int screenWidth = 0, screenHeight = 0;
     float rotX = 0, rotY = 0, rotZ = 0, scale = 0;
     Vec3 offset{};
     int solid = 0;
+    int currentFrame = 1;
     std::vector<Vec3> working;
     std::vector<float> selectWeight;
     std::array<int32_t, kMaxGroups> groupState{};
