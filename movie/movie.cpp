@@ -116,7 +116,12 @@ MovieDrawingSaved begin_movie_drawing(const MovieRequest& r) {
     std::fill(g_mesh.selectWeight.begin(), g_mesh.selectWeight.begin() + n, 0.0f);
     g_mesh.groupState.fill(0);
 
-    if (r.context == OffscreenContext::OwnContext) init_render_context();
+    if (r.context == OffscreenContext::OwnContext) {
+        // A new context holds none of the lists of an earlier one: the font's glyphs are
+        // built again at the first text, the material list here.
+        g_font = FontBlock{};
+        init_render_context();
+    }
     resize_render(r.width, r.height);
     if (r.view != MovieView::AsIs) {
         g_view.rotX = r.view == MovieView::ThreeQuarter ? kThreeQuarterPitch : 0.0f;

@@ -448,6 +448,21 @@ TEST_F(MovieTest, CancelledMovieLeavesThePreviousFile) {
     EXPECT_EQ(read_bytes(out), "the previous movie");
     const auto entries = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
     EXPECT_EQ(entries, 2);   // the scene and the previous movie
+
+    // A second movie in the same process, in a context of its own again, is written
+    // whole, its overlay text included (the font's glyphs belong to each context).
+    request.progress = nullptr;
+    ASSERT_EQ(write_movie(request).outcome, MovieOutcome::Written);
+    const auto streams = probe_streams(out);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("nb_frames"), std::to_string(kLast - kFirst + 1));
+    const std::vector<uint8_t> first = decode_picture(out, 0);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    int bright = 0;   // white text on the overlay's dark box
+    for (int y = kOverlayLayout.firstBaseline - 12; y < kOverlayLayout.firstBaseline + kOverlayLayout.lineStep; ++y)
+        for (int x = kOverlayLayout.left; x < kOverlayLayout.left + 60; ++x)
+            bright += first[static_cast<size_t>((y * kWidth + x) * 3 + 1)] > 200;
+    EXPECT_GT(bright, 30);
 }
 
 }  // namespace
