@@ -89,7 +89,9 @@ static void release_own_context(OffscreenFrame* f) {
     if (f->display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(f->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (f->context != EGL_NO_CONTEXT) eglDestroyContext(f->display, f->context);
-    eglTerminate(f->display);
+    // The display stays initialised (EGL keeps one per platform for the process, and a
+    // later frame initialises it again at no cost): terminating it would unload Mesa's
+    // driver while its threads' memory is still counted, which leak checks report.
     eglReleaseThread();
 }
 
