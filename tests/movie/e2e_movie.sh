@@ -32,6 +32,12 @@ answer_quickly() {
     bad "the dialog \"$1\" did not close"
     return 1
 }
+# The movie is written under a temporary name beside its file until it is done.
+partial() { ls "$out/work" | grep -q 'partial'; }
+wait_partial_gone() {
+    for i in $(seq 1 1200); do partial || return 0; sleep 0.1; done
+    bad "the movie was still being written after two minutes"
+}
 probe() { ffprobe -v error -show_entries "stream=$2" -of csv=p=0 "$1" | tr '\n' ' '; }
 
 "$parlimo" --model "$sample/head.obj" --poses "$sample/poses/head.0001.obj" --scene "$sample/take1.scene" \
@@ -44,6 +50,7 @@ shoot loaded
 # PUT (menu 2) "Preview movie" (item 5).
 choose 2 5
 answer "Save Movie Files" "$out/work/take1.mp4" dialog
+wait_partial_gone
 settle
 shoot written
 [ -f "$out/work/take1.mp4" ] || bad "PUT \"Preview movie\" wrote no file"
@@ -58,8 +65,12 @@ echo "the previous movie" > "$out/work/stopped.mp4"
 choose 2 5
 answer_quickly "Save Movie Files" "$out/work/stopped.mp4"
 xdotool keydown Escape
-settle
+# Held until the movie has started and stopped: its temporary file seen and gone (a
+# movie stopped at its first frame may come and go unseen within the ten seconds).
+for i in $(seq 1 100); do partial && break; sleep 0.1; done
+wait_partial_gone
 xdotool keyup Escape
+settle
 shoot stopped
 [ "$(cat "$out/work/stopped.mp4")" = "the previous movie" ] || bad "Esc did not keep the previous file"
 ls "$out/work" | grep -q partial && bad "a stopped movie left $(ls "$out/work" | grep partial)"
