@@ -168,9 +168,13 @@ MovieResult write_movie(const MovieRequest& r) {
     const Scene& s = g_scene;
     const int total = std::max(s.rangeEnd - s.rangeStart + 1, 0);
     const int fps = static_cast<int>(std::lround(s.frameRate));
-    if (total == 0 || g_mesh.vertexCount <= 0) {
+    // A movie's frame rate is whole: the scene's 24, 25 or 30 frames per second.
+    const bool wholeRate = (fps == 24 || fps == 25 || fps == 30) && static_cast<float>(fps) == s.frameRate;
+    if (total == 0 || g_mesh.vertexCount <= 0 || !wholeRate) {
         result.outcome = MovieOutcome::DrawFailed;
-        result.message = g_mesh.vertexCount <= 0 ? "no model is loaded" : "the scene's range holds no frame";
+        result.message = g_mesh.vertexCount <= 0 ? "no model is loaded"
+                         : !wholeRate           ? "a movie needs 24, 25 or 30 frames per second"
+                                                : "the scene's range holds no frame";
         return result;
     }
     std::string problem;
