@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,11 @@ public:
         }
     }
     bool ready() const { return ok_ && frame_; }
+    // The face the picture of `frame` shows: the working shape it was drawn from.
+    std::vector<Vec3> face(int frame) {
+        draw_movie_frame(frame, request_);
+        return std::vector<Vec3>(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
+    }
     // RGB rows top to bottom, as ffmpeg decodes them.
     std::vector<uint8_t> picture(int frame) {
         draw_movie_frame(frame, request_);
@@ -280,6 +286,34 @@ TEST_F(MovieTest, MiddleFrameIsTheRenderersPictureAndDiffersFromItsNeighbours) {
         EXPECT_GT(apart, 0.3) << "frame " << neighbour << " shows the same face";
         EXPECT_GT(mean_abs_difference(decoded, other, kFace), mean_abs_difference(decoded, renderer.picture(kMiddle), kFace) + apart / 2)
             << "the decoded picture is nearer frame " << neighbour;
+    }
+}
+
+TEST_F(MovieTest, PicturesShowTheFacesOfTheModelSequence) {
+    const std::string scenePath = scene(kFirst, kLast);
+    // The batch tool's model sequence of the same range, read back as models.
+    const CommandRun sequence = run_command(std::string(PARLIMO_CLI) + " sequence --model " + quoted(kModel) + " --poses " +
+                                            quoted(kPoses) + " --scene " + quoted(scenePath) + " --out " + quoted(path("seq.obj")));
+    ASSERT_EQ(sequence.status, 0) << sequence.output;
+    std::map<int, std::vector<Vec3>> drawn;
+    {
+        Renderer renderer(scenePath, false);
+        ASSERT_TRUE(renderer.ready());
+        for (int frame : {kFirst, 50, kLast}) drawn[frame] = renderer.face(frame);
+    }
+    for (const auto& [frame, face] : drawn) {
+        char name[32];
+        std::snprintf(name, sizeof name, "seq.%04d.obj", frame);
+        ASSERT_TRUE(load_model(path(name).c_str()).status) << name;
+        ASSERT_EQ(g_mesh.vertexCount, static_cast<int>(face.size()));
+        double largest = 0;
+        for (size_t v = 0; v < face.size(); ++v) {
+            const Vec3 a = face[v], b = g_poses.working()[v];
+            largest = std::max({largest, std::fabs(static_cast<double>(a.x - b.x)), std::fabs(static_cast<double>(a.y - b.y)),
+                                std::fabs(static_cast<double>(a.z - b.z))});
+        }
+        // The files hold six decimals.
+        EXPECT_LT(largest, 1e-5) << name;
     }
 }
 
