@@ -17,6 +17,7 @@
 
 #include "anim/audio_time.h"
 #include "cli/cli_state.h"
+#include "cli/movie_command.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "mesh/core_hooks.h"
@@ -42,6 +43,7 @@ struct Command {
     const char* help;
     std::vector<const char*> required;
     std::vector<const char*> optional;
+    std::vector<const char*> flags = {};   // options without a value
 };
 
 const Command kCommands[] = {
@@ -86,6 +88,15 @@ const Command kCommands[] = {
      "its length in milliseconds and the frame range GET \"Audio file\" sets at F frames per\n"
      "second (30 when not given): lines \"length_ms N\" and \"range 1 R\".",
      {}, {"--model", "--audio", "--fps"}},
+    {"movie",
+     "movie --model M [--poses P] --scene S [--audio W] --out OUT.mp4 [--size WxH] [--view front|three-quarter] [--no-overlay]",
+     "Renders every frame of the scene's range with the editor's shaded view, offscreen (no\n"
+     "display needed), and writes an MP4 movie: H.264 at the scene's rate, with the dialogue W\n"
+     "over the range as AAC when given. 1280x720 unless --size says otherwise (even sizes); the\n"
+     "head seen from the front or a three-quarter view; in the top-left corner the scene's\n"
+     "name, the frame and its time and the pose keyed last on each phoneme track, unless\n"
+     "--no-overlay. Frames done and the time left go to standard error.",
+     {"--model", "--scene", "--out"}, {"--poses", "--audio", "--size", "--view"}, {"--no-overlay"}},
 };
 
 void print_usage(FILE* to) {
@@ -308,6 +319,7 @@ int run(const Command& c, std::map<std::string, std::string>& opt) {
     int rc = 0;
     const std::string name = c.name;
     if (name == "phonemes") return run_phonemes(c, opt);
+    if (name == "movie" && (rc = check_movie_options(c.synopsis, opt))) return rc;
     if (name == "info") {
         if (has("--model") == has("--audio") || (has("--fps") && !has("--audio"))) {
             std::fprintf(stderr, "parlimo-cli info: give either --model or --audio (--fps goes with --audio)\nusage: parlimo-cli %s\n",
@@ -334,6 +346,7 @@ int run(const Command& c, std::map<std::string, std::string>& opt) {
         return put_result(info.status, info.failed);
     }
     if (name == "gltf") return put_gltf(get("--out"));
+    if (name == "movie") return run_movie(opt);
     if (name == "poses") {
         SaveInfo info = save_pose_models(get("--out"));
         return put_result(info.status, info.failed);
@@ -375,7 +388,12 @@ int main(int argc, char** argv) {
             std::printf("usage: parlimo-cli %s\n\n%s\n", command->synopsis, command->help);
             return 0;
         }
-        bool known = false;
+        bool known = false, flag = false;
+        for (const char* k : command->flags) flag |= arg == k;
+        if (flag) {
+            options[arg] = "";
+            continue;
+        }
         for (auto* list : {&command->required, &command->optional})
             for (const char* k : *list) known |= arg == k;
         if (!known || i + 1 >= argc) {

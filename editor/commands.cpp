@@ -55,6 +55,7 @@ constexpr DialogRow kDialogs[DialogKindCount] = {
     {"Save Scene Files", "Parlimo Scene Files *.scene", "*.scene", "scene", false},
     {"Save Single Model", "Lightwave OBJ files *.obj", "*.obj", "obj", false},
     {"Save glTF Files", "glTF binary *.glb", "*.glb", "glb", false},
+    {"Save Movie Files", "MP4 movie *.mp4", "*.mp4", "mp4", false},
 };
 
 void status(const std::string& text) {

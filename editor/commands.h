@@ -24,7 +24,7 @@ constexpr int kDialogPathCapacity = 500;
 enum DialogKind : int {
     DialogOpenModel = 0, DialogOpenPoses, DialogOpenAudio, DialogOpenScene,
     DialogSaveModelSequence, DialogSavePoses, DialogSaveScene, DialogSaveSingleModel,
-    DialogSaveGltf,
+    DialogSaveGltf, DialogSaveMovie,
     DialogKindCount
 };
 // Runs that dialog owned by the editor window. Returns the chosen path, or "" when it

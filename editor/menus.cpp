@@ -8,6 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/commands.h"
 #include "editor/menus.h"
+#include "editor/movie_command.h"
 #include "editor/screen.h"
 #include "render/draw.h"
 #include "render/widgets.h"
@@ -125,6 +126,7 @@ void build_menus() {
     add_item(m, "Scene", &f.plain, cmd_put_scene);
     add_item(m, "Single Model", &f.plain, cmd_put_single_model);
     add_item(m, "glTF scene", &f.plain, cmd_put_gltf_scene);
+    add_item(m, "Preview movie", &f.plain, cmd_put_preview_movie);
     add_menu(col, m);
 
     m = new_menu("GET");

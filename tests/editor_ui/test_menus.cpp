@@ -50,10 +50,11 @@ TEST_F(UiTest, SevenTitlesInAColumnFromExitUp) {
             }
         }
     }
-    const int counts[] = {1, 5, 5, 4, 4, 8, 3};
+    const int counts[] = {1, 5, 6, 4, 4, 8, 3};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(col.menus[k].itemCount, counts[k]) << titles[k];
     EXPECT_STREQ(col.menus[MenuPut].items[3].label, "Single Model");
     EXPECT_STREQ(col.menus[MenuPut].items[4].label, "glTF scene");
+    EXPECT_STREQ(col.menus[MenuPut].items[5].label, "Preview movie");
     EXPECT_STREQ(col.menus[MenuSpeed].items[1].label, "NTSC Video");
     EXPECT_STREQ(col.menus[MenuEdit].items[7].label, "auto phonemes");
 }
