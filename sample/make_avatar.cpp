@@ -296,6 +296,29 @@ int main(int argc, char** argv) {
         model.materials.push_back(mat);
     }
 
+    // The irises: a 2 x 2 PNG in a buffer view, the eyes' base colour texture.
+    {
+        static const unsigned char kIris[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+            0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49,
+            0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xb0, 0x89, 0xea, 0xf9, 0x0f, 0xc2, 0x0c, 0x30, 0x06, 0x00, 0x47, 0xc0, 0x08,
+            0x85, 0x13, 0xfa, 0xf1, 0xf1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        tinygltf::Image image;
+        image.name = "iris";
+        image.mimeType = "image/png";
+        image.bufferView = b.view(kIris, sizeof kIris, 0);
+        model.images.push_back(image);
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_NEAREST;
+        model.samplers.push_back(sampler);
+        tinygltf::Texture texture;
+        texture.source = 0;
+        texture.sampler = 0;
+        model.textures.push_back(texture);
+        for (tinygltf::Material& mat : model.materials)
+            if (mat.name == "eyes") mat.pbrMetallicRoughness.baseColorTexture.index = 0;
+    }
+
     for (size_t p = 0; p < pieces.size(); ++p) {
         Piece& piece = pieces[p];
         std::vector<std::vector<uint32_t>> indices(piece.groups.size());
