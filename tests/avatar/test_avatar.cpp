@@ -508,6 +508,19 @@ TEST_F(Avatars, LipsyncWritesTheAvatarTheCuesAndTheScene) {
     EXPECT_NE(read_all(scene).find("head.glb"), std::string::npos);
 }
 
+// three.js in Chromium plays the written avatar and drives its targets from the cues.
+TEST_F(Avatars, WebPlayerPlaysTheAnimationAndTheCues) {
+    const std::string out = dir + "/web.glb", cues = dir + "/web.json", pictures = dir + "/pictures";
+    ASSERT_EQ(std::system(("mkdir -p " + pictures).c_str()), 0);
+    const CommandRun r = run_command(std::string(PARLIMO_CLI) + " lipsync --model " + kSample + "head.glb --audio " + kSample +
+                                     "line1.wav --text " + kSample + "line1.txt --out " + out + " --cues " + cues);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const CommandRun web = run_command(std::string(PARLIMO_NODE) + " " + PARLIMO_SOURCE_DIR + "/tests/avatar/web/play_avatar.mjs " +
+                                       out + " " + cues + " " + pictures);
+    EXPECT_EQ(web.status, 0) << web.output;
+    EXPECT_NE(web.output.find("\nOK\n"), std::string::npos) << web.output;
+}
+
 TEST(AvatarCli, UsageAndBadInputExitCodes) {
     const std::string cli = PARLIMO_CLI;
     EXPECT_EQ(run_command(cli + " lipsync --model " + kSample + "head.glb --audio " + kSample + "line1.wav --out /tmp/x.obj").status, 64);
