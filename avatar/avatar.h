@@ -46,6 +46,7 @@ struct AvatarWriteInfo {
     int clamped = 0;                         // weights outside [0, 1] written as 0 or 1
     std::vector<std::string> addedTargets;   // sculpted poses written as targets of their own
     bool workingShapeLeftOut = false;        // the scene blends slot 0, which no target can hold
+    bool neutralEdited = false;              // the neutral differs from the file's rest shape, which is kept
     size_t inputBytes = 0;                   // size of the avatar file read
     size_t bytes = 0;                        // size of the file written
 };

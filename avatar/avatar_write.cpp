@@ -8,6 +8,8 @@
 // [SECTION] save_avatar_scene
 #include "avatar/avatar.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -201,6 +203,18 @@ std::vector<AddedTarget> add_sculpted_targets(tinygltf::Model& m, const Frames& 
     return added;
 }
 
+// The media type of an image from its first bytes, for images whose uri said none.
+std::string mime_of(const std::string& bytes) {
+    auto starts = [&](const char* magic, size_t at = 0) {
+        const size_t n = std::strlen(magic);
+        return bytes.size() >= at + n && bytes.compare(at, n, magic) == 0;
+    };
+    if (starts("\x89PNG")) return "image/png";
+    if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
+    if (starts("\xABKTX 20")) return "image/ktx2";
+    return "image/jpeg";
+}
+
 // Images that came from a uri go back as data URIs of the bytes read, so the file
 // written is whole by itself and its images are the ones it had.
 struct ImageBytes {
@@ -214,10 +228,44 @@ bool embed_image_bytes(const std::string*, const std::string*, const tinygltf::I
     const size_t i = static_cast<size_t>(image - ib->model->images.data());
     if (i >= ib->file->imageBytes.size() || ib->file->imageBytes[i].empty()) return false;
     const std::string& bytes = ib->file->imageBytes[i];
-    std::string mime = image->mimeType;
-    if (mime.empty()) mime = bytes.size() > 4 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0 ? "image/png" : "image/jpeg";
+    const std::string mime = image->mimeType.empty() ? mime_of(bytes) : image->mimeType;
     *uri = "data:" + mime + ";base64," + base64_of(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return true;
+}
+
+// tinygltf writes an object that has nothing to say (a node with no name, transform,
+// mesh or children, which a file may well hold) as null, which no reader takes: such
+// elements of the top-level lists go back to being {}. The GLB container is rebuilt
+// around the mended JSON; "" when the writer's output is not what it should be.
+std::string with_empty_objects(std::string bytes, bool binary) {
+    std::string json = bytes, rest;
+    if (binary) {
+        if (bytes.size() < 20) return {};
+        uint32_t length = 0;
+        std::memcpy(&length, bytes.data() + 12, 4);
+        if (20 + static_cast<size_t>(length) > bytes.size()) return {};
+        json = bytes.substr(20, length);
+        rest = bytes.substr(20 + length);
+    }
+    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return {};
+    bool mended = false;
+    for (auto& [key, list] : doc.items()) {
+        if (!list.is_array()) continue;
+        for (auto& element : list)
+            if (element.is_null()) element = nlohmann::json::object(), mended = true;
+    }
+    if (!mended) return bytes;
+    json = doc.dump(binary ? -1 : 2);
+    if (!binary) return json;
+    while (json.size() % 4) json += ' ';
+    const uint32_t jsonLength = static_cast<uint32_t>(json.size());
+    const uint32_t total = static_cast<uint32_t>(20 + json.size() + rest.size());
+    std::string out = bytes.substr(0, 8);
+    out.append(reinterpret_cast<const char*>(&total), 4);
+    out.append(reinterpret_cast<const char*>(&jsonLength), 4);
+    out.append("JSON", 4);
+    return out + json + rest;
 }
 
 }  // namespace
@@ -252,6 +300,14 @@ AvatarWriteInfo save_avatar_scene(const char* path) {
             if (!std::isfinite(frames.slot[i][static_cast<size_t>(k)]))
                 return refuse("the weight of pose " + std::to_string(k) + " at frame " +
                               std::to_string(s.rangeStart + static_cast<int>(i)) + " is not a number (a pad position out of range?)");
+
+    // The file's rest shape is what the meshes hold; an edited neutral has no place in
+    // it (the poses are written against the file's own).
+    const float tol = shape_tolerance(av.restShape);
+    for (int v = 0; v < av.vertexCount && !info.neutralEdited; ++v) {
+        const Vec3 &a = g_mesh.neutral[static_cast<size_t>(v)], &b = av.restShape[static_cast<size_t>(v)];
+        info.neutralEdited = std::fabs(a.x - b.x) > tol || std::fabs(a.y - b.y) > tol || std::fabs(a.z - b.z) > tol;
+    }
 
     tinygltf::Model m = av.file->model;
     if (m.buffers.empty()) m.buffers.resize(1);
@@ -320,6 +376,17 @@ AvatarWriteInfo save_avatar_scene(const char* path) {
     const std::string out = path;
     const bool binary = out.size() >= 4 && (strcasecmp(out.c_str() + out.size() - 4, ".glb") == 0 ||
                                             strcasecmp(out.c_str() + out.size() - 4, ".vrm") == 0);
+    // A GLB holds its images in its own buffer (a data URI there is legal but frowned
+    // on); the bytes are the ones read.
+    if (binary)
+        for (size_t i = 0; i < m.images.size() && i < av.file->imageBytes.size(); ++i) {
+            const std::string& bytes = av.file->imageBytes[i];
+            tinygltf::Image& image = m.images[i];
+            if (bytes.empty() || image.bufferView >= 0) continue;
+            image.bufferView = add_view(m, bytes.data(), bytes.size());
+            image.uri.clear();
+            if (image.mimeType.empty()) image.mimeType = mime_of(bytes);
+        }
     std::ostringstream stream;
     tinygltf::TinyGLTF writer;
     ImageBytes images{&m, av.file.get()};
@@ -328,7 +395,11 @@ AvatarWriteInfo save_avatar_scene(const char* path) {
         info.status = FileStatus::failure(out + ": the glTF writer failed");
         return info;
     }
-    const std::string bytes = std::move(stream).str();
+    const std::string bytes = with_empty_objects(std::move(stream).str(), binary);
+    if (bytes.empty()) {
+        info.status = FileStatus::failure(out + ": the glTF writer wrote no glTF");
+        return info;
+    }
     info.status = write_file_atomically(out, {bytes});
     if (info.status) info.bytes = bytes.size();
     return info;

@@ -153,6 +153,9 @@ int put_avatar(const std::string& path) {
     if (info.workingShapeLeftOut)
         std::fprintf(stderr, "parlimo-cli: warning: the scene blends pose 0, the working shape, which no morph target "
                              "can hold: it is left out of %s\n", path.c_str());
+    if (info.neutralEdited)
+        std::fprintf(stderr, "parlimo-cli: warning: the neutral differs from the rest shape of %s, which the file "
+                             "written keeps (the poses are written against it)\n", g_avatar.path.c_str());
     for (const std::string& name : info.addedTargets)
         std::fprintf(stderr, "parlimo-cli: note: pose %s is no longer a combination of the avatar's targets: written as "
                              "an added morph target \"%s\"\n", name.c_str(), name.c_str());

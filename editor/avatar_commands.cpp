@@ -51,6 +51,7 @@ bool put_avatar_scene(const std::string& path) {
         if (!info.addedTargets.empty()) text += ", " + std::to_string(info.addedTargets.size()) + " sculpted poses as targets";
         if (info.clamped > 0) text += ", " + std::to_string(info.clamped) + " weights clamped to 0-1";
         if (info.workingShapeLeftOut) text += ", without pose 0";
+        if (info.neutralEdited) text += "; the file keeps its own neutral";
     }
     show_status(text.c_str());
     return true;

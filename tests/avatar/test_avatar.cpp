@@ -392,6 +392,65 @@ TEST_F(Avatars, WrittenBackEveryPartOfTheInputIsKeptAndTheValidatorFindsNoMore) 
     }
 }
 
+// A .gltf whose buffer and image are files beside it: the avatar written is whole by
+// itself and shows the same image.
+TEST_F(Avatars, GltfWithFilesBesideItIsWrittenWholeWithItsImage) {
+    tinygltf::Model m = read_gltf(path("oculus"));
+    ASSERT_EQ(m.images.size(), 1u);
+    const tinygltf::BufferView view = m.bufferViews[static_cast<size_t>(m.images[0].bufferView)];
+    const std::string png(m.buffers[0].data.begin() + static_cast<long>(view.byteOffset),
+                          m.buffers[0].data.begin() + static_cast<long>(view.byteOffset + view.byteLength));
+    const std::string folder = dir + "/beside";
+    ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+    write_all(folder + "/iris.png", png);
+    m.images[0].bufferView = -1;
+    m.images[0].uri = "iris.png";
+    m.buffers[0].uri = "avatar.bin";
+    tinygltf::TinyGLTF writer;
+    writer.SetImageWriter([](const std::string*, const std::string*, const tinygltf::Image*, bool, std::string* uri, void*) {
+        *uri = "iris.png";   // the file is there already
+        return true;
+    }, nullptr);
+    ASSERT_TRUE(writer.WriteGltfSceneToFile(&m, folder + "/avatar.gltf", false, false, true, false));
+    const std::string scene = write_pad_take(dir + "/beside.scene");
+    const std::string out = dir + "/beside_take.glb";
+    const CommandRun r = run_command(std::string(PARLIMO_CLI) + " gltf --model " + folder + "/avatar.gltf --scene " + scene +
+                                     " --out " + out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Read from another folder, so that nothing beside it can be found.
+    const std::string alone = dir + "/alone.glb";
+    ASSERT_EQ(std::system(("cp " + out + " " + alone).c_str()), 0);
+    const tinygltf::Model in = read_gltf(folder + "/avatar.gltf"), got = read_gltf(alone);
+    ASSERT_EQ(got.images.size(), 1u);
+    EXPECT_EQ(got.images[0].width, in.images[0].width);
+    EXPECT_EQ(got.images[0].height, in.images[0].height);
+    EXPECT_EQ(got.images[0].image, in.images[0].image);
+    EXPECT_TRUE(in.nodes == got.nodes);
+    EXPECT_TRUE(in.meshes == got.meshes);
+    EXPECT_TRUE(in.materials == got.materials);
+    const auto [errors, warnings] = validator_findings(alone);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(warnings, 0) << run_command(std::string(PARLIMO_GLTF_VALIDATE) + " " + alone).output;
+}
+
+// A node with nothing in it ({}) is kept as one: tinygltf alone would write it as null.
+TEST_F(Avatars, AnEmptyNodeIsWrittenBackAsAnEmptyNode) {
+    const std::string in = std::string(PARLIMO_SOURCE_DIR) + "/fuzz/corpus/avatar_reader/empty-node.gltf";
+    ASSERT_TRUE(load_avatar(in.c_str()).status.ok);
+    g_scene.modelName = in;
+    g_scene.rangeStart = 1;
+    g_scene.rangeEnd = 3;
+    rebuild_key_lists();
+    for (const char* name : {"/empty.glb", "/empty.gltf"}) {
+        const std::string out = dir + name;
+        ASSERT_TRUE(save_avatar_scene(out.c_str()).status.ok) << name;
+        const tinygltf::Model got = read_gltf(out);
+        ASSERT_EQ(got.nodes.size(), 3u) << name;
+        EXPECT_TRUE(got.nodes[2] == tinygltf::Node{}) << name;
+        EXPECT_EQ(validator_findings(out).first, 0) << name;
+    }
+}
+
 TEST_F(Avatars, SculptedPoseIsWrittenAsATargetOfItsOwnAndReadsBackAsSculpted) {
     ASSERT_TRUE(load_avatar(path("oculus").c_str()).status.ok);
     g_scene.modelName = path("oculus");

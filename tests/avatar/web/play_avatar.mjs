@@ -26,7 +26,10 @@ const floats = (accessor) => {
   return out;
 };
 const take = doc.animations.find((a) => a.name === 'take') ?? fail('no animation "take" in ' + avatarPath);
-const channel = take.channels.find((c) => doc.nodes[c.target.node].name === 'Head') ?? fail('no channel on the Head node');
+// The face: the animated node whose mesh has the most targets.
+const targetCount = (c) => (doc.meshes[doc.nodes[c.target.node].mesh].extras?.targetNames ?? []).length;
+const channel = take.channels.reduce((a, c) => (targetCount(c) > targetCount(a) ? c : a), take.channels[0]) ??
+                fail('the animation has no channel');
 const sampler = take.samplers[channel.sampler];
 const times = floats(sampler.input), values = floats(sampler.output);
 const names = doc.meshes[doc.nodes[channel.target.node].mesh].extras.targetNames;
