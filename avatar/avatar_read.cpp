@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <strings.h>
+#include <unistd.h>
 
 #include "anim/scene.h"
 #include "avatar/avatar_file.h"
@@ -46,6 +48,46 @@ bool keep_image_bytes(tinygltf::Image* image, const int index, std::string*, std
     return true;
 }
 
+// A .gltf names its buffers and images by uri. Only files inside the avatar's own folder
+// are read: a uri such as "../../home/user/.ssh/id_rsa" would otherwise be read and
+// embedded into the avatar written back.
+struct FolderOnly {
+    std::string folder;   // the avatar's folder, resolved, with a trailing "/"
+};
+
+bool inside_folder(const std::string& file, void* user) {
+    const auto* f = static_cast<const FolderOnly*>(user);
+    char* resolved = realpath(file.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string r = resolved;
+    std::free(resolved);
+    return r.compare(0, f->folder.size(), f->folder) == 0;
+}
+
+// Existence as it is, so that a file outside is refused by name when it is read.
+bool exists_in_folder(const std::string& file, void*) { return access(file.c_str(), F_OK) == 0; }
+
+std::string path_as_is(const std::string& file, void*) { return file; }
+
+bool read_in_folder(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {
+    if (!inside_folder(file, user)) {
+        if (err) *err += "refers to " + file + ", which is not inside the avatar's folder: not read\n";
+        return false;
+    }
+    FileData data = read_whole_file(file.c_str());
+    if (!data.status) {
+        if (err) *err += data.status.message + "\n";
+        return false;
+    }
+    out->assign(data.bytes.begin(), data.bytes.end());
+    return true;
+}
+
+bool write_nothing(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "the reader writes no files\n";
+    return false;
+}
+
 FileStatus read_document(const char* path, AvatarFile* file) {
     FileData data = read_whole_file(path);
     if (!data.status) return data.status;
@@ -55,6 +97,12 @@ FileStatus read_document(const char* path, AvatarFile* file) {
     std::string err, warn;
     const std::string p = path;
     const std::string base = p.find('/') == std::string::npos ? "." : p.substr(0, p.find_last_of('/'));
+    FolderOnly folder;
+    if (char* resolved = realpath(base.c_str(), nullptr)) {
+        folder.folder = std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/");
+        std::free(resolved);
+    }
+    loader.SetFsCallbacks({exists_in_folder, path_as_is, read_in_folder, write_nothing, &folder});
     bool ok = false;
     if (data.bytes.size() >= 4 && std::memcmp(data.bytes.data(), "glTF", 4) == 0) {
         file->binary = true;

@@ -275,6 +275,20 @@ TEST_F(Avatars, RefusalsNameTheFileAndLeaveTheModelAsItWas) {
         EXPECT_TRUE(avatar_is_current()) << c.name;
         EXPECT_EQ(g_poses.slot(33)[100].y, before.y) << c.name;
     }
+    // A buffer named outside the avatar's folder is not read (nor copied into a file
+    // written back).
+    const std::string inner = dir + "/inner";
+    ASSERT_EQ(std::system(("mkdir -p " + inner).c_str()), 0);
+    std::string escaping = triangle_gltf(1);
+    const size_t uri = escaping.find("data:application/octet-stream;base64,");
+    ASSERT_NE(uri, std::string::npos);
+    escaping.replace(uri, escaping.find('"', uri) - uri, "../outside.bin");
+    write_all(dir + "/outside.bin", std::string(36, '\0'));
+    write_all(inner + "/escaping.gltf", escaping);
+    const AvatarLoadInfo escaped = load_avatar((inner + "/escaping.gltf").c_str());
+    EXPECT_FALSE(escaped.status.ok);
+    EXPECT_NE(escaped.status.message.find("which is not inside the avatar's folder"), std::string::npos) << escaped.status.message;
+    EXPECT_EQ(g_mesh.vertexCount, 8741);
     // The batch tool says the same and exits 2.
     const CommandRun r = run_command(std::string(PARLIMO_CLI) + " info --model " + dir + "/still.gltf");
     EXPECT_EQ(r.status, 2);
