@@ -125,8 +125,10 @@ void make_files() {
 void BM_OpenAvatar(benchmark::State& state) {
     start_up_core();
     for (auto _ : state) {
+        // GET "Model": the read, the poses, the normals, and the line segments.
         const AvatarLoadInfo info = load_avatar(g_avatarPath.c_str());
         if (!info.status) state.SkipWithError(info.status.message.c_str());
+        build_edge_list();
         benchmark::DoNotOptimize(g_poses.slot(33));
     }
     state.counters["face_vertices"] = g_mesh.vertexCount;

@@ -64,12 +64,19 @@ const AvatarCommand kLipsync = {
 // The ordinary commands with an avatar as the model, and their options.
 const AvatarCommand kWithModel[] = {
     {"sequence", "sequence --model AVATAR [--target-map FILE] [--poses ANY_POSE_FILE.obj] [--scene TAKE.scene] --out PATH",
-     "", {"--model", "--out"}, {"--poses", "--scene", "--target-map"}},
-    {"model", "model --model AVATAR [--target-map FILE] --out PATH", "", {"--model", "--out"}, {"--target-map"}},
-    {"poses", "poses --model AVATAR [--target-map FILE] --out PATH", "", {"--model", "--out"}, {"--target-map", "--poses"}},
+     "Reads the avatar as the model (its targets as the poses, through the target map chosen\n"
+     "by its target names or FILE) and writes one OBJ model per frame of the scene's range.", {"--model", "--out"}, {"--poses", "--scene", "--target-map"}},
+    {"model", "model --model AVATAR [--target-map FILE] --out PATH",
+     "Reads the avatar's face meshes at rest as one model and writes it as <base>.obj.", {"--model", "--out"}, {"--target-map"}},
+    {"poses", "poses --model AVATAR [--target-map FILE] --out PATH",
+     "Writes the fifty poses the target map makes of the avatar's targets as OBJ models.", {"--model", "--out"}, {"--target-map", "--poses"}},
     {"gltf", "gltf --model AVATAR [--target-map FILE] [--poses ANY_POSE_FILE.obj] --scene TAKE.scene --out OUT.glb|OUT.gltf|OUT.vrm",
-     "", {"--model", "--scene", "--out"}, {"--poses", "--target-map"}},
-    {"info", "info --model AVATAR [--target-map FILE]", "", {"--model"}, {"--target-map"}},
+     "Writes the avatar again with the scene's range added as one animation of its targets'\n"
+     "weights (clamped to [0, 1]); everything else of the file is kept. A pose that is no\n"
+     "longer a combination of the targets becomes a morph target of its own.", {"--model", "--scene", "--out"}, {"--poses", "--target-map"}},
+    {"info", "info --model AVATAR [--target-map FILE]",
+     "Prints the model's counts and groups, the target map chosen, the poses it filled, the\n"
+     "targets it names that the file lacks and the poses left as the neutral.", {"--model"}, {"--target-map"}},
 };
 
 void status_to_stderr(const char* text) {
