@@ -86,12 +86,19 @@ bool read_any(const tinygltf::Model& m, int index, std::vector<T>* out, int* com
         return false;
     }
     *components = n;
-    out->assign(a.count * static_cast<size_t>(n), T{});
     const size_t element = static_cast<size_t>(n * bytes);
-    if (a.bufferView >= 0) {
-        size_t stride = 0;
-        const unsigned char* p = view_data(m, a.bufferView, a.byteOffset, a.count, element, &stride, why);
-        if (!p) return false;
+    // An accessor without a view (zeros and sparse values) is bounded by nothing in the
+    // file; a face of more than 2^26 elements is no face.
+    constexpr size_t kMostElements = size_t{1} << 26;
+    if (a.count > kMostElements) {
+        *why = "accessor " + std::to_string(index) + " has " + std::to_string(a.count) + " elements, more than a face can have";
+        return false;
+    }
+    const unsigned char* p = nullptr;
+    size_t stride = 0;
+    if (a.bufferView >= 0 && !(p = view_data(m, a.bufferView, a.byteOffset, a.count, element, &stride, why))) return false;
+    out->assign(a.count * static_cast<size_t>(n), T{});
+    if (p) {
         for (size_t i = 0; i < a.count; ++i)
             for (int c = 0; c < n; ++c)
                 (*out)[i * n + c] = convert(p + i * stride + static_cast<size_t>(c * bytes), a.componentType, a.normalized);

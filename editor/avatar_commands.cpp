@@ -29,9 +29,7 @@ std::string load_avatar_model(const std::string& path) {
     if (!info.status) return info.status.message;
     std::string text = path.substr(path.find_last_of('/') + 1) + ": target map " + info.mapName + " filled " +
                        std::to_string(info.slotsFilled) + " of the 50 poses";
-    if (!info.missingTargets.empty())
-        text += "; " + std::to_string(info.missingTargets.size()) + " targets it names are missing (" +
-                info.missingTargets.front() + (info.missingTargets.size() > 1 ? ", ...)" : ")");
+    if (!info.missingTargets.empty()) text += "; " + std::to_string(info.missingTargets.size()) + " of its targets missing";
     g_last_avatar_status = text;
     return {};
 }
