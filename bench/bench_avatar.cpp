@@ -158,11 +158,10 @@ void BM_WriteAvatar(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAvatar)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The whole command as a user runs it, pinned to one core.
+// The whole command as a user runs it on the 10,000-vertex avatar, pinned to one core.
 void BM_LipsyncTenSeconds(benchmark::State& state) {
     const std::string out = g_avatarPath + ".line.glb";
-    const std::string cmd = "taskset -c 0 " PARLIMO_CLI " lipsync --model " PARLIMO_SOURCE_DIR "/data/sample/head.glb --audio " +
-                            g_wavPath + " --text " + g_textPath + " --out " + out + " --cues " + out + ".json > /dev/null 2>&1";
+    const std::string cmd = "taskset -c 0 " PARLIMO_CLI " lipsync --model " + g_avatarPath + " --audio " + g_wavPath + " --text " + g_textPath + " --out " + out + " --cues " + out + ".json > /dev/null 2>&1";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("parlimo-cli lipsync failed");
