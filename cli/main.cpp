@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "anim/audio_time.h"
+#include "cli/avatar_commands.h"
 #include "cli/cli_state.h"
 #include "cli/movie_command.h"
 #include "anim/scene.h"
@@ -82,6 +83,7 @@ const Command kCommands[] = {
      "The poses of the sounds come from the phone map shipped beside the program\n"
      "(phone_map.txt) or from FILE, in the same format.",
      {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map"}},
+    {"lipsync", kLipsyncSynopsis, kLipsyncHelp, {}, {}},
     {"info", "info --model IN.obj | info --audio SOUND [--fps F]",
      "With --model: loads a model and prints its vertex, face, corner and edge counts and its\n"
      "groups. With --audio: reads a sound file (WAV, FLAC, Ogg/Vorbis, AIFF, ...) and prints\n"
@@ -373,6 +375,8 @@ int main(int argc, char** argv) {
         std::puts("parlimo-cli " PARLIMO_VERSION);
         return 0;
     }
+    // Any command on a glTF, GLB or VRM avatar, and lipsync.
+    if (int rc = 0; run_avatar_command(argc, argv, &rc)) return rc;
     const Command* command = nullptr;
     for (const Command& c : kCommands)
         if (!std::strcmp(argv[1], c.name)) command = &c;

@@ -9,6 +9,7 @@
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "editor/editor_state.h"
+#include "editor/avatar_commands.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
 #include "editor/preview_capture.h"
@@ -80,6 +81,7 @@ void copy_working_to_backup() {
 // that is not leaves the model, its poses and its groups as they were. Returns why it
 // was not loaded, or "".
 std::string load_model_keeping_on_failure(const std::string& path) {
+    if (is_avatar_file(path)) return load_avatar_model(path);
     ModelLoadInfo info = load_model(path.c_str());
     return info.status ? std::string() : info.status.message;
 }
@@ -168,6 +170,10 @@ std::string choose_file(DialogKind kind, std::string* problem) {
         request.extraFilterText = "Audio files";
         request.extraPatterns = kAudioPatterns;
     }
+    if (kind == DialogOpenModel) {
+        request.extraFilterText = kAvatarFilterText;
+        request.extraPatterns = kAvatarPatterns;
+    }
     // The sample character that came with the program is one click away in every dialog.
     static const std::string sampleFolder = shared_data_folder() + "/sample";
     if (std::filesystem::is_directory(sampleFolder)) request.placeFolder = sampleFolder.c_str();
@@ -216,6 +222,7 @@ void open_model_or_keep(const std::string& path, std::string* problem) {
     build_edge_list();
     // After the segment count that build_edge_list reports, so that it stays visible.
     if (!problem->empty()) status(*problem);
+    else if (is_avatar_file(path)) show_avatar_status();
     redraw_screen_full();
     copy_working_to_backup();
 }
@@ -264,6 +271,9 @@ std::string open_audio_file(const std::string& path) {
 }
 
 std::string open_scene_file(const std::string& path) {
+    // A scene played on an avatar opens the avatar with it.
+    std::string avatarProblem;
+    if (const std::string avatar = avatar_of_scene(path); !avatar.empty()) avatarProblem = open_model_file(avatar);
     // As the model readers do, so that the status line says which take is in.
     status("Loading " + path + ".");
     // The names of a model and poses that are loaded stay: a scene saved next names the
@@ -274,6 +284,7 @@ std::string open_scene_file(const std::string& path) {
         if (!modelName.empty()) g_scene.modelName = modelName;
         if (!targetName.empty()) g_scene.targetName = targetName;
     }
+    if (problem.empty()) problem = avatarProblem;
     if (!problem.empty()) status(problem);
     sync_rate_flags();
     redraw_screen_full();
@@ -360,6 +371,10 @@ void cmd_put_gltf_scene(Menu&) {
         // The export reads the key lists, which clear phonemes leaves as they were; a
         // shape sculpted on screen and not yet stored stays on screen.
         rebuild_key_lists_keeping_shape();
+        if (put_avatar_scene(path)) {
+            g_command_flags.plain = 0;
+            return;
+        }
         status("saving " + path + ".");
         const GltfExportInfo info = save_gltf_scene(path.c_str());
         if (!info.status) status(info.status.message);

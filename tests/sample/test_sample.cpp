@@ -202,3 +202,14 @@ TEST(SampleGenerator, ReproducesTheCommittedFiles) {
     }
     std::system(("rm -rf " + dir).c_str());
 }
+
+TEST(SampleGenerator, ReproducesTheCommittedAvatar) {
+    char tmpl[] = "/tmp/parlimo-sample-avatar-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string cmd = std::string(PARLIMO_SAMPLE_AVATAR) + " --head " + kDir + "head.obj --names oculus --out " + dir +
+                            "/head.glb 2> /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_TRUE(read_all(dir + "/head.glb") == read_all(kDir + "head.glb"));
+    std::system(("rm -rf " + dir).c_str());
+}

@@ -1,0 +1,350 @@
+// parlimo-cli with an avatar: the glTF, GLB or VRM file read as the model (its morph
+// targets as the poses, through a target map), and the take written back into it.
+// `lipsync` runs the automatic phoneme keys on the avatar's poses and writes the
+// animated avatar, the mouth cues and the scene in one go.
+#include "cli/avatar_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+#include "anim/audio_time.h"
+#include "anim/model_sequence.h"
+#include "anim/scene.h"
+#include "anim/scene_file.h"
+#include "avatar/avatar.h"
+#include "cli/cli_state.h"
+#include "mesh/core_hooks.h"
+#include "mesh/mesh.h"
+#include "mesh/obj_read.h"
+#include "mesh/obj_write.h"
+#include "tools/autokey.h"
+
+namespace {
+
+constexpr int kExitWriteFailed = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitUsage = 64;
+
+struct AvatarCommand {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    std::vector<const char*> required;
+    std::vector<const char*> optional;
+};
+
+}  // namespace
+
+extern const char* const kLipsyncSynopsis =
+    "lipsync --model AVATAR --audio W [--text T] [--fps F] [--target-map FILE] --out OUT.glb [--cues OUT.json] "
+    "[--scene OUT.scene]";
+extern const char* const kLipsyncHelp =
+    "The whole lip-sync job on a glTF, GLB or VRM avatar: reads the avatar (its morph targets\n"
+    "or VRM expressions as the poses, through the target map chosen by its target names or\n"
+    "FILE), proposes phoneme keys from the dialogue W (and its text T) as `phonemes` does, on\n"
+    "a new scene whose range GET \"Audio file\" sets at F frames per second (24, 25 or 30;\n"
+    "30 by default), and writes the avatar again as OUT with the take added as one\n"
+    "animation of its targets' weights; everything else of the file is kept. --cues writes\n"
+    "the mouth cues web players read (JSON), --scene the scene.";
+
+namespace {
+
+const AvatarCommand kLipsync = {
+    "lipsync", kLipsyncSynopsis, kLipsyncHelp,
+    {"--model", "--audio", "--out"},
+    {"--text", "--fps", "--target-map", "--cues", "--scene", "--map"}};
+
+// The ordinary commands with an avatar as the model, and their options.
+const AvatarCommand kWithModel[] = {
+    {"sequence", "sequence --model AVATAR [--target-map FILE] [--poses ANY_POSE_FILE.obj] [--scene TAKE.scene] --out PATH",
+     "Reads the avatar as the model (its targets as the poses, through the target map chosen\n"
+     "by its target names or FILE) and writes one OBJ model per frame of the scene's range.", {"--model", "--out"}, {"--poses", "--scene", "--target-map"}},
+    {"model", "model --model AVATAR [--target-map FILE] --out PATH",
+     "Reads the avatar's face meshes at rest as one model and writes it as <base>.obj.", {"--model", "--out"}, {"--target-map"}},
+    {"poses", "poses --model AVATAR [--target-map FILE] --out PATH",
+     "Writes the fifty poses the target map makes of the avatar's targets as OBJ models.", {"--model", "--out"}, {"--target-map", "--poses"}},
+    {"gltf", "gltf --model AVATAR [--target-map FILE] [--poses ANY_POSE_FILE.obj] --scene TAKE.scene --out OUT.glb|OUT.gltf|OUT.vrm",
+     "Writes the avatar again with the scene's range added as one animation of its targets'\n"
+     "weights (clamped to [0, 1]); everything else of the file is kept. A pose that is no\n"
+     "longer a combination of the targets becomes a morph target of its own.", {"--model", "--scene", "--out"}, {"--poses", "--target-map"}},
+    {"info", "info --model AVATAR [--target-map FILE]",
+     "Prints the model's counts and groups, the target map chosen, the poses it filled, the\n"
+     "targets it names that the file lacks and the poses left as the neutral.", {"--model"}, {"--target-map"}},
+};
+
+void status_to_stderr(const char* text) {
+    constexpr char kSaving[] = "saving ";
+    SequenceProgress& p = g_sequence_progress;
+    if (p.frames > 0 && std::strncmp(text, kSaving, sizeof kSaving - 1) == 0)
+        std::fprintf(stderr, "[%d/%d] %s\n", ++p.written, p.frames, text);
+    else
+        std::fprintf(stderr, "%s\n", text);
+}
+
+int fail_input(const std::string& message) {
+    std::fprintf(stderr, "parlimo-cli: %s\n", message.c_str());
+    return kExitBadInput;
+}
+
+int put_result(const FileStatus& status, int failed) {
+    if (status) return 0;
+    std::fprintf(stderr, "parlimo-cli: %s", status.message.c_str());
+    if (failed > 1) std::fprintf(stderr, " (and %d more files)", failed - 1);
+    std::fputc('\n', stderr);
+    return kExitWriteFailed;
+}
+
+// GET "Model" on an avatar.
+int get_avatar(const std::string& path, const std::string& mapPath, AvatarLoadInfo* out) {
+    AvatarLoadInfo info = load_avatar(path.c_str(), mapPath);
+    if (!info.status) return fail_input(info.status.message);
+    build_edge_list();
+    std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
+    g_scene.modelName = path;
+    std::fprintf(stderr, "%s: %d vertices, %d faces in %d face meshes (%d meshes without targets left as they are), "
+                         "%d targets; target map %s filled %d of the 50 poses\n",
+                 path.c_str(), info.vertices, info.faces, info.faceMeshes, info.otherMeshes, info.targets,
+                 info.mapName.c_str(), info.slotsFilled);
+    if (!info.missingTargets.empty()) {
+        std::string names;
+        for (const std::string& n : info.missingTargets) names += (names.empty() ? "" : ", ") + n;
+        std::fprintf(stderr, "parlimo-cli: warning: %s lacks targets the map %s names: %s\n", path.c_str(),
+                     info.mapName.c_str(), names.c_str());
+    }
+    if (!info.neutralPoses.empty()) {
+        std::string names;
+        for (const std::string& n : info.neutralPoses) names += (names.empty() ? "" : ", ") + n;
+        std::fprintf(stderr, "parlimo-cli: warning: these poses stay the neutral: %s\n", names.c_str());
+    }
+    for (const std::string& note : info.notes) std::fprintf(stderr, "parlimo-cli: note: %s: %s\n", path.c_str(), note.c_str());
+    if (out) *out = std::move(info);
+    return 0;
+}
+
+int get_poses(const std::string& path) {
+    PoseSequenceInfo info = load_pose_sequence(path.c_str());
+    if (!info.status) return fail_input(info.status.message);
+    g_scene.targetName = path;
+    if (info.missing + info.refused > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %d of the 50 pose files are missing or no pose files (first: %s)\n",
+                     info.missing + info.refused, (info.firstMissing.empty() ? info.firstRefusal : info.firstMissing).c_str());
+    if (info.mismatched > 0)
+        std::fprintf(stderr, "parlimo-cli: warning: %d pose files have another vertex count than the avatar (first: %s)\n",
+                     info.mismatched, info.firstMismatched.c_str());
+    return 0;
+}
+
+int get_scene(const std::string& path) {
+    const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
+    SceneReadInfo info = read_scene(path.c_str());
+    if (!info.status) return fail_input(info.status.message);
+    if (!info.note.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", info.note.c_str());
+    if (!modelName.empty()) g_scene.modelName = modelName;
+    if (!targetName.empty()) g_scene.targetName = targetName;
+    return 0;
+}
+
+// PUT "glTF scene" on an avatar.
+int put_avatar(const std::string& path) {
+    rebuild_key_lists();
+    const AvatarWriteInfo info = save_avatar_scene(path.c_str());
+    if (info.badInput) return fail_input(info.status.message);
+    if (!info.status) return put_result(info.status, 1);
+    if (info.workingShapeLeftOut)
+        std::fprintf(stderr, "parlimo-cli: warning: the scene blends pose 0, the working shape, which no morph target "
+                             "can hold: it is left out of %s\n", path.c_str());
+    if (info.neutralEdited)
+        std::fprintf(stderr, "parlimo-cli: warning: the neutral differs from the rest shape of %s, which the file "
+                             "written keeps (the poses are written against it)\n", g_avatar.path.c_str());
+    for (const std::string& name : info.addedTargets)
+        std::fprintf(stderr, "parlimo-cli: note: pose %s is no longer a combination of the avatar's targets: written as "
+                             "an added morph target \"%s\"\n", name.c_str(), name.c_str());
+    if (info.clamped > 0)
+        std::fprintf(stderr, "parlimo-cli: note: %d weights outside [0, 1] were clamped (runtimes clamp them too)\n",
+                     info.clamped);
+    std::fprintf(stderr, "wrote %s: %d frames on %d nodes, %zu bytes (the avatar had %zu)\n", path.c_str(), info.frames,
+                 info.channels, info.bytes, info.inputBytes);
+    return 0;
+}
+
+int run_info(const AvatarLoadInfo& info) {
+    const Mesh& m = g_mesh;
+    std::printf("vertices %d\nfaces %d\ncorners %d\nedges %d\ngroups %d\n", m.vertexCount, m.faceCount, m.cornerCount,
+                m.edgeCount, m.groupCount);
+    std::vector<int> faces(kMaxGroups, 0);
+    for (int f = 0; f < m.faceCount; ++f) ++faces[static_cast<size_t>(m.faceGroup[f])];
+    for (int g = 0; g < m.groupCount; ++g) std::printf("  group %d %s: %d faces\n", g, m.groupNames[g].c_str(), faces[static_cast<size_t>(g)]);
+    std::printf("targets %d\ntarget map %s\nposes filled %d of 50\n", info.targets, info.mapName.c_str(), info.slotsFilled);
+    auto list = [](const char* title, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        std::printf("%s %zu:", title, names.size());
+        for (const std::string& n : names) std::printf(" %s", n.c_str());
+        std::putchar('\n');
+    };
+    list("missing targets", info.missingTargets);
+    list("neutral poses", info.neutralPoses);
+    return 0;
+}
+
+int usage_error(const AvatarCommand& c, const std::string& message) {
+    std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", c.name, message.c_str(), c.synopsis);
+    return kExitUsage;
+}
+
+bool parse_options(const AvatarCommand& c, int argc, char** argv, std::map<std::string, std::string>* opt, int* rc) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: parlimo-cli %s\n\n%s\n", c.synopsis, c.help);
+            *rc = 0;
+            return false;
+        }
+        bool known = false;
+        for (auto* list : {&c.required, &c.optional})
+            for (const char* k : *list) known |= arg == k;
+        if (!known || i + 1 >= argc) {
+            *rc = usage_error(c, known ? "missing value after " + arg : "unknown option " + arg);
+            return false;
+        }
+        (*opt)[arg] = argv[++i];
+    }
+    for (const char* k : c.required)
+        if (!opt->count(k)) {
+            *rc = usage_error(c, std::string(k) + " is required");
+            return false;
+        }
+    return true;
+}
+
+bool out_is_gltf(const std::string& out) {
+    for (const char* ext : {".glb", ".gltf", ".vrm"})
+        if (out.size() > std::strlen(ext) && strcasecmp(out.c_str() + out.size() - std::strlen(ext), ext) == 0) return true;
+    return false;
+}
+
+std::string read_text(const std::string& path, std::string* text) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "cannot read text " + path + ": " + std::strerror(errno);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text->append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return "cannot read text " + path;
+    if (text->find('\0') != std::string::npos) return path + " is no text file";
+    return {};
+}
+
+int run_lipsync(std::map<std::string, std::string>& opt) {
+    const AvatarCommand& c = kLipsync;
+    auto has = [&](const char* k) { return opt.count(k) > 0; };
+    float fps = 30.0f;
+    if (has("--fps")) {
+        const std::string& f = opt["--fps"];
+        if (f == "24") fps = 24.0f;
+        else if (f == "25") fps = 25.0f;
+        else if (f != "30") return usage_error(c, "--fps is 24, 25 or 30");
+    }
+    if (!out_is_gltf(opt["--out"])) return usage_error(c, "--out must end in .glb, .gltf or .vrm: " + opt["--out"]);
+    if (!is_avatar_path(opt["--model"])) return usage_error(c, "--model must be a .glb, .gltf or .vrm avatar: " + opt["--model"]);
+
+    int rc = 0;
+    if ((rc = get_avatar(opt["--model"], has("--target-map") ? opt["--target-map"] : "", nullptr))) return rc;
+
+    if (FileStatus s = autokey_load_model(); !s) return fail_input(s.message);
+    const std::string mapPath = has("--map") ? opt["--map"] : find_default_phone_map();
+    if (mapPath.empty()) return fail_input("cannot find phone_map.txt beside the program; name a phone map with --map");
+    PhoneMap map;
+    if (FileStatus s = read_phone_map(mapPath, autokey_model_phones(), &map); !s) return fail_input(s.message);
+    const std::string& audioPath = opt["--audio"];
+    SpeechAudio audio;
+    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio);
+    if (!audioInfo.status) return fail_input(audioInfo.status.message);
+    if (!audioInfo.warning.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", audioInfo.warning.c_str());
+    std::string text;
+    if (has("--text"))
+        if (const std::string why = read_text(opt["--text"], &text); !why.empty()) return fail_input(why);
+
+    Scene& scene = g_scene;
+    scene.frameRate = fps;
+    scene.rateMode = fps == 24.0f ? RateFilm : fps == 25.0f ? RatePal : RateVideo;
+    scene.rangeStart = 1;
+    scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);
+    PhoneProposal proposal;
+    const FileStatus recognised = recognise_dialogue(audio, text, &proposal, [](int done, int total) {
+        if (done < total && total > 1) std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
+    });
+    if (!recognised) return fail_input(recognised.message);
+    for (const std::string& note : proposal.notes) std::fprintf(stderr, "parlimo-cli: note: %s\n", note.c_str());
+    const std::vector<ProposedKey> keys = place_keys(proposal.phones, map, scene.frameRate, scene.rangeStart, scene.rangeEnd);
+    write_keys_to_track(scene.tracks[0], keys, scene.rangeStart, scene.rangeEnd);
+    rebuild_key_lists();
+    std::fprintf(stderr, "%zu keys on track 1 over frames %d-%d: %s\n", keys.size(), scene.rangeStart, scene.rangeEnd,
+                 autokey_method_name(proposal.method));
+
+    if ((rc = put_avatar(opt["--out"]))) return rc;
+    if (has("--cues")) {
+        const CueWriteInfo cues = save_mouth_cues(opt["--cues"].c_str(), audioPath, audio.seconds);
+        if ((rc = put_result(cues.status, 1))) return rc;
+        std::fprintf(stderr, "wrote %s: %d mouth cues\n", opt["--cues"].c_str(), cues.cues);
+    }
+    if (has("--scene")) return put_result(write_scene(opt["--scene"].c_str()), 1);
+    return 0;
+}
+
+int run_with_model(const AvatarCommand& c, std::map<std::string, std::string>& opt) {
+    auto has = [&](const char* k) { return opt.count(k) > 0; };
+    const std::string name = c.name;
+    if (name == "gltf" && !out_is_gltf(opt["--out"]))
+        return usage_error(c, "--out must end in .glb, .gltf or .vrm: " + opt["--out"]);
+    AvatarLoadInfo info;
+    int rc = 0;
+    if ((rc = get_avatar(opt["--model"], has("--target-map") ? opt["--target-map"] : "", &info))) return rc;
+    if (has("--poses") && (rc = get_poses(opt["--poses"]))) return rc;
+    if (has("--scene") && (rc = get_scene(opt["--scene"]))) return rc;
+    if (name == "info") return run_info(info);
+    if (name == "gltf") return put_avatar(opt["--out"]);
+    if (name == "model") {
+        SaveInfo saved = save_single_model(opt["--out"].c_str());
+        return put_result(saved.status, saved.failed);
+    }
+    if (name == "poses") {
+        SaveInfo saved = save_pose_models(opt["--out"].c_str());
+        return put_result(saved.status, saved.failed);
+    }
+    rebuild_key_lists();
+    g_sequence_progress.frames = std::max(g_scene.rangeEnd - g_scene.rangeStart + 1, 0);
+    SaveInfo saved = save_model_sequence(opt["--out"].c_str());
+    return put_result(saved.status, saved.failed);
+}
+
+}  // namespace
+
+bool run_avatar_command(int argc, char** argv, int* exitCode) {
+    if (argc < 2) return false;
+    const std::string command = argv[1];
+    const AvatarCommand* c = command == kLipsync.name ? &kLipsync : nullptr;
+    if (!c) {
+        // An ordinary command is an avatar command when its --model is an avatar.
+        bool avatar = false;
+        for (int i = 2; i + 1 < argc; ++i)
+            if (!std::strcmp(argv[i], "--model")) avatar = is_avatar_path(argv[i + 1]);
+        if (!avatar) return false;
+        for (const AvatarCommand& w : kWithModel)
+            if (command == w.name) c = &w;
+        if (!c) return false;
+    }
+    std::map<std::string, std::string> opt;
+    if (!parse_options(*c, argc, argv, &opt, exitCode)) return true;
+    start_up_core();
+    g_core_hooks.show_status = status_to_stderr;
+    g_core_hooks.print_line = [](const char* text) { std::puts(text); };
+    *exitCode = c == &kLipsync ? run_lipsync(opt) : run_with_model(*c, opt);
+    return true;
+}
