@@ -25,7 +25,7 @@
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
-#include "platform/sound_file.h"
+#include "sound/sound_file.h"
 #include "tools/autokey.h"
 
 SequenceProgress g_sequence_progress;
@@ -238,7 +238,11 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
 
     const std::string& audioPath = opt["--audio"];
     SpeechAudio audio;
-    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio);
+    // Only the sound the range can key is read and recognised: a scene's range and a
+    // second for the last sound in it to end, or all a new scene's range can hold.
+    const int64_t usableMs = has("--scene") ? int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000
+                                            : int64_t{usable_sound_ms(fps)};
+    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio, usableMs);
     if (!audioInfo.status) return fail_input(audioInfo.status.message);
     if (!audioInfo.warning.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", audioInfo.warning.c_str());
 
@@ -262,7 +266,7 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
         scene.rangeStart = 1;
         // The range GET "Audio file" sets, two frames at the least.
         scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);
-    } else if (range_end_of_length(audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
+    } else if (audio.cut || range_end_of_length(audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
         std::fprintf(stderr, "parlimo-cli: warning: %s is longer than the range %d-%d of the scene; sounds after frame %d get no keys\n",
                      audioPath.c_str(), scene.rangeStart, scene.rangeEnd, scene.rangeEnd);
     }
@@ -284,10 +288,17 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
 
 // The length of a sound file and the range its length gives, as GET "Audio file" sets it.
 int run_audio_info(const char* path, float rate) {
-    SoundFileInfo info;
+    // Decoded as GET "Audio file" decodes it, as far as the editor reads a sound.
+    SoundRequest request;
+    request.maxMs = usable_sound_ms(kSlowestSceneRate);
+    request.keepSamples = false;
+    DecodedSound sound;
     std::string problem;
-    if (!probe_sound_file(path, &info, &problem)) return fail_input(problem);
-    const int64_t lengthMs = sound_length_ms(info);
+    if (!read_sound_file(path, request, &sound, &problem)) return fail_input(problem);
+    const int64_t lengthMs = sound_length_ms(sound.info);
+    if (sound.info.cut)
+        std::fprintf(stderr, "parlimo-cli: note: %s goes on past %lld ms, as far as a range can use; it was read that far\n",
+                     path, static_cast<long long>(lengthMs));
     std::printf("length_ms %lld\nrange 1 %d\n", static_cast<long long>(lengthMs),
                 range_end_of_length(static_cast<int>(std::min<int64_t>(lengthMs, 1 << 30)), rate));
     return 0;

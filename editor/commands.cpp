@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "anim/audio_time.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "editor/editor_state.h"
@@ -469,7 +470,8 @@ void cmd_auto_phonemes(Menu&) {
     SpeechAudio audio;
     if (s) {
         show_status(("auto phonemes: reading " + g_audio.path).c_str());
-        s = read_speech_audio(g_audio.path, &audio).status;
+        // The range's sound and a second for its last sound to end: no key goes further.
+        s = read_speech_audio(g_audio.path, &audio, int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000).status;
     }
     if (!s) {
         show_status(("auto phonemes: " + s.message).c_str());
