@@ -20,6 +20,7 @@
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "mesh/core_hooks.h"
+#include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
@@ -249,13 +250,9 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
     std::string text;
     if (has("--text")) {
         const std::string& textPath = opt["--text"];
-        FILE* f = std::fopen(textPath.c_str(), "rb");
-        if (!f) return fail_input("cannot read text " + textPath + ": " + std::strerror(errno));
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        const bool failed = std::ferror(f) != 0;
-        std::fclose(f);
-        if (failed) return fail_input("cannot read text " + textPath);
+        FileData file = read_whole_file(textPath.c_str(), kMaxSmallTextBytes, "dialogue text");
+        if (!file.status) return fail_input("cannot read text: " + file.status.message);
+        text = std::move(file.bytes);
         if (text.find('\0') != std::string::npos) return fail_input(textPath + " is no text file");
     }
 

@@ -18,6 +18,7 @@
 #include "editor/timeline.h"
 #include "editor/tools.h"
 #include "mesh/data_folders.h"
+#include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
@@ -446,13 +447,9 @@ static std::string text_beside(const std::string& audioPath) {
     const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
                                  ? audioPath.substr(0, dot)
                                  : audioPath;
-    std::FILE* f = std::fopen((base + ".txt").c_str(), "rb");
-    if (!f) return {};
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text.find('\0') == std::string::npos ? text : std::string();
+    FileData file = read_whole_file((base + ".txt").c_str(), kMaxSmallTextBytes, "dialogue text");
+    if (!file.status) return {};
+    return file.bytes.find('\0') == std::string::npos ? file.bytes : std::string();
 }
 
 void cmd_auto_phonemes(Menu&) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <climits>
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <vector>
 
 unsigned g_file_creation_mode = 0;
@@ -55,32 +57,82 @@ bool write_all(int fd, std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-FileData read_whole_file(const char* path) {
-    FileData out;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.status = FileStatus::failure(reason("cannot open", path));
-        return out;
-    }
+std::string too_large_to_read(const std::string& path, double bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, ": too large to read (%.0f MB needed)", std::ceil(bytes / (1024.0 * 1024.0)));
+    return path + text;
+}
+
+namespace {
+
+const char* kind_of_file(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
+std::string megabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, bytes >= 10.0 * 1048576.0 ? "%.0f MB" : "%.1f MB", bytes / 1048576.0);
+    return text;
+}
+
+}  // namespace
+
+FileStatus open_regular_file(const char* path, size_t maxBytes, const char* kind, int* fd, size_t* size) {
+    *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0) return FileStatus::failure(reason("cannot open", path));
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
-        out.status = FileStatus::failure(reason("cannot read", path));
-        return out;
+    std::string refusal;
+    if (fstat(*fd, &st) != 0) refusal = reason("cannot read", path);
+    else if (!S_ISREG(st.st_mode)) refusal = std::string(path) + " is not a regular file (" + kind_of_file(st.st_mode) + ")";
+    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        refusal = std::string(path) + " is " + megabytes(static_cast<double>(st.st_size)) + ", more than a " + kind +
+                  " can be (" + megabytes(static_cast<double>(maxBytes)) + ")";
+    if (!refusal.empty()) {
+        close(*fd);
+        *fd = -1;
+        return FileStatus::failure(refusal);
     }
-    if (st.st_size > 0) out.bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            out.status = FileStatus::failure(reason("cannot read", path));
-            out.bytes.clear();
-            break;
+    const int flags = fcntl(*fd, F_GETFL);
+    if (flags >= 0) fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK);
+    *size = static_cast<size_t>(st.st_size);
+    return FileStatus::success();
+}
+
+FileData read_whole_file(const char* path, size_t maxBytes, const char* kind) {
+    FileData out;
+    int fd = -1;
+    size_t size = 0;
+    out.status = open_regular_file(path, maxBytes, kind, &fd, &size);
+    if (!out.status) return out;
+    try {
+        if (size > 0) out.bytes.reserve(size);
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                out.status = FileStatus::failure(reason("cannot read", path));
+                out.bytes.clear();
+                break;
+            }
+            if (n == 0) break;
+            // A file that grows while it is read is still held to its kind's size.
+            if (out.bytes.size() + static_cast<size_t>(n) > maxBytes) {
+                out.status = FileStatus::failure(std::string(path) + " grew past what a " + kind + " can be (" +
+                                                 megabytes(static_cast<double>(maxBytes)) + ") while it was read");
+                out.bytes.clear();
+                break;
+            }
+            out.bytes.append(buffer, static_cast<size_t>(n));
         }
-        if (n == 0) break;
-        out.bytes.append(buffer, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        out.bytes = std::string();
+        out.status = FileStatus::failure(too_large_to_read(path, static_cast<double>(size)));
     }
     close(fd);
     return out;
