@@ -6,6 +6,7 @@
 // unreadable or not what it claims, 64 bad usage.
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -409,6 +410,9 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
     }
+    // A write past the file-size limit fails ("File too large") instead of killing the
+    // program with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     start_up();
     return run(*command, options);
 }

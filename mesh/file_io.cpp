@@ -138,10 +138,41 @@ FileData read_whole_file(const char* path, size_t maxBytes, const char* kind) {
     return out;
 }
 
-FileStatus write_file_atomically(const std::string& path, std::initializer_list<std::string_view> parts) {
+namespace {
+
+// A save through a symbolic link goes to the file the link names: the temporary file is
+// made beside that file and renamed over it, so the link stays a link. Links of links
+// are followed; a relative target is taken from the link's own folder.
+bool resolve_links(const std::string& path, std::string* target) {
+    std::string p = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return true;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) return false;
+        link.resize(static_cast<size_t>(n));
+        if (link.empty() || link[0] != '/') {
+            const size_t slash = p.find_last_of('/');
+            if (slash != std::string::npos) link = p.substr(0, slash + 1) + link;
+        }
+        p = link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+}  // namespace
+
+FileStatus write_file_atomically(const std::string& named, std::initializer_list<std::string_view> parts) {
+    std::string path;
+    if (!resolve_links(named, &path)) return FileStatus::failure(reason("cannot write", named));
     std::string temp = path + ".partial-XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0) return FileStatus::failure(reason("cannot write", path));
+    if (fd < 0) return FileStatus::failure(reason("cannot write", named));
     fchmod(fd, creation_mode());
     bool ok = write_all(fd, parts);
     int savedErrno = errno;
@@ -156,7 +187,7 @@ FileStatus write_file_atomically(const std::string& path, std::initializer_list<
     if (!ok) {
         unlink(temp.c_str());
         errno = savedErrno;
-        return FileStatus::failure(reason("cannot write", path));
+        return FileStatus::failure(reason("cannot write", named));
     }
     return FileStatus::success();
 }

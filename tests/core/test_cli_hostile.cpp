@@ -4,7 +4,11 @@
 // exit 2, at once, or read as far as it holds sound.
 #include "core_fixture.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "tests/run_command.h"
 
@@ -179,4 +183,96 @@ TEST_F(HostileCli, GarbagePhoneMapIsShownEscaped) {
         << r.output;
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.output.find('\x07'), std::string::npos);
+}
+
+namespace {
+
+// Runs the batch tool with `args` under a file-size limit of `limit` bytes, with SIGXFSZ
+// at its default action (killing the process) as a shell would leave it.
+int run_cli_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std::string* output) {
+    const std::string log = fs::temp_directory_path() / ("parlimo-fsize-" + std::to_string(getpid()) + ".log");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit lim{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        std::vector<char*> argv{const_cast<char*>(PARLIMO_CLI)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PARLIMO_CLI, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    *output = read_file(log);
+    fs::remove(log);
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+std::vector<std::string> partial_files(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".partial") != std::string::npos) out.push_back(e.path().string());
+    return out;
+}
+
+}  // namespace
+
+// A write stopped by the file-size limit fails as any failed write does: exit 1, the
+// reason said, the old file as it was and no temporary file left beside it.
+TEST_F(HostileCli, WritePastTheFileSizeLimitFailsCleanly) {
+    std::string model;
+    for (int i = 0; i < 2000; ++i) model += "v " + std::to_string(i) + " 0.5 0.25\n";
+    model += "f 1 2 3\n";
+    write_file(dir / "big.obj", model);
+    write_file(dir / "old.obj", "the old file\n");
+    write_file(dir / "take.scene", "p 1 33\nrange 1 400\n");
+    write_file(dir / "old.scene", "the old scene\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string target;
+    } cases[] = {
+        {{"model", "--model", path("big.obj"), "--out", path("old.obj")}, "old.obj"},
+        {{"scene", "--scene", path("take.scene"), "--out", path("old.scene")}, "old.scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string output;
+        EXPECT_EQ(run_cli_with_file_limit(c.args, 4096, &output), 1) << output;
+        EXPECT_NE(output.find("cannot write " + path(c.target) + ": File too large"), std::string::npos) << output;
+        EXPECT_EQ(read_file(dir / c.target), c.target == "old.obj" ? "the old file\n" : "the old scene\n");
+        EXPECT_EQ(partial_files(dir), std::vector<std::string>{});
+    }
+}
+
+// A save through a symbolic link writes the file the link names; the link stays.
+TEST_F(HostileCli, WritesGoThroughSymbolicLinks) {
+    fs::create_directories(dir / "real");
+    write_file(dir / "real" / "take.scene", "old\n");
+    fs::create_symlink("real/take.scene", dir / "first.scene");        // relative to the link's folder
+    fs::create_symlink(dir / "first.scene", dir / "second.scene");     // a link to a link
+    fs::create_symlink("real/new.scene", dir / "dangling.scene");      // names a file not made yet
+    write_file(dir / "in.scene", "p 1 33\nrange 1 5\n");
+    for (const char* link : {"second.scene", "dangling.scene"}) {
+        SCOPED_TRACE(link);
+        const CommandRun r = run_cli("scene --scene " + path("in.scene") + " --out " + path(link));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(fs::is_symlink(dir / link));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "first.scene"));
+    EXPECT_EQ(read_file(dir / "real" / "take.scene").rfind("p 1 33\t", 0), 0u);
+    EXPECT_EQ(read_file(dir / "real" / "new.scene").rfind("p 1 33\t", 0), 0u);
+    EXPECT_EQ(partial_files(dir / "real"), std::vector<std::string>{});
+    // A loop of links is refused by name, writing nothing.
+    fs::create_symlink("loop-b.scene", dir / "loop-a.scene");
+    fs::create_symlink("loop-a.scene", dir / "loop-b.scene");
+    const CommandRun r = run_cli("scene --scene " + path("in.scene") + " --out " + path("loop-a.scene"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write " + path("loop-a.scene") + ": Too many levels of symbolic links"),
+              std::string::npos)
+        << r.output;
 }
