@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <strings.h>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "cli/cli_state.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "mesh/allocation_failure.h"
 #include "mesh/core_hooks.h"
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
@@ -31,6 +33,7 @@
 #include "tools/autokey.h"
 
 SequenceProgress g_sequence_progress;
+std::string g_cli_reading;
 
 namespace {
 
@@ -129,6 +132,7 @@ int fail_input(const std::string& message) {
 
 // GET "Model": load, line segments, backup copy, the scene's model name.
 int get_model(const char* path) {
+    g_cli_reading = path;
     ModelLoadInfo info = load_model(path);
     if (!info.status) return fail_input(info.status.message);
     build_edge_list();
@@ -142,6 +146,7 @@ int get_model(const char* path) {
 
 // GET "Poses": the pose files of the sequence that `path` belongs to.
 int get_poses(const char* path) {
+    g_cli_reading = path;
     if (access(path, R_OK) != 0) return fail_input(std::string("cannot open ") + path + ": " + std::strerror(errno));
     g_scene.targetName = path;
     if (g_mesh.vertexCount == 0) return 0;
@@ -161,6 +166,7 @@ int get_poses(const char* path) {
 
 // GET "Scene": the names of a loaded model and poses stay, as in the editor.
 int get_scene(const char* path) {
+    g_cli_reading = path;
     const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     SceneReadInfo info = read_scene(path);
     if (!info.status) return fail_input(info.status.message);
@@ -239,6 +245,7 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
     if (FileStatus s = read_phone_map(mapPath, autokey_model_phones(), &map); !s) return fail_input(s.message);
 
     const std::string& audioPath = opt["--audio"];
+    g_cli_reading = audioPath;
     SpeechAudio audio;
     // Only the sound the range can key is read and recognised: a scene's range and a
     // second for the last sound in it to end, or all a new scene's range can hold.
@@ -251,6 +258,7 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
     std::string text;
     if (has("--text")) {
         const std::string& textPath = opt["--text"];
+        g_cli_reading = textPath;
         FileData file = read_whole_file(textPath.c_str(), kMaxSmallTextBytes, "dialogue text");
         if (!file.status) return fail_input("cannot read text: " + file.status.message);
         text = std::move(file.bytes);
@@ -414,5 +422,10 @@ int main(int argc, char** argv) {
     // program with its temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     start_up();
-    return run(*command, options);
+    try {
+        return run(*command, options);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out reading a file: it is too large for this machine, bad input.
+        return fail_input(too_large_message(g_cli_reading));
+    }
 }

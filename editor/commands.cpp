@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "anim/audio_time.h"
@@ -17,6 +18,7 @@
 #include "editor/shell.h"
 #include "editor/timeline.h"
 #include "editor/tools.h"
+#include "mesh/allocation_failure.h"
 #include "mesh/data_folders.h"
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
@@ -221,13 +223,37 @@ void open_model_or_keep(const std::string& path, std::string* problem) {
     copy_working_to_backup();
 }
 
+static std::string open_pose_files_now(const std::string& path);
+static std::string open_audio_file_now(const std::string& path);
+static std::string open_scene_file_now(const std::string& path);
+
+// Runs a load of `path`; memory that runs out during it refuses the load before
+// anything was replaced, and the status line says why.
+template <class Load>
+std::string refusing_when_too_large(const std::string& path, Load&& load) {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        const std::string why = too_large_message(path);
+        status(why);
+        redraw_screen_full();
+        return why;
+    }
+}
+
 std::string open_model_file(const std::string& path) {
-    std::string problem;
-    open_model_or_keep(path, &problem);
-    return problem;
+    return refusing_when_too_large(path, [&] {
+        std::string problem;
+        open_model_or_keep(path, &problem);
+        return problem;
+    });
 }
 
 std::string open_pose_files(const std::string& path) {
+    return refusing_when_too_large(path, [&] { return open_pose_files_now(path); });
+}
+
+std::string open_pose_files_now(const std::string& path) {
     std::string problem;
     if (g_mesh.vertexCount > 0) {
         PoseSequenceInfo info = load_pose_sequence(path.c_str());
@@ -253,6 +279,10 @@ std::string open_pose_files(const std::string& path) {
 }
 
 std::string open_audio_file(const std::string& path) {
+    return refusing_when_too_large(path, [&] { return open_audio_file_now(path); });
+}
+
+std::string open_audio_file_now(const std::string& path) {
     g_audio.loaded = 0;
     audio_load(path.c_str());
     // The loader says on the status line why a file did not open.
@@ -265,6 +295,10 @@ std::string open_audio_file(const std::string& path) {
 }
 
 std::string open_scene_file(const std::string& path) {
+    return refusing_when_too_large(path, [&] { return open_scene_file_now(path); });
+}
+
+std::string open_scene_file_now(const std::string& path) {
     // As the model readers do, so that the status line says which take is in.
     status("Loading " + path + ".");
     // The names of a model and poses that are loaded stay: a scene saved next names the
