@@ -187,9 +187,9 @@ TEST_F(HostileCli, GarbagePhoneMapIsShownEscaped) {
 
 namespace {
 
-// Runs the batch tool with `args` under a file-size limit of `limit` bytes, with SIGXFSZ
-// at its default action (killing the process) as a shell would leave it.
-int run_cli_with_file_limit(const std::vector<std::string>& args, rlim_t limit, std::string* output) {
+// Runs the batch tool with `args` under a limit of `limit` (RLIMIT_FSIZE, RLIMIT_AS),
+// with SIGXFSZ at its default action (killing the process) as a shell would leave it.
+int run_cli_with_limit(int resource, const std::vector<std::string>& args, rlim_t limit, std::string* output) {
     const std::string log = fs::temp_directory_path() / ("parlimo-fsize-" + std::to_string(getpid()) + ".log");
     const pid_t child = fork();
     if (child == 0) {
@@ -198,7 +198,7 @@ int run_cli_with_file_limit(const std::vector<std::string>& args, rlim_t limit, 
         dup2(fd, 2);
         signal(SIGXFSZ, SIG_DFL);
         const rlimit lim{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &lim);
+        setrlimit(resource, &lim);
         std::vector<char*> argv{const_cast<char*>(PARLIMO_CLI)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -242,7 +242,7 @@ TEST_F(HostileCli, WritePastTheFileSizeLimitFailsCleanly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         std::string output;
-        EXPECT_EQ(run_cli_with_file_limit(c.args, 4096, &output), 1) << output;
+        EXPECT_EQ(run_cli_with_limit(RLIMIT_FSIZE, c.args, 4096, &output), 1) << output;
         EXPECT_NE(output.find("cannot write " + path(c.target) + ": File too large"), std::string::npos) << output;
         EXPECT_EQ(read_file(dir / c.target), c.target == "old.obj" ? "the old file\n" : "the old scene\n");
         EXPECT_EQ(partial_files(dir), std::vector<std::string>{});
@@ -276,3 +276,26 @@ TEST_F(HostileCli, WritesGoThroughSymbolicLinks) {
               std::string::npos)
         << r.output;
 }
+
+// Under AddressSanitizer no program runs inside a small address space: the sanitizer
+// reserves terabytes for its shadow memory, so this test is built without it only.
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory that runs out while a model is read is said as such, exit 2: two million
+// vertices need more than a gigabyte for the fifty poses alone.
+TEST_F(HostileCli, AModelTooLargeForMemoryIsRefused) {
+    std::string model;
+    model.reserve(16000008);
+    for (int i = 0; i < 2000000; ++i) model += "v 0 0 0\n";
+    model += "f 1 2 3\n";
+    write_file(dir / "big.obj", model);
+    std::string output;
+    EXPECT_EQ(run_cli_with_limit(RLIMIT_AS, {"info", "--model", path("big.obj")}, rlim_t{1} << 30, &output), 2) << output;
+    const std::string said = "parlimo-cli: " + path("big.obj") + ": too large to read (";
+    const size_t at = output.find(said);
+    ASSERT_NE(at, std::string::npos) << output;
+    // The failed request: at least the fifty poses' 2,000,000 x 12 bytes each.
+    const long mb = std::strtol(output.c_str() + at + said.size(), nullptr, 10);
+    EXPECT_GE(mb, 22) << output;
+    EXPECT_NE(output.find(" MB needed)\n", at), std::string::npos) << output;
+}
+#endif
