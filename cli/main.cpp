@@ -26,6 +26,7 @@
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "mesh/options.h"
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
@@ -385,24 +386,22 @@ int main(int argc, char** argv) {
         print_usage(stderr);
         return kExitUsage;
     }
-    std::map<std::string, std::string> options;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf("usage: parlimo-cli %s\n\n%s\n", command->synopsis, command->help);
-            return 0;
-        }
-        bool known = false;
-        for (auto* list : {&command->required, &command->optional})
-            for (const char* k : *list) known |= arg == k;
-        if (!known || i + 1 >= argc) {
-            std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", command->name,
-                         known ? ("missing value after " + arg).c_str() : ("unknown option " + arg).c_str(),
-                         command->synopsis);
-            return kExitUsage;
-        }
-        options[arg] = argv[++i];
+    std::vector<OptionSpec> specs = {{"--help", nullptr}, {"-h", nullptr}};
+    for (auto* list : {&command->required, &command->optional})
+        for (const char* k : *list) specs.push_back({k, std::strcmp(k, "--fps") && std::strcmp(k, "--track") ? "file" : "value"});
+    const ParsedOptions parsed = parse_options(argc, argv, 2, specs);
+    if (parsed.has("--help") || parsed.has("-h")) {
+        std::printf("usage: parlimo-cli %s\n\n%s\n", command->synopsis, command->help);
+        return 0;
     }
+    std::string problem = parsed.problem;
+    if (problem.empty() && !parsed.operands.empty()) problem = "unexpected argument " + parsed.operands.front();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", command->name, problem.c_str(),
+                     command->synopsis);
+        return kExitUsage;
+    }
+    std::map<std::string, std::string> options(parsed.given.begin(), parsed.given.end());
     for (const char* k : command->required)
         if (!options.count(k)) {
             std::fprintf(stderr, "parlimo-cli %s: %s is required\nusage: parlimo-cli %s\n", command->name, k,
