@@ -200,7 +200,8 @@ bool read_sound_file(const std::string& path, const SoundRequest& request, Decod
     out.channels = outChannels;
     out.rate = outRate;
     out.frames = static_cast<int64_t>(out.samples.size()) / outChannels;
-    out.samples.shrink_to_fit();
+    // Memory grown past what was read goes back, unless a copy would cost more than it frees.
+    if (out.samples.capacity() > out.samples.size() + out.samples.size() / 4) out.samples.shrink_to_fit();
     *sound = std::move(out);
     return true;
 }
