@@ -299,3 +299,24 @@ TEST_F(HostileCli, AModelTooLargeForMemoryIsRefused) {
     EXPECT_NE(output.find(" MB needed)\n", at), std::string::npos) << output;
 }
 #endif
+
+// Lengths in headers that are not what decodes: an MP3 without its Xing header (the
+// length is guessed from the first frame), a FLAC cut short (its header still says the
+// whole). The length is what ffmpeg, a decoder no one here wrote, decodes.
+TEST_F(HostileCli, TheLengthIsWhatDecodes) {
+    const CommandRun mp3 = run_command("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=300:duration=3.21 -ar 44100 "
+                                       "-ac 1 -c:a libmp3lame -write_xing 0 " + path("plain.mp3"));
+    ASSERT_EQ(mp3.status, 0) << "ffmpeg with libmp3lame is needed: " << mp3.output;
+    sox("-n -r 44100 -c 1 " + path("whole.flac") + " synth 20 pinknoise");
+    write_file(dir / "cut.flac", read_file(dir / "whole.flac").substr(0, 20000));
+    for (const char* name : {"plain.mp3", "cut.flac"}) {
+        SCOPED_TRACE(name);
+        const CommandRun decoded = run_command("ffmpeg -v error -i " + path(name) + " -f f32le -ac 1 - | wc -c");
+        ASSERT_EQ(decoded.status, 0) << decoded.output;
+        const long long frames = std::strtoll(decoded.output.c_str(), nullptr, 10) / 4;
+        ASSERT_GT(frames, 0);
+        const CommandRun info = run_cli("info --audio " + path(name));
+        EXPECT_EQ(info.status, 0) << info.output;
+        EXPECT_EQ(info.output.rfind("length_ms " + std::to_string(frames * 1000 / 44100) + "\n", 0), 0u) << info.output;
+    }
+}
