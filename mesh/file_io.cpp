@@ -74,9 +74,17 @@ const char* kind_of_file(mode_t mode) {
     return "no regular file";
 }
 
+// A file's size in tenths of a megabyte, rounded up, so that one byte over a limit of
+// whole megabytes never reads as the limit itself.
+std::string megabytes_up(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", std::ceil(bytes / 104857.6) / 10.0);
+    return text;
+}
+
 std::string megabytes(double bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, bytes >= 10.0 * 1048576.0 ? "%.0f MB" : "%.1f MB", bytes / 1048576.0);
+    std::snprintf(text, sizeof text, "%.0f MB", bytes / 1048576.0);
     return text;
 }
 
@@ -90,7 +98,7 @@ FileStatus open_regular_file(const char* path, size_t maxBytes, const char* kind
     if (fstat(*fd, &st) != 0) refusal = reason("cannot read", path);
     else if (!S_ISREG(st.st_mode)) refusal = std::string(path) + " is not a regular file (" + kind_of_file(st.st_mode) + ")";
     else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        refusal = std::string(path) + " is " + megabytes(static_cast<double>(st.st_size)) + ", more than a " + kind +
+        refusal = std::string(path) + " is " + megabytes_up(static_cast<double>(st.st_size)) + ", more than a " + kind +
                   " can be (" + megabytes(static_cast<double>(maxBytes)) + ")";
     if (!refusal.empty()) {
         close(*fd);

@@ -24,7 +24,7 @@ constexpr size_t kMaxSmallTextBytes = size_t{1} << 20;   // a dialogue text, a p
 
 // Opens `path` for reading without waiting (a FIFO opens at once) and takes it only when
 // it is a regular file of at most `maxBytes`; `kind` names it in the refusal ("PATH is
-// 70 MB, more than a scene file can be (64 MB)"). On success `*fd` is open, blocking.
+// 70.0 MB, more than a scene file can be (64 MB)"). On success `*fd` is open, blocking.
 FileStatus open_regular_file(const char* path, size_t maxBytes, const char* kind, int* fd, size_t* size);
 
 // The bytes of a regular file (open_regular_file). Memory that runs out is reported as
