@@ -34,6 +34,8 @@ bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
     request.maxMs = maxMs;
     // Stereo stays stereo; a surround mix is averaged, as on a stereo device.
     request.maxChannels = 2;
+    // The samples are only drawn: a 384 kHz file need not be held so.
+    request.maxRate = 48000;
     if (!read_sound_file(path, request, &sound, problem)) return false;
     g_null_wave.sound = std::move(sound);
     g_null_wave.clock = WaveClock{};

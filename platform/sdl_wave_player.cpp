@@ -165,6 +165,8 @@ bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
     request.maxMs = maxMs;
     request.maxChannels = p.device ? p.spec.channels : 2;
     request.rate = p.device ? p.spec.freq : 0;
+    // Without a device the samples are only drawn: a 384 kHz file need not be held so.
+    request.maxRate = kDeviceRate;
     if (!read_sound_file(path, request, &sound, problem)) return false;
     // The length is the file's: a resampler's output may end a sample early or late,
     // which could move a range end that falls on a millisecond's edge.

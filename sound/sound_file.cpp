@@ -107,7 +107,9 @@ bool read_sound_file(const std::string& path, const SoundRequest& request, Decod
 
     const int channels = sf.channels;
     const int outChannels = request.maxChannels > 0 && channels > request.maxChannels ? 1 : channels;
-    const int outRate = request.rate > 0 ? request.rate : sf.samplerate;
+    const int outRate = request.rate > 0                                  ? request.rate
+                        : request.maxRate > 0 && sf.samplerate > request.maxRate ? request.maxRate
+                                                                                 : sf.samplerate;
     const double ratio = static_cast<double>(outRate) / sf.samplerate;
     if (outRate != sf.samplerate) {
         if (!src_is_valid_ratio(ratio))

@@ -27,6 +27,7 @@ struct SoundRequest {
     int64_t maxMs = -1;      // read no further than this much sound; negative: to the end
     int maxChannels = 0;     // more channels than this are mixed to mono; 0: as the file
     int rate = 0;            // the rate of the samples handed over; 0: the file's own
+    int maxRate = 0;         // with `rate` 0: a file sampled faster is resampled to this
     bool keepSamples = true; // false: decode only to find the length
 };
 

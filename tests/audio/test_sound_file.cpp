@@ -304,4 +304,13 @@ TEST_F(SoundTest, ReadsOnlyAsFarAsAsked) {
     EXPECT_EQ(s.rate, 16000);
     EXPECT_NEAR(static_cast<double>(s.frames), 16000.0, 2.0);
     for (int64_t f = 1000; f < 15000; f += 997) EXPECT_NEAR(s.samples[static_cast<size_t>(f)], 0.35f, 1e-3f) << f;
+    // A ceiling on the rate resamples only what lies above it.
+    sox("-n -r 96000 -c 1 -b 16 " + path("fast.wav") + " synth 1 sine 300");
+    for (const std::string& name : {std::string("fast.wav"), std::string("ten.wav")}) {
+        SoundRequest capped;
+        capped.maxRate = 48000;
+        ASSERT_TRUE(read_sound_file(path(name), capped, &s, &problem)) << problem;
+        EXPECT_EQ(s.rate, name == "fast.wav" ? 48000 : 8000) << name;
+        EXPECT_NEAR(static_cast<double>(s.frames), name == "fast.wav" ? 48000.0 : 80000.0, 2.0) << name;
+    }
 }
