@@ -25,3 +25,7 @@ int range_end_of_length(int lengthMs, float rate) {
     const int end = static_cast<int>(std::trunc(static_cast<double>(lengthMs) * rate / 1000.0)) - 1;
     return std::clamp(end, 2, 9999);
 }
+
+int usable_sound_ms(float rate) {
+    return ms_of_frame(10001, rate);
+}

@@ -11,3 +11,9 @@ int frame_of_ms(int ms, float rate);
 // The range end a sound of `lengthMs` sets: its last whole frame but one, at most 9999
 // (frame numbers stay below 10000) and at least 2 (a range needs two frames).
 int range_end_of_length(int lengthMs, float rate);
+// The sound a range can use at `rate`: as far as the whole frame that makes the range
+// end 9999 (10001 frames). Reading a sound further is work no frame will show.
+int usable_sound_ms(float rate);
+// The slowest rate a scene plays at (SPEED's film): the editor reads a sound as far as
+// this rate can use, as the rate can change after the sound is loaded.
+constexpr float kSlowestSceneRate = 24.0f;

@@ -3,6 +3,8 @@
 #include "anim/scene_file.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -104,6 +106,8 @@ struct SceneReader {
     Scene& s;
     int recognised = 0;
     std::string note;  // the first line read but not taken, and why
+    std::string badNumber;         // the first number that refuses the whole scene, and why
+    const char* badAt = nullptr;   // where in the text it stands
 
     void speed(std::string_view piece) {
         TokenCursor tokens{piece, kObjDelims};
@@ -149,8 +153,23 @@ struct SceneReader {
         group.enabled = true;
         ++recognised;
         if (frame < 0 || frame >= kTrackFrames - 1) return;
-        group.padX[frame] = static_cast<float>(c_atof(tokens.next()));
-        group.padY[frame] = static_cast<float>(c_atof(tokens.next()));
+        float xy[2];
+        for (float& v : xy) {
+            const std::string_view token = tokens.next();
+            const double d = c_atof(token);
+            // A pad position that is no finite float would turn every vertex it moves into
+            // NaN: the scene is refused, not played.
+            if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) {
+                if (badNumber.empty()) {
+                    badNumber = "the pad position \"" + shown_text(token) + "\" is no finite number";
+                    badAt = token.data();
+                }
+                return;
+            }
+            v = static_cast<float>(d);
+        }
+        group.padX[frame] = xy[0];
+        group.padY[frame] = xy[1];
         for (int k = 0; k < kPadCorners; ++k) group.links[k] = c_atoi(tokens.next());
     }
 
@@ -239,6 +258,12 @@ SceneReadInfo read_named(const char* data, size_t size, const std::string& name,
     for (PhonemeTrack& track : into.tracks) std::fill(track.begin(), track.end() - 1, kNoKey);
     SceneReader reader{into};
     for_each_piece(data, size, [&](std::string_view piece, bool continuation) { reader.line(piece, continuation); });
+    if (!reader.badNumber.empty()) {
+        const auto before = static_cast<size_t>(reader.badAt - data);
+        const auto line = 1 + std::count(data, data + before, '\n');
+        info.status = FileStatus::failure(name + " line " + std::to_string(line) + ": " + reader.badNumber);
+        return info;
+    }
     info.recognisedLines = reader.recognised;
     if (!reader.note.empty()) info.note = name + ": " + reader.note;
     if (reader.recognised == 0) {
@@ -265,7 +290,7 @@ SceneReadInfo read_scene_text(const char* data, size_t size, Scene& into) {
 }
 
 SceneReadInfo read_scene(const char* path, Scene& into) {
-    FileData file = read_whole_file(path);
+    FileData file = read_whole_file(path, kMaxSceneBytes, "scene file");
     if (!file.status) {
         SceneReadInfo info;
         info.status = file.status;

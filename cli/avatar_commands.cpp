@@ -23,6 +23,7 @@
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "mesh/options.h"
 #include "mesh/obj_write.h"
 #include "tools/autokey.h"
 
@@ -198,23 +199,24 @@ int usage_error(const AvatarCommand& c, const std::string& message) {
     return kExitUsage;
 }
 
+// The command line through the programs' one option parser (mesh/options.h).
 bool parse_options(const AvatarCommand& c, int argc, char** argv, std::map<std::string, std::string>* opt, int* rc) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf("usage: parlimo-cli %s\n\n%s\n", c.synopsis, c.help);
-            *rc = 0;
-            return false;
-        }
-        bool known = false;
-        for (auto* list : {&c.required, &c.optional})
-            for (const char* k : *list) known |= arg == k;
-        if (!known || i + 1 >= argc) {
-            *rc = usage_error(c, known ? "missing value after " + arg : "unknown option " + arg);
-            return false;
-        }
-        (*opt)[arg] = argv[++i];
+    std::vector<OptionSpec> specs = {{"--help", nullptr}, {"-h", nullptr}};
+    for (auto* list : {&c.required, &c.optional})
+        for (const char* k : *list) specs.push_back({k, std::strcmp(k, "--fps") ? "file" : "value"});
+    const ParsedOptions parsed = ::parse_options(argc, argv, 2, specs);
+    if (parsed.has("--help") || parsed.has("-h")) {
+        std::printf("usage: parlimo-cli %s\n\n%s\n", c.synopsis, c.help);
+        *rc = 0;
+        return false;
     }
+    std::string problem = parsed.problem;
+    if (problem.empty() && !parsed.operands.empty()) problem = "unexpected argument " + parsed.operands.front();
+    if (!problem.empty()) {
+        *rc = usage_error(c, problem);
+        return false;
+    }
+    opt->insert(parsed.given.begin(), parsed.given.end());
     for (const char* k : c.required)
         if (!opt->count(k)) {
             *rc = usage_error(c, std::string(k) + " is required");
@@ -333,8 +335,10 @@ bool run_avatar_command(int argc, char** argv, int* exitCode) {
     if (!c) {
         // An ordinary command is an avatar command when its --model is an avatar.
         bool avatar = false;
-        for (int i = 2; i + 1 < argc; ++i)
-            if (!std::strcmp(argv[i], "--model")) avatar = is_avatar_path(argv[i + 1]);
+        for (int i = 2; i < argc && std::strcmp(argv[i], "--"); ++i) {
+            if (!std::strcmp(argv[i], "--model") && i + 1 < argc) avatar = is_avatar_path(argv[i + 1]);
+            if (!std::strncmp(argv[i], "--model=", 8)) avatar = is_avatar_path(argv[i] + 8);
+        }
         if (!avatar) return false;
         for (const AvatarCommand& w : kWithModel)
             if (command == w.name) c = &w;

@@ -6,10 +6,12 @@
 // unreadable or not what it claims, 64 bad usage.
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <strings.h>
 #include <string>
 #include <unistd.h>
@@ -21,16 +23,20 @@
 #include "cli/movie_command.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "mesh/allocation_failure.h"
 #include "mesh/core_hooks.h"
+#include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "mesh/options.h"
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
-#include "platform/sound_file.h"
+#include "sound/sound_file.h"
 #include "tools/autokey.h"
 
 SequenceProgress g_sequence_progress;
+std::string g_cli_reading;
 
 namespace {
 
@@ -140,6 +146,7 @@ int fail_input(const std::string& message) {
 
 // GET "Model": load, line segments, backup copy, the scene's model name.
 int get_model(const char* path) {
+    g_cli_reading = path;
     ModelLoadInfo info = load_model(path);
     if (!info.status) return fail_input(info.status.message);
     build_edge_list();
@@ -153,6 +160,7 @@ int get_model(const char* path) {
 
 // GET "Poses": the pose files of the sequence that `path` belongs to.
 int get_poses(const char* path) {
+    g_cli_reading = path;
     if (access(path, R_OK) != 0) return fail_input(std::string("cannot open ") + path + ": " + std::strerror(errno));
     g_scene.targetName = path;
     if (g_mesh.vertexCount == 0) return 0;
@@ -172,6 +180,7 @@ int get_poses(const char* path) {
 
 // GET "Scene": the names of a loaded model and poses stay, as in the editor.
 int get_scene(const char* path) {
+    g_cli_reading = path;
     const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     SceneReadInfo info = read_scene(path);
     if (!info.status) return fail_input(info.status.message);
@@ -250,21 +259,23 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
     if (FileStatus s = read_phone_map(mapPath, autokey_model_phones(), &map); !s) return fail_input(s.message);
 
     const std::string& audioPath = opt["--audio"];
+    g_cli_reading = audioPath;
     SpeechAudio audio;
-    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio);
+    // Only the sound the range can key is read and recognised: a scene's range and a
+    // second for the last sound in it to end, or all a new scene's range can hold.
+    const int64_t usableMs = has("--scene") ? int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000
+                                            : int64_t{usable_sound_ms(fps)};
+    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio, usableMs);
     if (!audioInfo.status) return fail_input(audioInfo.status.message);
     if (!audioInfo.warning.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", audioInfo.warning.c_str());
 
     std::string text;
     if (has("--text")) {
         const std::string& textPath = opt["--text"];
-        FILE* f = std::fopen(textPath.c_str(), "rb");
-        if (!f) return fail_input("cannot read text " + textPath + ": " + std::strerror(errno));
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        const bool failed = std::ferror(f) != 0;
-        std::fclose(f);
-        if (failed) return fail_input("cannot read text " + textPath);
+        g_cli_reading = textPath;
+        FileData file = read_whole_file(textPath.c_str(), kMaxSmallTextBytes, "dialogue text");
+        if (!file.status) return fail_input("cannot read text: " + file.status.message);
+        text = std::move(file.bytes);
         if (text.find('\0') != std::string::npos) return fail_input(textPath + " is no text file");
     }
 
@@ -275,7 +286,7 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
         scene.rangeStart = 1;
         // The range GET "Audio file" sets, two frames at the least.
         scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);
-    } else if (range_end_of_length(audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
+    } else if (audio.cut || range_end_of_length(audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
         std::fprintf(stderr, "parlimo-cli: warning: %s is longer than the range %d-%d of the scene; sounds after frame %d get no keys\n",
                      audioPath.c_str(), scene.rangeStart, scene.rangeEnd, scene.rangeEnd);
     }
@@ -297,10 +308,17 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
 
 // The length of a sound file and the range its length gives, as GET "Audio file" sets it.
 int run_audio_info(const char* path, float rate) {
-    SoundFileInfo info;
+    // Decoded as GET "Audio file" decodes it, as far as the editor reads a sound.
+    SoundRequest request;
+    request.maxMs = usable_sound_ms(kSlowestSceneRate);
+    request.keepSamples = false;
+    DecodedSound sound;
     std::string problem;
-    if (!probe_sound_file(path, &info, &problem)) return fail_input(problem);
-    const int64_t lengthMs = sound_length_ms(info);
+    if (!read_sound_file(path, request, &sound, &problem)) return fail_input(problem);
+    const int64_t lengthMs = sound_length_ms(sound.info);
+    if (sound.info.cut)
+        std::fprintf(stderr, "parlimo-cli: note: %s goes on past %lld ms, as far as a range can use; it was read that far\n",
+                     path, static_cast<long long>(lengthMs));
     std::printf("length_ms %lld\nrange 1 %d\n", static_cast<long long>(lengthMs),
                 range_end_of_length(static_cast<int>(std::min<int64_t>(lengthMs, 1 << 30)), rate));
     return 0;
@@ -375,8 +393,15 @@ int main(int argc, char** argv) {
         std::puts("parlimo-cli " PARLIMO_VERSION);
         return 0;
     }
+    // A write past the file-size limit fails ("File too large") instead of killing the
+    // program with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Any command on a glTF, GLB or VRM avatar, and lipsync.
-    if (int rc = 0; run_avatar_command(argc, argv, &rc)) return rc;
+    try {
+        if (int rc = 0; run_avatar_command(argc, argv, &rc)) return rc;
+    } catch (const std::bad_alloc&) {
+        return fail_input(too_large_message(g_cli_reading));
+    }
     const Command* command = nullptr;
     for (const Command& c : kCommands)
         if (!std::strcmp(argv[1], c.name)) command = &c;
@@ -385,29 +410,23 @@ int main(int argc, char** argv) {
         print_usage(stderr);
         return kExitUsage;
     }
-    std::map<std::string, std::string> options;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf("usage: parlimo-cli %s\n\n%s\n", command->synopsis, command->help);
-            return 0;
-        }
-        bool known = false, flag = false;
-        for (const char* k : command->flags) flag |= arg == k;
-        if (flag) {
-            options[arg] = "";
-            continue;
-        }
-        for (auto* list : {&command->required, &command->optional})
-            for (const char* k : *list) known |= arg == k;
-        if (!known || i + 1 >= argc) {
-            std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", command->name,
-                         known ? ("missing value after " + arg).c_str() : ("unknown option " + arg).c_str(),
-                         command->synopsis);
-            return kExitUsage;
-        }
-        options[arg] = argv[++i];
+    std::vector<OptionSpec> specs = {{"--help", nullptr}, {"-h", nullptr}};
+    for (const char* k : command->flags) specs.push_back({k, nullptr});
+    for (auto* list : {&command->required, &command->optional})
+        for (const char* k : *list) specs.push_back({k, std::strcmp(k, "--fps") && std::strcmp(k, "--track") ? "file" : "value"});
+    const ParsedOptions parsed = parse_options(argc, argv, 2, specs);
+    if (parsed.has("--help") || parsed.has("-h")) {
+        std::printf("usage: parlimo-cli %s\n\n%s\n", command->synopsis, command->help);
+        return 0;
     }
+    std::string problem = parsed.problem;
+    if (problem.empty() && !parsed.operands.empty()) problem = "unexpected argument " + parsed.operands.front();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", command->name, problem.c_str(),
+                     command->synopsis);
+        return kExitUsage;
+    }
+    std::map<std::string, std::string> options(parsed.given.begin(), parsed.given.end());
     for (const char* k : command->required)
         if (!options.count(k)) {
             std::fprintf(stderr, "parlimo-cli %s: %s is required\nusage: parlimo-cli %s\n", command->name, k,
@@ -424,5 +443,10 @@ int main(int argc, char** argv) {
         }
     }
     start_up();
-    return run(*command, options);
+    try {
+        return run(*command, options);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out reading a file: it is too large for this machine, bad input.
+        return fail_input(too_large_message(g_cli_reading));
+    }
 }

@@ -2,7 +2,11 @@
 // Uses the GET commands' file operations (editor/commands.h) and the scene reader.
 #include "editor/command_line.h"
 
+#include <cctype>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -11,6 +15,7 @@
 #include "anim/scene_file.h"
 #include "editor/commands.h"
 #include "editor/screen.h"
+#include "mesh/options.h"
 #include "render/draw.h"
 
 namespace fs = std::filesystem;
@@ -47,60 +52,74 @@ bool is_file(const fs::path& p) {
 
 }  // namespace
 
+StartFileKind start_file_kind(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".scene") return StartScene;
+    if (ext == ".obj") return StartModel;
+    static const char* const kSoundExtensions[] = {".wav", ".flac", ".ogg", ".oga", ".aif", ".aiff", ".aifc",
+                                                   ".mp3", ".opus", ".au", ".snd", ".caf", ".w64", ".rf64"};
+    for (const char* e : kSoundExtensions)
+        if (ext == e) return StartAudio;
+    // Another name: the file's first bytes tell. Read without waiting on a FIFO; what
+    // cannot be read is taken for a scene, whose load says why it is none.
+    std::string head;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) head.assign(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+    }
+    static const char* const kSoundMagic[] = {"RIFF", "RF64", "FORM", "fLaC", "OggS", "ID3", ".snd", "caff"};
+    for (const char* m : kSoundMagic)
+        if (head.rfind(m, 0) == 0) return StartAudio;
+    if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xff && (static_cast<unsigned char>(head[1]) & 0xe0) == 0xe0)
+        return StartAudio;   // an MPEG audio frame
+    if (head.rfind("v ", 0) == 0 || head.find("\nv ") != std::string::npos) return StartModel;
+    return StartScene;
+}
+
 CommandLine parse_command_line(int argc, const char* const* argv) {
+    std::vector<OptionSpec> specs = {{"--help", nullptr}, {"-h", nullptr}, {"--version", nullptr}};
+    for (const FileOption& o : kFileOptions) specs.push_back({o.name, "file"});
+    const ParsedOptions parsed = parse_options(argc, argv, 1, specs);
+    // Help and version are shown whatever else the line holds, up to where it went wrong.
     CommandLine line;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            line.action = ShowHelp;
-            return line;
-        }
-        if (!optionsEnded && arg == "--version") {
-            line.action = ShowVersion;
-            return line;
-        }
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (!line.files.scene.empty()) return bad("one scene at a time: " + std::string(arg) + " is a second one");
-            line.files.scene = arg;
-            continue;
-        }
-        const FileOption* option = nullptr;
-        std::string value;
-        bool hasValue = false;
-        for (const FileOption& o : kFileOptions) {
-            std::string_view name = o.name;
-            if (arg == name) option = &o;
-            else if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-                option = &o;
-                value = arg.substr(name.size() + 1);
-                hasValue = true;
-            }
-        }
-        if (!option) return bad("unknown option " + std::string(arg));
-        if (!hasValue) {
-            if (i + 1 >= argc) return bad("missing file after " + std::string(arg));
-            value = argv[++i];
-        }
-        if (value.empty()) return bad("empty file name after " + std::string(option->name));
-        std::string& field = line.files.*(option->field);
-        if (!field.empty()) return bad(std::string(option->name) + " is given twice");
-        field = value;
+    if (parsed.has("--help") || parsed.has("-h")) {
+        line.action = ShowHelp;
+        return line;
+    }
+    if (parsed.has("--version")) {
+        line.action = ShowVersion;
+        return line;
+    }
+    if (!parsed.problem.empty()) return bad(parsed.problem);
+    for (const FileOption& o : kFileOptions) line.files.*(o.field) = parsed.value(o.name);
+    // A file given without an option opens as what it is.
+    for (const std::string& operand : parsed.operands) {
+        const StartFileKind kind = start_file_kind(operand);
+        static const char* const kKindNames[] = {"model", "scene", "sound"};
+        std::string& field = kind == StartModel ? line.files.model : kind == StartAudio ? line.files.audio : line.files.scene;
+        if (!field.empty())
+            return bad(std::string("one ") + kKindNames[kind] + " at a time: " + operand + " is a second one");
+        field = operand;
     }
     return line;
 }
 
 void print_help(FILE* to) {
     std::fputs(
-        "Usage: parlimo [--model M] [--poses P] [--scene S] [--audio W] [FILE.scene]\n"
+        "Usage: parlimo [--model M] [--poses P] [--scene S] [--audio W] [FILE...]\n"
         "Lip-sync and facial-performance animation editor for polygon heads.\n"
         "\n"
         "Starts the editor with the files given loaded, as the GET menu's commands load\n"
-        "them. A scene given without --model or --poses also loads the model and the pose\n"
+        "them. A FILE given without an option opens as what it is: a sound file as the\n"
+        "dialogue, an OBJ model as the model, a scene as the scene. Options take their\n"
+        "file as the next argument or after \"=\" (--model=head.obj); \"--\" ends them. A scene given without --model or --poses also loads the model and the pose\n"
         "files it names; those are looked for as written, then in the scene's own folder.\n"
         "A file that cannot be loaded is named on the status line, and the editor starts\n"
         "anyway.\n"

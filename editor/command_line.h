@@ -1,5 +1,5 @@
 // The editor's command line: `parlimo [--model M] [--poses P] [--scene S] [--audio W]
-// [FILE.scene]`, --help and --version. The files are opened after the window is made,
+// [FILE...]`, --help and --version (the programs' option parser, mesh/options.h). The files are opened after the window is made,
 // by the same operations as the GET menu's commands (editor/commands.h).
 #pragma once
 
@@ -24,6 +24,12 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// What a file given without an option is: by its name's ending (.scene, .obj, the sound
+// files' endings), else by its first bytes (a sound file's signature, an OBJ's vertex
+// lines); anything else is taken for a scene, whose load then says why it is none.
+enum StartFileKind : int { StartModel = 0, StartScene, StartAudio };
+StartFileKind start_file_kind(const std::string& path);
 void print_help(FILE* to);
 void print_version(FILE* to);
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
+#include "anim/audio_time.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "editor/editor_state.h"
@@ -17,7 +19,9 @@
 #include "editor/shell.h"
 #include "editor/timeline.h"
 #include "editor/tools.h"
+#include "mesh/allocation_failure.h"
 #include "mesh/data_folders.h"
+#include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "anim/model_sequence.h"
@@ -227,13 +231,37 @@ void open_model_or_keep(const std::string& path, std::string* problem) {
     copy_working_to_backup();
 }
 
+static std::string open_pose_files_now(const std::string& path);
+static std::string open_audio_file_now(const std::string& path);
+static std::string open_scene_file_now(const std::string& path);
+
+// Runs a load of `path`; memory that runs out during it refuses the load before
+// anything was replaced, and the status line says why.
+template <class Load>
+std::string refusing_when_too_large(const std::string& path, Load&& load) {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        const std::string why = too_large_message(path);
+        status(why);
+        redraw_screen_full();
+        return why;
+    }
+}
+
 std::string open_model_file(const std::string& path) {
-    std::string problem;
-    open_model_or_keep(path, &problem);
-    return problem;
+    return refusing_when_too_large(path, [&] {
+        std::string problem;
+        open_model_or_keep(path, &problem);
+        return problem;
+    });
 }
 
 std::string open_pose_files(const std::string& path) {
+    return refusing_when_too_large(path, [&] { return open_pose_files_now(path); });
+}
+
+std::string open_pose_files_now(const std::string& path) {
     std::string problem;
     if (g_mesh.vertexCount > 0) {
         PoseSequenceInfo info = load_pose_sequence(path.c_str());
@@ -259,6 +287,10 @@ std::string open_pose_files(const std::string& path) {
 }
 
 std::string open_audio_file(const std::string& path) {
+    return refusing_when_too_large(path, [&] { return open_audio_file_now(path); });
+}
+
+std::string open_audio_file_now(const std::string& path) {
     g_audio.loaded = 0;
     audio_load(path.c_str());
     // The loader says on the status line why a file did not open.
@@ -271,6 +303,10 @@ std::string open_audio_file(const std::string& path) {
 }
 
 std::string open_scene_file(const std::string& path) {
+    return refusing_when_too_large(path, [&] { return open_scene_file_now(path); });
+}
+
+std::string open_scene_file_now(const std::string& path) {
     // A scene played on an avatar opens the avatar with it.
     std::string avatarProblem;
     if (const std::string avatar = avatar_of_scene(path); !avatar.empty()) avatarProblem = open_model_file(avatar);
@@ -461,13 +497,9 @@ static std::string text_beside(const std::string& audioPath) {
     const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
                                  ? audioPath.substr(0, dot)
                                  : audioPath;
-    std::FILE* f = std::fopen((base + ".txt").c_str(), "rb");
-    if (!f) return {};
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text.find('\0') == std::string::npos ? text : std::string();
+    FileData file = read_whole_file((base + ".txt").c_str(), kMaxSmallTextBytes, "dialogue text");
+    if (!file.status) return {};
+    return file.bytes.find('\0') == std::string::npos ? file.bytes : std::string();
 }
 
 void cmd_auto_phonemes(Menu&) {
@@ -485,7 +517,8 @@ void cmd_auto_phonemes(Menu&) {
     SpeechAudio audio;
     if (s) {
         show_status(("auto phonemes: reading " + g_audio.path).c_str());
-        s = read_speech_audio(g_audio.path, &audio).status;
+        // The range's sound and a second for its last sound to end: no key goes further.
+        s = read_speech_audio(g_audio.path, &audio, int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000).status;
     }
     if (!s) {
         show_status(("auto phonemes: " + s.message).c_str());

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <climits>
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <vector>
 
 unsigned g_file_creation_mode = 0;
@@ -55,41 +57,130 @@ bool write_all(int fd, std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-FileData read_whole_file(const char* path) {
-    FileData out;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.status = FileStatus::failure(reason("cannot open", path));
-        return out;
-    }
+std::string too_large_to_read(const std::string& path, double bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, ": too large to read (%.0f MB needed)", std::ceil(bytes / (1024.0 * 1024.0)));
+    return path + text;
+}
+
+namespace {
+
+const char* kind_of_file(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
+// A file's size in tenths of a megabyte, rounded up, so that one byte over a limit of
+// whole megabytes never reads as the limit itself.
+std::string megabytes_up(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", std::ceil(bytes / 104857.6) / 10.0);
+    return text;
+}
+
+std::string megabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f MB", bytes / 1048576.0);
+    return text;
+}
+
+}  // namespace
+
+FileStatus open_regular_file(const char* path, size_t maxBytes, const char* kind, int* fd, size_t* size) {
+    *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0) return FileStatus::failure(reason("cannot open", path));
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
-        out.status = FileStatus::failure(reason("cannot read", path));
-        return out;
+    std::string refusal;
+    if (fstat(*fd, &st) != 0) refusal = reason("cannot read", path);
+    else if (!S_ISREG(st.st_mode)) refusal = std::string(path) + " is not a regular file (" + kind_of_file(st.st_mode) + ")";
+    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        refusal = std::string(path) + " is " + megabytes_up(static_cast<double>(st.st_size)) + ", more than a " + kind +
+                  " can be (" + megabytes(static_cast<double>(maxBytes)) + ")";
+    if (!refusal.empty()) {
+        close(*fd);
+        *fd = -1;
+        return FileStatus::failure(refusal);
     }
-    if (st.st_size > 0) out.bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            out.status = FileStatus::failure(reason("cannot read", path));
-            out.bytes.clear();
-            break;
+    const int flags = fcntl(*fd, F_GETFL);
+    if (flags >= 0) fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK);
+    *size = static_cast<size_t>(st.st_size);
+    return FileStatus::success();
+}
+
+FileData read_whole_file(const char* path, size_t maxBytes, const char* kind) {
+    FileData out;
+    int fd = -1;
+    size_t size = 0;
+    out.status = open_regular_file(path, maxBytes, kind, &fd, &size);
+    if (!out.status) return out;
+    try {
+        if (size > 0) out.bytes.reserve(size);
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                out.status = FileStatus::failure(reason("cannot read", path));
+                out.bytes.clear();
+                break;
+            }
+            if (n == 0) break;
+            // A file that grows while it is read is still held to its kind's size.
+            if (out.bytes.size() + static_cast<size_t>(n) > maxBytes) {
+                out.status = FileStatus::failure(std::string(path) + " grew past what a " + kind + " can be (" +
+                                                 megabytes(static_cast<double>(maxBytes)) + ") while it was read");
+                out.bytes.clear();
+                break;
+            }
+            out.bytes.append(buffer, static_cast<size_t>(n));
         }
-        if (n == 0) break;
-        out.bytes.append(buffer, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        out.bytes = std::string();
+        out.status = FileStatus::failure(too_large_to_read(path, static_cast<double>(size)));
     }
     close(fd);
     return out;
 }
 
-FileStatus write_file_atomically(const std::string& path, std::initializer_list<std::string_view> parts) {
+namespace {
+
+// A save through a symbolic link goes to the file the link names: the temporary file is
+// made beside that file and renamed over it, so the link stays a link. Links of links
+// are followed; a relative target is taken from the link's own folder.
+bool resolve_links(const std::string& path, std::string* target) {
+    std::string p = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return true;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) return false;
+        link.resize(static_cast<size_t>(n));
+        if (link.empty() || link[0] != '/') {
+            const size_t slash = p.find_last_of('/');
+            if (slash != std::string::npos) link = p.substr(0, slash + 1) + link;
+        }
+        p = link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+}  // namespace
+
+FileStatus write_file_atomically(const std::string& named, std::initializer_list<std::string_view> parts) {
+    std::string path;
+    if (!resolve_links(named, &path)) return FileStatus::failure(reason("cannot write", named));
     std::string temp = path + ".partial-XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0) return FileStatus::failure(reason("cannot write", path));
+    if (fd < 0) return FileStatus::failure(reason("cannot write", named));
     fchmod(fd, creation_mode());
     bool ok = write_all(fd, parts);
     int savedErrno = errno;
@@ -104,7 +195,7 @@ FileStatus write_file_atomically(const std::string& path, std::initializer_list<
     if (!ok) {
         unlink(temp.c_str());
         errno = savedErrno;
-        return FileStatus::failure(reason("cannot write", path));
+        return FileStatus::failure(reason("cannot write", named));
     }
     return FileStatus::success();
 }

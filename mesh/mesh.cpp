@@ -25,17 +25,25 @@ void renew(V& v, size_t n) {
 
 }  // namespace
 
+std::atomic<size_t> g_failed_allocation_bytes{0};
+
 // Under AddressSanitizer every table comes from the heap, so that the sanitizer keeps its bounds.
 constexpr bool kPlainHeap = kAddressSanitizer;
 
 void* fresh_zero_pages(size_t bytes) {
     if (kPlainHeap || bytes < kHugePageBytes) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
-        if (!p) throw std::bad_alloc();
+        if (!p) {
+            g_failed_allocation_bytes = bytes;
+            throw std::bad_alloc();
+        }
         return p;
     }
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (p == MAP_FAILED) {
+        g_failed_allocation_bytes = bytes;
+        throw std::bad_alloc();
+    }
     madvise(p, bytes, MADV_HUGEPAGE);
     return p;
 }

@@ -616,9 +616,9 @@ ModelLoadInfo load_model_text(const char* data, size_t size, const char* name) {
 
 namespace {
 
-// A file's bytes: a large regular file is mapped (the threads then read it from the
-// page cache in place; copying it first cost more than reading it), any other file is
-// read through read_whole_file. A mapped file that another program cuts short while
+// A file's bytes, of a regular file only (a FIFO is refused without waiting for it): a
+// large one is mapped (the threads then read it from the page cache in place; copying
+// it first cost more than reading it), a small one read through read_whole_file. A mapped file that another program cuts short while
 // it is read ends the process (SIGBUS) where a copy would have seen a shorter file;
 // this program's own writers replace files by renaming, which never does that.
 class FileBytes {
@@ -626,21 +626,21 @@ public:
     FileStatus status;
 
     explicit FileBytes(const char* path) {
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat st {};
-            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && threads_for_text(static_cast<size_t>(st.st_size)) > 1) {
-                void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-                if (p != MAP_FAILED) {
-                    madvise(p, static_cast<size_t>(st.st_size), MADV_WILLNEED);
-                    mapped_ = static_cast<const char*>(p);
-                    size_ = static_cast<size_t>(st.st_size);
-                }
+        int fd = -1;
+        size_t size = 0;
+        status = open_regular_file(path, kMaxModelBytes, "model file", &fd, &size);
+        if (!status) return;
+        if (threads_for_text(size) > 1) {
+            void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                madvise(p, size, MADV_WILLNEED);
+                mapped_ = static_cast<const char*>(p);
+                size_ = size;
             }
-            close(fd);
-            if (mapped_) return;
         }
-        whole_ = read_whole_file(path);
+        close(fd);
+        if (mapped_) return;
+        whole_ = read_whole_file(path, kMaxModelBytes, "model file");
         status = whole_.status;
         size_ = whole_.bytes.size();
     }

@@ -2,6 +2,8 @@
 // are declared in mesh/mesh.h and mesh/core_hooks.h, which include this header.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <locale.h>
 
 struct Mesh;
@@ -31,3 +33,6 @@ extern locale_t g_c_locale;
 // Mode of the files the writers create: 0666 less the umask the process had when the
 // first file was written (0 until then). Lives for the process.
 extern unsigned g_file_creation_mode;
+// Bytes of the last allocation that failed (0 when none has); set by the model's tables
+// and the allocation functions of mesh/allocation_failure.cpp, on any thread. Lives for the process.
+extern std::atomic<size_t> g_failed_allocation_bytes;

@@ -91,3 +91,26 @@ double c_atof(std::string_view token) {
     if (ec != std::errc()) return 0.0;
     return negative ? -value : value;
 }
+
+std::string shown_text(std::string_view text, size_t maxChars) {
+    std::string out;
+    size_t chars = 0;
+    for (char c : text) {
+        if (chars++ == maxChars) {
+            out += "...";
+            break;
+        }
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\\') {
+            out += "\\\\";
+        } else if (u < 0x20 || u >= 0x7f) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out.push_back(kHex[u >> 4]);
+            out.push_back(kHex[u & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 constexpr size_t kLinePiece = 254;
@@ -70,3 +71,8 @@ int c_atoi(std::string_view token);
 
 // atof of the token in the "C" locale: no number gives 0.
 double c_atof(std::string_view token);
+
+// Text from a file made fit to show in a message: bytes outside printable ASCII as
+// \xNN, a backslash as \\, cut after `maxChars` characters with "..." (a garbage file
+// must not send escape sequences to the terminal or fill the status line).
+std::string shown_text(std::string_view text, size_t maxChars = 40);

@@ -42,8 +42,8 @@ int virtual_y(int pxFromTop) { return pixel_to_virtual_y(g_screen.height - pxFro
 // The sound of frames [first, first + count) of the range: sample frames from frame
 // f's start (f / rate seconds) on; silence past the sound's end.
 void sound_of_frames(const DecodedSound& sound, int first, int count, int fps, std::vector<float>* out) {
-    const int channels = std::max(sound.info.channels, 1);
-    const int64_t rate = sound.info.rate;
+    const int channels = std::max(sound.channels, 1);
+    const int64_t rate = sound.rate;
     const int64_t from = static_cast<int64_t>(first) * rate / fps;
     const int64_t to = static_cast<int64_t>(first + count) * rate / fps;
     const int outChannels = channels == 2 ? 2 : 1;
@@ -190,8 +190,8 @@ MovieResult write_movie(const MovieRequest& r) {
     settings.fps = fps;
     settings.sound = r.sound != nullptr;
     if (r.sound) {
-        settings.soundRate = r.sound->info.rate;
-        settings.soundChannels = r.sound->info.channels == 2 ? 2 : 1;
+        settings.soundRate = r.sound->rate;
+        settings.soundChannels = r.sound->channels == 2 ? 2 : 1;
     }
     MovieWriter* movie = open_movie(r.path, settings, &problem);
     if (!movie) {
@@ -245,5 +245,5 @@ MovieResult write_movie(const MovieRequest& r) {
 }
 
 bool read_dialogue(const std::string& path, DecodedSound* sound, std::string* problem) {
-    return decode_sound_file(path.c_str(), sound, problem);
+    return read_sound_file(path, SoundRequest{}, sound, problem);
 }

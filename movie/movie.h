@@ -13,7 +13,7 @@
 
 #include "mesh/mesh.h"
 #include "platform/offscreen_frame.h"
-#include "platform/sound_file.h"
+#include "sound/sound_file.h"
 
 enum class MovieView {
     AsIs,           // the 3D view's turn and fit as they are (the editor's view)

@@ -1,10 +1,10 @@
 // Sound to nowhere (platform/wave_player.h): the file is decoded as for a device, and a
 // steady clock stands in for the device's consumption. For tests and builds without
-// sound output; depends on platform/sound_file.h only.
+// sound output; depends on sound/sound_file.h only.
 #include <algorithm>
 
 #include "platform/platform_state.h"
-#include "platform/sound_file.h"
+#include "sound/sound_file.h"
 #include "platform/wave_clock.h"
 #include "platform/wave_player.h"
 
@@ -27,10 +27,16 @@ int64_t frames_of_ms(int ms) {
 
 }  // namespace
 
-bool wave_open(const char* path, std::string* problem) {
+bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
     wave_close();
     DecodedSound sound;
-    if (!decode_sound_file(path, &sound, problem)) return false;
+    SoundRequest request;
+    request.maxMs = maxMs;
+    // Stereo stays stereo; a surround mix is averaged, as on a stereo device.
+    request.maxChannels = 2;
+    // The samples are only drawn: a 384 kHz file need not be held so.
+    request.maxRate = 48000;
+    if (!read_sound_file(path, request, &sound, problem)) return false;
     g_null_wave.sound = std::move(sound);
     g_null_wave.clock = WaveClock{};
     g_null_wave.clock.rate = g_null_wave.sound.info.rate;
@@ -77,6 +83,6 @@ std::string wave_device_problem() {
 
 WaveSound wave_sound() {
     if (!g_null_wave.open) return {};
-    const SoundFileInfo& i = g_null_wave.sound.info;
-    return {g_null_wave.sound.samples.data(), i.frames, i.channels, i.rate};
+    const DecodedSound& s = g_null_wave.sound;
+    return {s.samples.data(), s.frames, s.channels, s.rate};
 }

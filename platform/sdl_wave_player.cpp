@@ -1,9 +1,8 @@
 // The wave player on an SDL2 audio device (platform/wave_player.h). The file is decoded
-// with libsndfile (platform/sound_file.h) and converted once, at open, to the device's
-// rate with libsamplerate and to its channel count; the callback then copies samples.
+// and converted to the device's rate as it is read (sound/sound_file.h), and spread to
+// the device's channel count; the callback then copies samples.
 // Without a device (no sound card) the position follows a steady clock instead.
 #include <SDL2/SDL.h>
-#include <samplerate.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform_state.h"
-#include "platform/sound_file.h"
+#include "sound/sound_file.h"
 #include "platform/wave_clock.h"
 #include "platform/wave_player.h"
 
@@ -129,49 +128,20 @@ void try_device() {
     SDL_PauseAudioDevice(p.device, 0);
 }
 
-// The file's channels mapped onto `channels`: more channels than the device has are
-// averaged into every output, so no channel is lost (a surround mix keeps its centre,
-// where the dialogue is); fewer are spread over the outputs.
+// The sound's channels spread over `channels` outputs (a sound with more channels than
+// the device has was mixed to mono as it was read, so no channel is lost: a surround
+// mix keeps its centre, where the dialogue is).
 std::vector<float> map_channels(const DecodedSound& s, int channels) {
-    const int from = s.info.channels;
+    const int from = s.channels;
     if (from == channels) return s.samples;
-    const auto frames = static_cast<size_t>(s.info.frames);
+    const auto frames = static_cast<size_t>(s.frames);
     std::vector<float> out(frames * static_cast<size_t>(channels));
     for (size_t f = 0; f < frames; ++f) {
         const float* in = &s.samples[f * static_cast<size_t>(from)];
         float* o = &out[f * static_cast<size_t>(channels)];
-        if (from > channels) {
-            float sum = 0.0f;
-            for (int c = 0; c < from; ++c) sum += in[c];
-            std::fill(o, o + channels, sum / static_cast<float>(from));
-        } else {
-            for (int c = 0; c < channels; ++c) o[c] = in[from == 1 ? 0 : std::min(c, from - 1)];
-        }
+        for (int c = 0; c < channels; ++c) o[c] = in[from == 1 ? 0 : std::min(c, from - 1)];
     }
     return out;
-}
-
-bool resample(std::vector<float>* samples, int64_t* frames, int channels, int fromRate, int toRate,
-              const char* path, std::string* problem) {
-    if (fromRate == toRate) return true;
-    const double ratio = static_cast<double>(toRate) / fromRate;
-    const auto outFrames = static_cast<int64_t>(static_cast<double>(*frames) * ratio) + 1;
-    std::vector<float> out(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
-    SRC_DATA data{};
-    data.data_in = samples->data();
-    data.input_frames = static_cast<long>(*frames);
-    data.data_out = out.data();
-    data.output_frames = static_cast<long>(outFrames);
-    data.src_ratio = ratio;
-    const int err = src_simple(&data, SRC_SINC_FASTEST, channels);
-    if (err != 0) {
-        if (problem) *problem = std::string(path) + " cannot be converted to the device's rate: " + src_strerror(err);
-        return false;
-    }
-    out.resize(static_cast<size_t>(data.output_frames_gen) * static_cast<size_t>(channels));
-    *samples = std::move(out);
-    *frames = data.output_frames_gen;
-    return true;
 }
 
 // Rounded up, so that the position of a seek reads back as the same millisecond.
@@ -186,28 +156,26 @@ int ms_of_frames(int64_t frames) {
 
 }  // namespace
 
-bool wave_open(const char* path, std::string* problem) {
+bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
     wave_close();
     try_device();
     SdlWavePlayer& p = g_sdl_wave;
     DecodedSound sound;
-    if (!decode_sound_file(path, &sound, problem)) return false;
-    std::vector<float> samples;
+    SoundRequest request;
+    request.maxMs = maxMs;
+    request.maxChannels = p.device ? p.spec.channels : 2;
+    request.rate = p.device ? p.spec.freq : 0;
+    // Without a device the samples are only drawn: a 384 kHz file need not be held so.
+    request.maxRate = kDeviceRate;
+    if (!read_sound_file(path, request, &sound, problem)) return false;
     // The length is the file's: a resampler's output may end a sample early or late,
     // which could move a range end that falls on a millisecond's edge.
-    const int lengthMs = static_cast<int>(sound_length_ms(sound.info));
-    int64_t frames = sound.info.frames;
-    int channels = sound.info.channels, rate = sound.info.rate;
-    if (p.device) {
-        // Mono stays mono in memory, half the size of a long line of dialogue.
-        channels = channels == 1 ? 1 : p.spec.channels;
-        samples = map_channels(sound, channels);
-        sound.samples.clear();
-        if (!resample(&samples, &frames, channels, rate, p.spec.freq, path, problem)) return false;
-        rate = p.spec.freq;
-    } else {
-        samples = std::move(sound.samples);
-    }
+    const int lengthMs = static_cast<int>(std::min<int64_t>(sound_length_ms(sound.info), INT32_MAX));
+    const int64_t frames = sound.frames;
+    // Mono stays mono in memory, half the size of a long line of dialogue.
+    const int channels = !p.device || sound.channels == 1 ? sound.channels : p.spec.channels;
+    const int rate = sound.rate;
+    std::vector<float> samples = sound.channels == channels ? std::move(sound.samples) : map_channels(sound, channels);
     if (frames <= 0) {
         if (problem) *problem = std::string(path) + " holds no sound: it has no samples";
         return false;

@@ -24,7 +24,7 @@ void audio_load(const char* path) {
     Scene& s = g_scene;
     std::string problem;
     g_audio_envelope = AudioEnvelopeCache{};
-    g_audio.loaded = wave_open(path, &problem) ? 1 : 0;
+    g_audio.loaded = wave_open(path, &problem, usable_sound_ms(kSlowestSceneRate)) ? 1 : 0;
     g_audio.path = g_audio.loaded ? path : "";
     s.rangeStart = 1;
     if (!g_audio.loaded) {

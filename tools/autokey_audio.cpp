@@ -1,79 +1,55 @@
-// Reading and resampling dialogue audio for recognition (libsndfile, libsamplerate),
+// Dialogue audio for recognition through the sound files' reader (sound/sound_file.h),
 // and cutting it at its pauses.
 #include "tools/autokey_audio.h"
 
-#include <samplerate.h>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "sound/sound_file.h"
 
 namespace {
 
 constexpr size_t kFrameSamples = kSpeechRate / 100;   // one 10 ms loudness frame
 
+std::vector<int16_t> to_int16(const std::vector<float>& in) {
+    std::vector<int16_t> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
+    return out;
+}
+
 }  // namespace
 
 std::vector<int16_t> resample_to_speech_rate(const std::vector<float>& mono, int rate) {
     std::vector<float> converted;
-    if (rate == kSpeechRate || mono.empty()) {
-        converted = mono;
-    } else {
-        const double ratio = static_cast<double>(kSpeechRate) / rate;
-        converted.resize(static_cast<size_t>(std::ceil(static_cast<double>(mono.size()) * ratio)) + 64);
-        SRC_DATA data{};
-        data.data_in = mono.data();
-        data.input_frames = static_cast<long>(mono.size());
-        data.data_out = converted.data();
-        data.output_frames = static_cast<long>(converted.size());
-        data.src_ratio = ratio;
-        if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0) return {};
-        converted.resize(static_cast<size_t>(data.output_frames_gen));
-    }
-    std::vector<int16_t> out(converted.size());
-    for (size_t i = 0; i < converted.size(); ++i)
-        out[i] = static_cast<int16_t>(std::lround(std::clamp(converted[i], -1.0f, 1.0f) * 32767.0f));
-    return out;
+    if (!resample_sound(mono, 1, rate, kSpeechRate, &converted, nullptr)) return {};
+    return to_int16(converted);
 }
 
-SpeechAudioInfo read_speech_audio(const std::string& path, SpeechAudio* out) {
+SpeechAudioInfo read_speech_audio(const std::string& path, SpeechAudio* out, int64_t maxMs) {
     SpeechAudioInfo info;
-    SF_INFO format{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &format);
-    if (!file) {
-        info.status = FileStatus::failure("cannot read audio " + path + ": " + sf_strerror(nullptr));
+    SoundRequest request;
+    request.maxMs = maxMs;
+    request.maxChannels = 1;
+    request.rate = kSpeechRate;
+    DecodedSound sound;
+    std::string problem;
+    if (!read_sound_file(path, request, &sound, &problem)) {
+        info.status = FileStatus::failure(problem);
         return info;
     }
-    if (format.channels <= 0 || format.samplerate <= 0 || format.frames <= 0) {
-        sf_close(file);
-        info.status = FileStatus::failure("audio " + path + " holds no sound");
-        return info;
-    }
-    const size_t channels = static_cast<size_t>(format.channels);
-    std::vector<float> interleaved(static_cast<size_t>(format.frames) * channels);
-    const sf_count_t got = sf_readf_float(file, interleaved.data(), format.frames);
-    sf_close(file);
-    if (got <= 0) {
-        info.status = FileStatus::failure("cannot read the samples of audio " + path);
-        return info;
-    }
-    std::vector<float> mono(static_cast<size_t>(got));
-    for (size_t i = 0; i < mono.size(); ++i) {
-        float sum = 0.0f;
-        for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        mono[i] = sum / static_cast<float>(channels);
-    }
-    out->sourceRate = format.samplerate;
-    out->sourceChannels = format.channels;
-    out->seconds = static_cast<double>(got) / format.samplerate;
-    out->lengthMs = static_cast<int>(std::min<sf_count_t>(got * 1000 / format.samplerate, sf_count_t{1} << 30));
-    out->samples = resample_to_speech_rate(mono, format.samplerate);
+    out->sourceRate = sound.info.rate;
+    out->sourceChannels = sound.info.channels;
+    out->seconds = static_cast<double>(sound.info.frames) / sound.info.rate;
+    out->lengthMs = static_cast<int>(std::min<int64_t>(sound_length_ms(sound.info), int64_t{1} << 30));
+    out->cut = sound.info.cut;
+    out->samples = to_int16(sound.samples);
     if (out->samples.empty()) {
         info.status = FileStatus::failure("cannot resample audio " + path);
         return info;
     }
-    if (format.samplerate < kSpeechRate)
-        info.warning = path + " is sampled at " + std::to_string(format.samplerate) +
+    if (sound.info.rate < kSpeechRate)
+        info.warning = path + " is sampled at " + std::to_string(sound.info.rate) +
                        " Hz, below the recogniser's 16000 Hz: the keys will be less accurate";
     return info;
 }

@@ -1,6 +1,6 @@
-// Dialogue audio for recognition: any file libsndfile reads, mixed to mono and resampled
-// to the recogniser's 16 kHz with libsamplerate, then cut at pauses into pieces that the
-// recogniser can take at once.
+// Dialogue audio for recognition: any sound file (sound/sound_file.h), mixed to mono and
+// resampled to the recogniser's 16 kHz as it is read, then cut at pauses into pieces that
+// the recogniser can take at once.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,10 @@ struct SpeechAudio {
     std::vector<int16_t> samples;           // mono, kSpeechRate
     int sourceRate = 0;                     // the file's own sample rate
     int sourceChannels = 0;
-    double seconds = 0.0;                   // length of the file
+    double seconds = 0.0;                   // length of the sound read
     int lengthMs = 0;                       // the same in whole milliseconds, truncated, as the
                                             // sound player counts it (at most 2^30)
+    bool cut = false;                       // the file goes on past the sound read
 };
 
 struct SpeechAudioInfo {
@@ -25,7 +26,8 @@ struct SpeechAudioInfo {
     std::string warning;                    // set when the file is sampled below 16 kHz
 };
 
-SpeechAudioInfo read_speech_audio(const std::string& path, SpeechAudio* out);
+// Reads the first `maxMs` of the file's sound (all of it when negative).
+SpeechAudioInfo read_speech_audio(const std::string& path, SpeechAudio* out, int64_t maxMs = -1);
 
 // Converts mono float samples in [-1, 1] at `rate` to 16-bit samples at kSpeechRate.
 std::vector<int16_t> resample_to_speech_rate(const std::vector<float>& mono, int rate);

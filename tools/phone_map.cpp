@@ -13,6 +13,8 @@
 
 #include "anim/scene.h"
 #include "mesh/data_folders.h"
+#include "mesh/file_io.h"
+#include "mesh/text_read.h"
 
 namespace {
 
@@ -79,17 +81,17 @@ FileStatus parse_phone_map(const std::string& text, const std::string& name,
         const std::string key = line.substr(0, split);
         const std::string value = trim(line.substr(split));
         const std::string where = name + " line " + std::to_string(lineNo);
-        if (value.empty()) return FileStatus::failure(where + ": \"" + key + "\" has no pose");
+        if (value.empty()) return FileStatus::failure(where + ": \"" + shown_text(key) + "\" has no pose");
         if (key == "pause") {
             if (!parse_seconds(value, &map.pauseSeconds))
-                return FileStatus::failure(where + ": pause needs seconds from 0 to 60, not \"" + value + "\"");
+                return FileStatus::failure(where + ": pause needs seconds from 0 to 60, not \"" + shown_text(value) + "\"");
             continue;
         }
         int pose = kNoPose;
         if (!parse_pose(value, &pose))
-            return FileStatus::failure(where + ": \"" + value + "\" is no pose (a slot 1-50, a mouth pose name or -)");
+            return FileStatus::failure(where + ": \"" + shown_text(value) + "\" is no pose (a slot 1-50, a mouth pose name or -)");
         const std::string phone = upper(key);
-        if (map.pose.count(phone)) return FileStatus::failure(where + ": " + phone + " is listed twice");
+        if (map.pose.count(phone)) return FileStatus::failure(where + ": " + shown_text(phone) + " is listed twice");
         map.pose[phone] = pose;
     }
     std::vector<std::string> needed = required;
@@ -103,11 +105,9 @@ FileStatus parse_phone_map(const std::string& text, const std::string& name,
 }
 
 FileStatus read_phone_map(const std::string& path, const std::vector<std::string>& required, PhoneMap* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileStatus::failure("cannot read phone map " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_phone_map(text.str(), path, required, out);
+    FileData file = read_whole_file(path.c_str(), kMaxSmallTextBytes, "phone map");
+    if (!file.status) return FileStatus::failure("cannot read phone map: " + file.status.message);
+    return parse_phone_map(file.bytes, path, required, out);
 }
 
 std::string find_default_phone_map() {

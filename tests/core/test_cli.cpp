@@ -56,6 +56,28 @@ TEST_F(Cli, HelpAndUsage) {
     EXPECT_EQ(run_cli("model --model x.obj --out y --bogus 1").status, 64);
 }
 
+// The editor's option forms: "--name=VALUE", "--" ending the options.
+TEST_F(Cli, OptionsAsTheEditorTakesThem) {
+    const CliRun spaced = run_cli("info --model " + path("head.obj"), true);
+    ASSERT_EQ(spaced.status, 0) << spaced.output;
+    const CliRun joined = run_cli("info --model=" + path("head.obj"), true);
+    EXPECT_EQ(joined.status, 0);
+    EXPECT_EQ(joined.output, spaced.output);
+    const struct {
+        std::string args, said;
+    } refused[] = {
+        {"info -- --model " + path("head.obj"), "parlimo-cli info: unexpected argument --model"},
+        {"info --model=", "parlimo-cli info: empty file name after --model"},
+        {"info --model=" + path("head.obj") + " --model " + path("head.obj"), "parlimo-cli info: --model is given twice"},
+        {"info --audio " + path("x.wav") + " --fps", "parlimo-cli info: missing value after --fps"},
+    };
+    for (const auto& c : refused) {
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 64) << c.args;
+        EXPECT_EQ(r.output.rfind(c.said + "\n", 0), 0u) << r.output;
+    }
+}
+
 TEST_F(Cli, BadInputsAreNamedAndExitWithTwo) {
     write_file(dir / "empty.obj", "# nothing here\n");
     write_file(dir / "picture.scene", "\x89PNG\r\n\x1a\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ TEST(CommandLineParse, OptionsFilesAndRefusals) {
         {{"--model", "a.obj", "--model", "b.obj"}, BadUsage, {}, "--model is given twice"},
         {{"--modl", "a.obj"}, BadUsage, {}, "unknown option --modl"},
         {{"-x"}, BadUsage, {}, "unknown option -x"},
+        // A file without an option opens as what its name says it is.
+        {{"line.WAV"}, RunEditor, {"", "", "", "line.WAV"}, ""},
+        {{"t.scene", "head.obj", "line.flac"}, RunEditor, {"head.obj", "", "t.scene", "line.flac"}, ""},
+        {{"--poses", "p.0001.obj", "line.ogg", "m.Obj"}, RunEditor, {"m.Obj", "p.0001.obj", "", "line.ogg"}, ""},
+        {{"a.wav", "b.aiff"}, BadUsage, {}, "one sound at a time: b.aiff is a second one"},
+        {{"--audio=a.wav", "b.mp3"}, BadUsage, {}, "one sound at a time: b.mp3 is a second one"},
+        {{"--model", "a.obj", "b.obj"}, BadUsage, {}, "one model at a time: b.obj is a second one"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -74,6 +82,23 @@ TEST(CommandLineParse, OptionsFilesAndRefusals) {
         EXPECT_EQ(line.files.scene, c.files.scene);
         EXPECT_EQ(line.files.audio, c.files.audio);
     }
+}
+
+// A name with no telling ending is known by its first bytes; what cannot be read (a
+// FIFO is not waited for) is taken for a scene, whose load says why it is none.
+TEST(CommandLineParse, AFileIsKnownByItsFirstBytes) {
+    const std::string root = temp_folder("start-kinds");
+    write_text(root + "/voice", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+    write_text(root + "/voice.take", "fLaC\0\0\0\x22");
+    write_text(root + "/head.model", "# a head\nv 0 0 0\nv 1 0 0\n");
+    write_text(root + "/take.txt", "p 1 33\nrange 1 20\n");
+    ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        StartFileKind kind;
+    } cases[] = {{"voice", StartAudio}, {"voice.take", StartAudio}, {"head.model", StartModel},
+                 {"take.txt", StartScene}, {"pipe", StartScene}, {"absent", StartScene}};
+    for (const auto& c : cases) EXPECT_EQ(start_file_kind(root + "/" + c.name), c.kind) << c.name;
 }
 
 TEST(CommandLineNames, ANamedFileIsFoundBesideTheSceneAfterAMove) {

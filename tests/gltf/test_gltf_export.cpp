@@ -410,7 +410,7 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
         {"--model " + path("faceless.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("take.scene"),
          "no faces"},
         {"--model " + path("box.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("wild.scene"),
-         "at frame 8 is not a number"},
+         "wild.scene line 11: the pad position \"1e39\" is no finite number"},   // refused at reading
     };
     for (const Case& c : bad) {
         r = run_cli("gltf " + c.args + " --out " + path("bad.glb"));
