@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "tools/autokey_grammar.h"
@@ -25,6 +26,7 @@ const char* autokey_method_name(AutokeyMethod m) {
     switch (m) {
         case AutokeyMethod::PhoneGrammar: return "text aligned by phones";
         case AutokeyMethod::WordGrammar: return "text aligned by words (lower confidence)";
+        case AutokeyMethod::HeardWords: return "words heard without text, aligned by phones";
         case AutokeyMethod::PhonesOnly: return "phones without text (rough draft)";
     }
     return "";
@@ -183,10 +185,11 @@ std::pair<int, int> realign_phrases(Recognizer* r, const std::vector<TextWord>& 
 
 }  // namespace
 
-std::vector<TextWord> dialogue_words(const std::string& text) {
+std::vector<TextWord> dialogue_words(const std::string& text, size_t maxWords) {
     std::vector<TextWord> words;
     const std::vector<bool> clauseEnds = text_clause_ends(text);
     for (const std::string& w : split_text_words(text)) {
+        if (words.size() >= maxWords) break;
         TextWord tw{w, {}, clauseEnds[words.size()]};
         // In the dictionary's order: a decoded "word(2)" names the second of them.
         if (g_autokeyModel.recognizer) tw.prons = recognizer_pronunciations(g_autokeyModel.recognizer, w);
@@ -195,81 +198,219 @@ std::vector<TextWord> dialogue_words(const std::string& text) {
     return words;
 }
 
+namespace {
+
+// The words a line's text gives, capped to what its sound can hold, with the notes
+// about them (each unknown word named once, the words dropped).
+std::vector<TextWord> text_words(const std::string& text, double seconds, PhoneProposal* out) {
+    // Room for the words the sound can hold, and no more: a text of a hundred thousand
+    // words is not looked up before most of it is dropped anyway.
+    const size_t mostWords = static_cast<size_t>(seconds * kMostWordsPerSecondSpoken) + 2;
+    std::vector<TextWord> all = dialogue_words(text, mostWords);
+    const size_t inText = split_text_words(text).size();
+    size_t dropped = 0;
+    std::vector<TextWord> words = cap_words_to_length(all, seconds, &dropped);
+    dropped += inText - all.size();
+    if (dropped > 0) {
+        const std::string& firstDropped = words.size() < all.size() ? all[words.size()].text : split_text_words(text)[all.size()];
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%.1f", seconds);
+        out->notes.push_back("the text holds more than " + std::string(secs) + " s of sound can say: " +
+                             std::to_string(dropped) + " of its " + std::to_string(inText) + " words dropped, from \"" +
+                             (firstDropped.size() > 40 ? firstDropped.substr(0, 40) + "..." : firstDropped) + "\" on");
+    }
+    std::vector<std::string> unknown;
+    for (const TextWord& w : words)
+        if (w.prons.empty() && std::find(unknown.begin(), unknown.end(), w.text) == unknown.end()) unknown.push_back(w.text);
+    if (!unknown.empty()) {
+        std::string list;
+        for (const std::string& w : unknown) {
+            if (!list.empty()) list += ", ";
+            list += w;
+        }
+        out->notes.push_back("words unknown to the dictionary, matched as free phones: " + list);
+    }
+    return words;
+}
+
+// One piece of the audio and where it lies in the whole.
+struct PieceSound {
+    const int16_t* samples = nullptr;
+    size_t count = 0;
+    double offset = 0.0;     // seconds from the start of the recording
+    double seconds = 0.0;
+    std::string where;       // " in the piece from N s" when there are several pieces
+};
+
+// Free phone recognition, the rough draft.
+AutokeyMethod phones_of_piece(Recognizer* r, const PieceSound& piece, const std::vector<TextWord>& words,
+                              std::vector<TimedPhone>* out) {
+    std::vector<RecognizedSegment> segs;
+    if (recognizer_decode_phones(r, piece.samples, piece.count, &segs)) append_phones(segs, words, piece.offset, out);
+    else out->push_back({"SIL", piece.offset, piece.offset + piece.seconds});
+    return AutokeyMethod::PhonesOnly;
+}
+
+// Aligns words [next, ...) of the text with a piece: phone by phone, else by words (the
+// phrases then aligned by phones where they fit). Returns the method, or PhonesOnly when
+// neither grammar took the piece (nothing is appended then); *covered is the words used.
+AutokeyMethod align_piece(Recognizer* r, const PieceSound& piece, const std::vector<TextWord>& words, size_t next,
+                          bool moreFollow, AutokeyMethod best, size_t* covered, PhoneProposal* out) {
+    GrammarSpan span{next, words.size() - next, false};
+    if (moreFollow) {
+        span.count = std::min(span.count, static_cast<size_t>(piece.seconds * kMostWordsPerSecond) + 4);
+        span.mayEndEarly = true;
+    }
+    const bool byPhones = best >= AutokeyMethod::PhoneGrammar;
+    std::vector<RecognizedSegment> segs;
+    for (GrammarKind kind : {GrammarKind::Phones, GrammarKind::Words}) {
+        if (kind == GrammarKind::Phones && !byPhones) continue;
+        const std::string g = build_grammar(kind, words, span, recognizer_phones(r), recognizer_phone_word);
+        if (!recognizer_decode_grammar(r, g, piece.samples, piece.count, &segs)) continue;
+        const int accepted = accepted_words(kind, words, span, tokens_of(segs));
+        if (accepted < 0) continue;
+        *covered = static_cast<size_t>(accepted);
+        if (kind == GrammarKind::Phones) {
+            append_phones(segs, words, piece.offset, &out->phones);
+            return AutokeyMethod::PhoneGrammar;
+        }
+        if (!byPhones) {
+            append_phones(segs, words, piece.offset, &out->phones);
+            return AutokeyMethod::WordGrammar;
+        }
+        const auto [failed, all] =
+            realign_phrases(r, words, next, segs, piece.samples, piece.count, piece.offset, &out->phones);
+        if (failed == 0) return AutokeyMethod::PhoneGrammar;
+        out->notes.push_back("the phones of the text did not fit the sound in " + std::to_string(failed) + " of " +
+                             std::to_string(all) + " phrases" + piece.where + ": aligned by words");
+        return AutokeyMethod::WordGrammar;
+    }
+    return AutokeyMethod::PhonesOnly;
+}
+
+// Without a text: the words the language model hears, aligned by phones as a given text
+// would be; where no words are heard or their phones do not fit, free phones.
+AutokeyMethod heard_words_of_piece(Recognizer* r, const PieceSound& piece, PhoneProposal* out) {
+    std::vector<RecognizedSegment> segs;
+    std::string heard;
+    if (recognizer_decode_words(r, piece.samples, piece.count, &segs))
+        for (const RecognizedSegment& s : segs)
+            if (!s.word.empty()) {
+                if (!heard.empty()) heard += ' ';
+                heard += s.word.substr(0, s.word.find('('));
+            }
+    if (heard.empty()) {
+        const bool silent = !segs.empty();
+        if (silent) out->phones.push_back({"SIL", piece.offset, piece.offset + piece.seconds});
+        return silent ? AutokeyMethod::HeardWords : phones_of_piece(r, piece, {}, &out->phones);
+    }
+    if (!out->heardText.empty()) out->heardText += ' ';
+    out->heardText += heard;
+    const std::vector<TextWord> words = dialogue_words(heard);
+    const GrammarSpan span{0, words.size(), false};
+    const std::string g = build_grammar(GrammarKind::Phones, words, span, recognizer_phones(r), recognizer_phone_word);
+    if (recognizer_decode_grammar(r, g, piece.samples, piece.count, &segs) &&
+        accepted_words(GrammarKind::Phones, words, span, tokens_of(segs)) == static_cast<int>(words.size())) {
+        append_phones(segs, words, piece.offset, &out->phones);
+        return AutokeyMethod::HeardWords;
+    }
+    out->notes.push_back("the phones of the words heard did not fit the sound" + piece.where +
+                         ": phones recognised without them");
+    return phones_of_piece(r, piece, {}, &out->phones);
+}
+
+}  // namespace
+
+std::string autokey_methods_summary(const PhoneProposal& p) {
+    if (p.pieceMethods.size() <= 1) return autokey_method_name(p.method);
+    std::string out;
+    for (AutokeyMethod m : {AutokeyMethod::PhoneGrammar, AutokeyMethod::WordGrammar, AutokeyMethod::HeardWords,
+                            AutokeyMethod::PhonesOnly}) {
+        const auto n = std::count(p.pieceMethods.begin(), p.pieceMethods.end(), m);
+        if (n == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(n) + " of " + std::to_string(p.pieceMethods.size()) + " pieces " + autokey_method_name(m);
+    }
+    return out;
+}
+
+const char* autokey_method_short_name(AutokeyMethod m) {
+    switch (m) {
+        case AutokeyMethod::PhoneGrammar: return "phones";
+        case AutokeyMethod::WordGrammar: return "words";
+        case AutokeyMethod::HeardWords: return "heard words";
+        case AutokeyMethod::PhonesOnly: return "rough draft";
+    }
+    return "";
+}
+
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
                               const std::function<void(int, int)>& progress, AutokeyMethod best) {
+    return recognise_dialogue_between(audio, 0.0, audio.seconds, text, out, progress, best);
+}
+
+FileStatus recognise_dialogue_between(const SpeechAudio& audio, double fromSeconds, double toSeconds,
+                                      const std::string& text, PhoneProposal* out,
+                                      const std::function<void(int, int)>& progress, AutokeyMethod best) {
     *out = PhoneProposal{};
     if (FileStatus s = autokey_load_model(); !s) return s;
     Recognizer* r = g_autokeyModel.recognizer;
-    const std::vector<std::string>& phones = recognizer_phones(r);
 
-    const bool useText = best != AutokeyMethod::PhonesOnly;
-    const std::vector<TextWord> words = useText ? dialogue_words(text) : std::vector<TextWord>{};
-    std::string unknown;
-    for (const TextWord& w : words)
-        if (w.prons.empty()) unknown += (unknown.empty() ? "" : ", ") + w.text;
-    if (!unknown.empty()) out->notes.push_back("words unknown to the dictionary, matched as free phones: " + unknown);
-    if (useText && words.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
-        out->notes.push_back("the text holds no words: phones recognised without it");
+    const size_t total = audio.samples.size();
+    const size_t from = std::min(total, static_cast<size_t>(std::max(0.0, fromSeconds) * kSpeechRate));
+    const size_t to = std::max(from, std::min(total, static_cast<size_t>(std::max(0.0, toSeconds) * kSpeechRate)));
+    // A window that stops before the recording's end may stop before the text's.
+    const bool textMayEndEarly = to < total;
+    const std::vector<int16_t> window(audio.samples.begin() + static_cast<long>(from),
+                                      audio.samples.begin() + static_cast<long>(to));
+    const double windowSeconds = static_cast<double>(window.size()) / kSpeechRate;
 
-    const std::vector<AudioPiece> pieces = cut_at_pauses(audio.samples, kPieceSeconds);
+    const bool hasText = best >= AutokeyMethod::WordGrammar && text.find_first_not_of(" \t\r\n") != std::string::npos;
+    const std::vector<TextWord> words = hasText ? text_words(text, windowSeconds, out) : std::vector<TextWord>{};
+    const bool hearWords = words.empty() && best >= AutokeyMethod::HeardWords;
+    if (hasText && split_text_words(text).empty())
+        out->notes.push_back(std::string("the text holds no words: ") +
+                             (hearWords ? "words recognised from the sound" : "phones recognised without it"));
+
+    const std::vector<AudioPiece> pieces = cut_at_pauses(window, kPieceSeconds);
     out->pieces = static_cast<int>(pieces.size());
-    out->method = words.empty() ? AutokeyMethod::PhonesOnly : std::min(best, AutokeyMethod::PhoneGrammar);
     size_t next = 0;
-    std::vector<RecognizedSegment> segs;
     for (size_t p = 0; p < pieces.size(); ++p) {
         if (progress) progress(static_cast<int>(p), static_cast<int>(pieces.size()));
-        const AudioPiece& piece = pieces[p];
-        const int16_t* samples = audio.samples.data() + piece.begin;
-        const size_t count = piece.end - piece.begin;
-        const double offset = static_cast<double>(piece.begin) / kSpeechRate;
-        const double seconds = static_cast<double>(count) / kSpeechRate;
-        const std::string where = pieces.size() > 1 ? " in the piece from " + std::to_string(static_cast<int>(offset)) + " s" : "";
+        PieceSound piece;
+        piece.samples = window.data() + pieces[p].begin;
+        piece.count = pieces[p].end - pieces[p].begin;
+        piece.offset = static_cast<double>(from + pieces[p].begin) / kSpeechRate;
+        piece.seconds = static_cast<double>(piece.count) / kSpeechRate;
+        if (pieces.size() > 1) piece.where = " in the piece from " + std::to_string(static_cast<int>(piece.offset)) + " s";
+        AutokeyMethod method = AutokeyMethod::PhonesOnly;
         if (!words.empty() && next >= words.size()) {
-            out->phones.push_back({"SIL", offset, offset + seconds});
-            continue;
-        }
-        bool done = false;
-        if (!words.empty()) {
-            GrammarSpan span{next, words.size() - next, false};
-            if (p + 1 < pieces.size()) {
-                span.count = std::min(span.count, static_cast<size_t>(seconds * kMostWordsPerSecond) + 4);
-                span.mayEndEarly = true;
-            }
-            const bool byPhones = best >= AutokeyMethod::PhoneGrammar;
-            for (GrammarKind kind : {GrammarKind::Phones, GrammarKind::Words}) {
-                if (kind == GrammarKind::Phones && !byPhones) continue;
-                const std::string g = build_grammar(kind, words, span, phones, recognizer_phone_word);
-                if (!recognizer_decode_grammar(r, g, samples, count, &segs)) continue;
-                const int covered = accepted_words(kind, words, span, tokens_of(segs));
-                if (covered < 0) continue;
-                if (kind == GrammarKind::Phones || !byPhones) {
-                    append_phones(segs, words, offset, &out->phones);
-                } else {
-                    const auto [failed, all] = realign_phrases(r, words, next, segs, samples, count, offset, &out->phones);
-                    if (failed > 0) {
-                        out->method = std::min(out->method, AutokeyMethod::WordGrammar);
-                        out->notes.push_back("the phones of the text did not fit the sound in " + std::to_string(failed) +
-                                             " of " + std::to_string(all) + " phrases" + where + ": aligned by words");
-                    }
-                }
-                next += static_cast<size_t>(covered);
-                done = true;
-                break;
-            }
-            if (!done) {
-                out->notes.push_back("the text did not fit the sound" + where + ": phones recognised without it");
+            // The text is used up: what is left is taken as a pause.
+            out->phones.push_back({"SIL", piece.offset, piece.offset + piece.seconds});
+            method = out->pieceMethods.empty() ? AutokeyMethod::PhoneGrammar : out->pieceMethods.back();
+        } else if (!words.empty()) {
+            size_t covered = 0;
+            method = align_piece(r, piece, words, next, p + 1 < pieces.size() || textMayEndEarly, best, &covered, out);
+            if (method != AutokeyMethod::PhonesOnly) {
+                next += covered;
+            } else {
+                out->notes.push_back("the text did not fit the sound" + piece.where + ": phones recognised without it");
                 // The words this piece probably holds, in proportion to its share of what is left.
-                const double left = static_cast<double>(audio.samples.size() - piece.begin);
-                next += static_cast<size_t>(std::lround(static_cast<double>(words.size() - next) * static_cast<double>(count) / left));
+                const double left = static_cast<double>(window.size() - pieces[p].begin);
+                next += static_cast<size_t>(std::lround(static_cast<double>(words.size() - next) *
+                                                        static_cast<double>(piece.count) / left));
+                phones_of_piece(r, piece, words, &out->phones);
             }
+        } else if (hearWords) {
+            method = heard_words_of_piece(r, piece, out);
+        } else {
+            method = phones_of_piece(r, piece, words, &out->phones);
         }
-        if (!done) {
-            out->method = AutokeyMethod::PhonesOnly;
-            if (recognizer_decode_phones(r, samples, count, &segs)) append_phones(segs, words, offset, &out->phones);
-            else out->phones.push_back({"SIL", offset, offset + seconds});
-        }
+        out->pieceMethods.push_back(method);
     }
     if (progress) progress(static_cast<int>(pieces.size()), static_cast<int>(pieces.size()));
+    out->method = out->pieceMethods.empty() ? AutokeyMethod::PhonesOnly
+                                            : *std::min_element(out->pieceMethods.begin(), out->pieceMethods.end());
     merge_silences(&out->phones);
     return FileStatus::success();
 }

@@ -39,7 +39,9 @@ std::string upper(std::string s) {
 
 // Turns the decoder's segment words into segments: phone words and fillers become phones,
 // words keep the decoder's spelling ("word(2)" for the second pronunciation).
-void collect_segments(Recognizer* r, bool phonesOnly, std::vector<RecognizedSegment>* out) {
+enum class SegmentWords { Phones, GrammarWords, DictionaryWords };
+
+void collect_segments(Recognizer* r, SegmentWords mode, std::vector<RecognizedSegment>* out) {
     out->clear();
     for (ps_seg_t* seg = ps_seg_iter(r->decoder); seg; seg = ps_seg_next(seg)) {
         const char* w = ps_seg_word(seg);
@@ -56,15 +58,15 @@ void collect_segments(Recognizer* r, bool phonesOnly, std::vector<RecognizedSegm
         if (word == "(NULL)" || ef < sf) continue;
         const bool filler = word.empty() || word[0] == '<' || word[0] == '[' || word[0] == '+';
         if (filler) s.phone = "SIL";
-        else if (phonesOnly) s.phone = upper(word);
-        else if (word.rfind(kPhoneWordPrefix, 0) == 0) s.phone = upper(word.substr(3));
+        else if (mode == SegmentWords::Phones) s.phone = upper(word);
+        else if (mode == SegmentWords::GrammarWords && word.rfind(kPhoneWordPrefix, 0) == 0) s.phone = upper(word.substr(3));
         else s.word = word;
         if (!out->empty() && s.phone == "SIL" && out->back().phone == "SIL") out->back().end = s.end;
         else out->push_back(s);
     }
 }
 
-bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t count, bool phonesOnly,
+bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t count, SegmentWords mode,
             std::vector<RecognizedSegment>* out) {
     out->clear();
     if (count == 0 || ps_set_search(r->decoder, search) < 0) return false;
@@ -73,8 +75,28 @@ bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t co
     ps_end_utt(r->decoder);
     int32 score = 0;
     if (!ps_get_hyp(r->decoder, &score)) return false;
-    collect_segments(r, phonesOnly, out);
+    collect_segments(r, mode, out);
     return !out->empty();
+}
+
+// The word search reads its beams and language weight from the configuration when it is
+// made: it gets the library's defaults (the grammars' wide beams would make a search over
+// the whole language model many times slower than the speech), then the grammars' values
+// are put back.
+bool add_word_search(Recognizer* r, const std::string& wordLm) {
+    struct Setting {
+        const char* name;
+        double value;
+        double saved;
+    };
+    Setting settings[] = {{"-beam", 1e-48, 0}, {"-pbeam", 1e-48, 0}, {"-wbeam", 7e-29, 0}, {"-lw", 6.5, 0}};
+    for (Setting& s : settings) {
+        s.saved = cmd_ln_float_r(r->config, s.name);
+        cmd_ln_set_float_r(r->config, s.name, s.value);
+    }
+    const bool ok = ps_set_lm_file(r->decoder, "words", wordLm.c_str()) >= 0;
+    for (const Setting& s : settings) cmd_ln_set_float_r(r->config, s.name, s.saved);
+    return ok;
 }
 
 }  // namespace
@@ -83,7 +105,8 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
     const std::string hmm = modelDir + "/en-us";
     const std::string dict = modelDir + "/cmudict-en-us.dict";
     const std::string phoneLm = modelDir + "/en-us-phone.lm.bin";
-    for (const std::string& p : {hmm + "/mdef", dict, phoneLm})
+    const std::string wordLm = modelDir + "/en-us.lm.bin";
+    for (const std::string& p : {hmm + "/mdef", dict, phoneLm, wordLm})
         if (!readable(p)) {
             *status = FileStatus::failure("cannot read the speech model file " + p +
                                           " (Debian package pocketsphinx-en-us)");
@@ -133,6 +156,11 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
     if (!added || ps_set_allphone_file(decoder, "phones", phoneLm.c_str()) < 0) {
         recognizer_close(r);
         *status = FileStatus::failure("cannot set up phone recognition with " + phoneLm);
+        return nullptr;
+    }
+    if (!add_word_search(r, wordLm)) {
+        recognizer_close(r);
+        *status = FileStatus::failure("cannot set up word recognition with " + wordLm);
         return nullptr;
     }
     *status = FileStatus::success();
@@ -185,10 +213,14 @@ bool recognizer_decode_grammar(Recognizer* r, const std::string& jsgf, const int
     ps_set_search(r->decoder, "phones");
     ps_unset_search(r->decoder, "text");
     if (ps_set_jsgf_string(r->decoder, "text", jsgf.c_str()) < 0) return false;
-    return decode(r, "text", samples, count, false, out);
+    return decode(r, "text", samples, count, SegmentWords::GrammarWords, out);
 }
 
 bool recognizer_decode_phones(Recognizer* r, const int16_t* samples, size_t count,
                               std::vector<RecognizedSegment>* out) {
-    return decode(r, "phones", samples, count, true, out);
+    return decode(r, "phones", samples, count, SegmentWords::Phones, out);
+}
+
+bool recognizer_decode_words(Recognizer* r, const int16_t* samples, size_t count, std::vector<RecognizedSegment>* out) {
+    return decode(r, "words", samples, count, SegmentWords::DictionaryWords, out);
 }

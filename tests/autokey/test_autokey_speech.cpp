@@ -67,6 +67,36 @@ double onsets_within_50ms(const std::vector<ProposedKey>& truth, const std::vect
 
 bool closure_pose(int pose) { return pose == 43 || pose == 47; }
 
+// The keys the speech's own phonemes call for, frame by frame: frame f spans
+// (f - 0.5) / rate to (f + 0.5) / rate and shows the last sound begun within it, a lip
+// closure begun within it before any other; with no sound begun within it, the frame
+// shows what the one before showed. Pauses shorter than the map's pause and sounds that
+// key nothing ("-") leave the mouth as it was.
+std::vector<ProposedKey> truth_keys(const std::vector<TimedPhone>& truth, const PhoneMap& map, double rate, int first,
+                                    int last) {
+    std::vector<ProposedKey> keys;
+    int shown = -1;
+    for (int f = first; f <= last; ++f) {
+        const double from = f == first ? -1e9 : (f - 0.5) / rate, to = (f + 0.5) / rate;
+        int pose = -1;
+        bool closure = false;
+        for (const TimedPhone& p : truth) {
+            if (p.start < from || p.start >= to) continue;
+            const auto it = map.pose.find(p.phone);
+            if (it == map.pose.end() || it->second < 0) continue;
+            if (p.phone == "SIL" && p.end - p.start < map.pauseSeconds) continue;
+            const bool closes = p.phone != "SIL" && closure_pose(it->second);
+            if (closure && !closes) continue;
+            pose = it->second;
+            closure = closes;
+        }
+        if (pose < 0 || pose == shown) continue;
+        keys.push_back({f, pose});
+        shown = pose;
+    }
+    return keys;
+}
+
 // Runs of sounds that close the lips (keyed MM or PP/BB, pauses aside), and how many
 // of them the proposal shows with closed lips on some frame while they sound (a frame
 // of slack on either side).
@@ -173,7 +203,7 @@ void speak_case(const SpeechCase& c, SpokenCase* out) {
     EXPECT_TRUE(info.warning.empty()) << "espeak-ng speaks at 22050 Hz: " << info.warning;
 
     out->last = range_end_of_length(out->audio.lengthMs, static_cast<float>(c.rate));
-    out->truth = place_keys(out->line.truth, shipped_map(), c.rate, out->first, out->last);
+    out->truth = truth_keys(out->line.truth, shipped_map(), c.rate, out->first, out->last);
 }
 
 TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
@@ -201,13 +231,25 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
     EXPECT_GE(closures, 0.95);
     EXPECT_GE(runs, 3) << "the case should hold lip closures to find";
 
-    PhoneProposal draft;
-    ASSERT_TRUE(recognise_dialogue(audio, "", &draft));
+    // Without the text the words are heard first and aligned by phones; phones alone
+    // are the fallback's rough draft.
+    PhoneProposal heard, draft;
+    ASSERT_TRUE(recognise_dialogue(audio, "", &heard));
+    ASSERT_TRUE(recognise_dialogue(audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
     EXPECT_EQ(draft.method, AutokeyMethod::PhonesOnly);
+    const std::vector<ProposedKey> heardKeys = place_keys(heard.phones, map, c.rate, first, last);
+    int heardRuns = 0;
+    const double heardAgree = agreement(heardKeys, truth, first, last);
+    const double heardClosures = closures_found(line.truth, heardKeys, map, c.rate, &heardRuns);
     const double draftAgree = agreement(place_keys(draft.phones, map, c.rate, first, last), truth, first, last);
     const double loudAgree = agreement(loudness_keys(line.samples, line.rate, c.rate, first, last), truth, first, last);
-    std::printf("[%s] without text: agreement %.1f %% (loudness alone %.1f %%)\n", c.name, 100 * draftAgree,
-                100 * loudAgree);
+    std::printf("[%s] without text, words heard (%s: \"%s\"): agreement %.1f %%, lip closures %.1f %% of %d; "
+                "phones alone %.1f %% (loudness alone %.1f %%)\n",
+                c.name, autokey_method_name(heard.method), heard.heardText.c_str(), 100 * heardAgree,
+                100 * heardClosures, heardRuns, 100 * draftAgree, 100 * loudAgree);
+    EXPECT_FALSE(heard.heardText.empty());
+    EXPECT_GE(heardAgree, 0.6);
+    EXPECT_GE(heardClosures, 0.4);
     EXPECT_GE(draftAgree, 0.55);
     EXPECT_GE(draftAgree, loudAgree + 0.10);
 }
@@ -244,7 +286,7 @@ TEST_P(SpokenLineTest, ATextOfOtherWordsFallsBackToPhones) {
     while (std::string(kCases[at].name) != c.name) ++at;
     const SpeechCase& other = kCases[(at + 1) % std::size(kCases)];
     PhoneProposal draft, wrong, phonesOnly;
-    ASSERT_TRUE(recognise_dialogue(s.audio, "", &draft));
+    ASSERT_TRUE(recognise_dialogue(s.audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
     ASSERT_TRUE(recognise_dialogue(s.audio, join(other.sentences), &wrong));
     ASSERT_TRUE(recognise_dialogue(s.audio, join(c.sentences), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
     EXPECT_EQ(join(wrong.notes), "the text did not fit the sound: phones recognised without it");
@@ -302,7 +344,7 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
 
     const double rate = 30.0;
     const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
-    const std::vector<ProposedKey> truth = place_keys(line.truth, map, rate, first, last);
+    const std::vector<ProposedKey> truth = truth_keys(line.truth, map, rate, first, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, first, last);
     int runs = 0;
     const double agree = agreement(keys, truth, first, last);
@@ -351,7 +393,7 @@ TEST(SampleLine, KeysAgreeWithItsPhonemes) {
     const double rate = 30.0;
     const int last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     EXPECT_EQ(last, 252) << "the range of the sample's take";
-    const std::vector<ProposedKey> truthKeys = place_keys(truth, map, rate, 1, last);
+    const std::vector<ProposedKey> truthKeys = truth_keys(truth, map, rate, 1, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, 1, last);
     int runs = 0;
     const double agree = agreement(keys, truthKeys, 1, last);

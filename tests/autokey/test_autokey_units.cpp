@@ -124,10 +124,14 @@ TEST(PlaceKeys, HandWorkedLines) {
          "(15,40)(18,33)(22,38)"},
         {"closure wins its frame, the vowel moves to the next",
          {{"M", 0.500, 0.510}, {"AA", 0.510, 0.700}, {"S", 0.7, 0.8}}, 30, 1, 100, "(15,43)(16,33)(21,40)"},
-        {"closure wins over VV/FF", {{"F", 0.500, 0.505}, {"B", 0.505, 0.512}, {"IY", 0.6, 0.7}}, 30, 1, 100,
+        // In the priority cases the winner is the shorter sound, so the order of the
+        // classes decides and not the length.
+        {"closure wins over VV/FF", {{"F", 0.500, 0.508}, {"B", 0.508, 0.512}, {"IY", 0.6, 0.7}}, 30, 1, 100,
          "(15,47)(18,37)"},
         {"VV/FF wins over a vowel, which needs the next frame free",
-         {{"IY", 1.000, 1.010}, {"F", 1.010, 1.030}, {"AA", 1.040, 1.2}}, 30, 1, 100, "(30,46)(31,33)"},
+         {{"IY", 0.990, 1.012}, {"F", 1.012, 1.016}, {"AA", 1.040, 1.2}}, 30, 1, 100, "(30,46)(31,33)"},
+        {"VV/FF wins over another consonant, which moves to the next frame",
+         {{"F", 0.500, 0.505}, {"S", 0.505, 0.600}, {"AA", 0.7, 0.8}}, 30, 1, 100, "(15,46)(16,40)(21,33)"},
         {"short pause keeps the shape, long pause closes",
          {{"AA", 0.5, 0.7}, {"SIL", 0.7, 0.8}, {"IY", 0.8, 1.0}, {"SIL", 1.0, 1.3}, {"OW", 1.3, 1.5}}, 30, 1, 100,
          "(15,33)(24,37)(30,43)(39,36)"},
@@ -143,6 +147,15 @@ TEST(PlaceKeys, HandWorkedLines) {
     const PhoneMap map = shipped();
     for (const Case& c : cases)
         EXPECT_EQ(keys_text(place_keys(c.phones, map, c.rate, c.first, c.last)), c.keys) << c.name;
+}
+
+// A silence exactly as long as the pause closes the mouth; the first sound, starting
+// before frame 1, holds on frame 1.
+TEST(PlaceKeys, SilenceOfExactlyThePauseLengthCloses) {
+    PhoneMap map = shipped();
+    map.pauseSeconds = 0.25;
+    const std::vector<TimedPhone> phones{{"AA", 0.0, 0.5}, {"SIL", 0.5, 0.75}, {"IY", 0.75, 1.0}};
+    EXPECT_EQ(keys_text(place_keys(phones, map, 24, 1, 100)), "(1,33)(12,43)(18,37)") << "AH, MM, EE/YY";
 }
 
 TEST(PlaceKeys, WritingReplacesTheTrackInsideTheRangeOnly) {
@@ -228,6 +241,36 @@ TEST(Grammar, DecodedSequencesAcceptedOrNot) {
     EXPECT_NE(g.find("= [ p_SIL ] hi [ p_SIL ] the [ [ p_SIL ] <phone> <unknown> [ p_SIL ] me ] [ p_SIL ];"),
               std::string::npos)
         << g;
+}
+
+// The words one second of sound can hold: each phone at least 30 ms (33 1/3 phones), at
+// most 8 words a second and one more.
+TEST(Grammar, WordsCappedToTheSoundsLength) {
+    auto known = [](const char* text, size_t phoneCount) {
+        return TextWord{text, {std::vector<std::string>(phoneCount, "AA"), std::vector<std::string>(phoneCount + 3, "AA")}, false};
+    };
+    struct Case {
+        const char* name;
+        std::vector<TextWord> words;
+        double seconds;
+        size_t kept, dropped;
+    };
+    const Case cases[] = {
+        {"one unknown word of 200,000 letters", {TextWord{std::string(200000, 'a'), {}, false}}, 1.0, 0, 1},
+        {"an unknown word of 66 letters (33 phones) fits, a word after it not",
+         {TextWord{std::string(66, 'a'), {}, false}, TextWord{std::string(4, 'b'), {}, false}}, 1.0, 1, 1},
+        {"shortest pronunciations: 12 + 12 phones fit, 12 more not",
+         {known("a", 12), known("b", 12), known("c", 12)}, 1.0, 2, 1},
+        {"ten words of one phone: nine a second",
+         std::vector<TextWord>(10, known("o", 1)), 1.0, 9, 1},
+        {"everything fits in two seconds", std::vector<TextWord>(10, known("o", 1)), 2.0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        size_t dropped = 99;
+        const std::vector<TextWord> kept = cap_words_to_length(c.words, c.seconds, &dropped);
+        EXPECT_EQ(kept.size(), c.kept) << c.name;
+        EXPECT_EQ(dropped, c.dropped) << c.name;
+    }
 }
 
 TEST(Grammar, Texts) {
