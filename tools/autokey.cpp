@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 
+#include "tools/autokey_espeak.h"
 #include "tools/autokey_grammar.h"
 #include "tools/autokey_recognizer.h"
 #include "tools/autokey_state.h"
@@ -255,7 +256,7 @@ AutokeyMethod phones_of_piece(Recognizer* r, const PieceSound& piece, const std:
 // phrases then aligned by phones where they fit). Returns the method, or PhonesOnly when
 // neither grammar took the piece (nothing is appended then); *covered is the words used.
 AutokeyMethod align_piece(Recognizer* r, const PieceSound& piece, const std::vector<TextWord>& words, size_t next,
-                          bool moreFollow, AutokeyMethod best, size_t* covered, PhoneProposal* out) {
+                          bool moreFollow, AutokeyMethod best, bool byDictionary, size_t* covered, PhoneProposal* out) {
     GrammarSpan span{next, words.size() - next, false};
     if (moreFollow) {
         span.count = std::min(span.count, static_cast<size_t>(piece.seconds * kMostWordsPerSecond) + 4);
@@ -265,6 +266,7 @@ AutokeyMethod align_piece(Recognizer* r, const PieceSound& piece, const std::vec
     std::vector<RecognizedSegment> segs;
     for (GrammarKind kind : {GrammarKind::Phones, GrammarKind::Words}) {
         if (kind == GrammarKind::Phones && !byPhones) continue;
+        if (kind == GrammarKind::Words && !byDictionary) continue;
         const std::string g = build_grammar(kind, words, span, recognizer_phones(r), recognizer_phone_word);
         if (!recognizer_decode_grammar(r, g, piece.samples, piece.count, &segs)) continue;
         const int accepted = accepted_words(kind, words, span, tokens_of(segs));
@@ -344,6 +346,93 @@ const char* autokey_method_short_name(AutokeyMethod m) {
     return "";
 }
 
+namespace {
+
+// What a run aligns: the words of the text (none: recognise without one) and how.
+struct LineWords {
+    std::vector<TextWord> words;
+    bool hearWords = false;      // without words: hear them with the language model first
+    bool byDictionary = true;    // the words are dictionary words (the word grammar can take them)
+};
+
+// The stretch [from, to) of the samples.
+struct SoundWindow {
+    std::vector<int16_t> samples;
+    size_t from = 0;
+    bool endsEarly = false;      // stops before the recording's end
+};
+
+SoundWindow window_of(const SpeechAudio& audio, double fromSeconds, double toSeconds) {
+    const size_t total = audio.samples.size();
+    SoundWindow w;
+    w.from = std::min(total, static_cast<size_t>(std::max(0.0, fromSeconds) * kSpeechRate));
+    const size_t to = std::max(w.from, std::min(total, static_cast<size_t>(std::max(0.0, toSeconds) * kSpeechRate)));
+    w.endsEarly = to < total;
+    w.samples.assign(audio.samples.begin() + static_cast<long>(w.from), audio.samples.begin() + static_cast<long>(to));
+    return w;
+}
+
+// Recognises the window piece by piece; appends to out->phones, out->pieceMethods and
+// out->notes (pauses next to each other are left for the caller to join). `wordsUsed`
+// (may be empty) is told, right after each piece aligned with the text, the first word
+// and the count the piece used and where its phones start in out->phones.
+void recognise_pieces(Recognizer* r, const SoundWindow& window, const LineWords& line, AutokeyMethod best,
+                      PhoneProposal* out, const std::function<void(int, int)>& progress,
+                      const std::function<void(size_t first, size_t count, size_t phonesFrom)>& wordsUsed) {
+    const std::vector<TextWord>& words = line.words;
+    const AutokeyMethod textBest = line.byDictionary ? best : std::min(best, AutokeyMethod::PhoneGrammar);
+    const std::vector<AudioPiece> pieces = cut_at_pauses(window.samples, kPieceSeconds);
+    out->pieces = static_cast<int>(pieces.size());
+    size_t next = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        if (progress) progress(static_cast<int>(p), static_cast<int>(pieces.size()));
+        PieceSound piece;
+        piece.samples = window.samples.data() + pieces[p].begin;
+        piece.count = pieces[p].end - pieces[p].begin;
+        piece.offset = static_cast<double>(window.from + pieces[p].begin) / kSpeechRate;
+        piece.seconds = static_cast<double>(piece.count) / kSpeechRate;
+        if (pieces.size() > 1) piece.where = " in the piece from " + std::to_string(static_cast<int>(piece.offset)) + " s";
+        AutokeyMethod method = AutokeyMethod::PhonesOnly;
+        const size_t phonesFrom = out->phones.size();
+        if (!words.empty() && next >= words.size()) {
+            // The text is used up: what is left is taken as a pause.
+            out->phones.push_back({"SIL", piece.offset, piece.offset + piece.seconds});
+            method = out->pieceMethods.empty() ? AutokeyMethod::PhoneGrammar : out->pieceMethods.back();
+        } else if (!words.empty()) {
+            size_t covered = 0;
+            const bool moreFollow = p + 1 < pieces.size() || window.endsEarly;
+            method = align_piece(r, piece, words, next, moreFollow, textBest, line.byDictionary, &covered, out);
+            if (method != AutokeyMethod::PhonesOnly) {
+                if (wordsUsed) wordsUsed(next, covered, phonesFrom);
+                next += covered;
+            } else {
+                out->notes.push_back("the text did not fit the sound" + piece.where + ": phones recognised without it");
+                // The words this piece probably holds, in proportion to its share of what is left.
+                const double left = static_cast<double>(window.samples.size() - pieces[p].begin);
+                next += static_cast<size_t>(std::lround(static_cast<double>(words.size() - next) *
+                                                        static_cast<double>(piece.count) / left));
+                phones_of_piece(r, piece, words, &out->phones);
+            }
+        } else if (line.hearWords) {
+            method = heard_words_of_piece(r, piece, out);
+        } else {
+            method = phones_of_piece(r, piece, words, &out->phones);
+        }
+        out->pieceMethods.push_back(method);
+    }
+    if (progress) progress(static_cast<int>(pieces.size()), static_cast<int>(pieces.size()));
+    out->method = out->pieceMethods.empty() ? AutokeyMethod::PhonesOnly
+                                            : *std::min_element(out->pieceMethods.begin(), out->pieceMethods.end());
+}
+
+}  // namespace
+
+SoundSpan sound_of_range(int firstFrame, int lastFrame, double rate) {
+    // A second beyond either end, so that the sounds at the range's ends are heard whole.
+    constexpr double kContextSeconds = 1.0;
+    return {std::max(0.0, firstFrame / rate - kContextSeconds), lastFrame / rate + kContextSeconds};
+}
+
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
                               const std::function<void(int, int)>& progress, AutokeyMethod best) {
     return recognise_dialogue_between(audio, 0.0, audio.seconds, text, out, progress, best);
@@ -354,64 +443,64 @@ FileStatus recognise_dialogue_between(const SpeechAudio& audio, double fromSecon
                                       const std::function<void(int, int)>& progress, AutokeyMethod best) {
     *out = PhoneProposal{};
     if (FileStatus s = autokey_load_model(); !s) return s;
-    Recognizer* r = g_autokeyModel.recognizer;
-
-    const size_t total = audio.samples.size();
-    const size_t from = std::min(total, static_cast<size_t>(std::max(0.0, fromSeconds) * kSpeechRate));
-    const size_t to = std::max(from, std::min(total, static_cast<size_t>(std::max(0.0, toSeconds) * kSpeechRate)));
-    // A window that stops before the recording's end may stop before the text's.
-    const bool textMayEndEarly = to < total;
-    const std::vector<int16_t> window(audio.samples.begin() + static_cast<long>(from),
-                                      audio.samples.begin() + static_cast<long>(to));
-    const double windowSeconds = static_cast<double>(window.size()) / kSpeechRate;
-
+    const SoundWindow window = window_of(audio, fromSeconds, toSeconds);
+    const double seconds = static_cast<double>(window.samples.size()) / kSpeechRate;
     const bool hasText = best >= AutokeyMethod::WordGrammar && text.find_first_not_of(" \t\r\n") != std::string::npos;
-    const std::vector<TextWord> words = hasText ? text_words(text, windowSeconds, out) : std::vector<TextWord>{};
-    const bool hearWords = words.empty() && best >= AutokeyMethod::HeardWords;
+    LineWords line;
+    if (hasText) line.words = text_words(text, seconds, out);
+    line.hearWords = line.words.empty() && best >= AutokeyMethod::HeardWords;
     if (hasText && split_text_words(text).empty())
         out->notes.push_back(std::string("the text holds no words: ") +
-                             (hearWords ? "words recognised from the sound" : "phones recognised without it"));
-
-    const std::vector<AudioPiece> pieces = cut_at_pauses(window, kPieceSeconds);
-    out->pieces = static_cast<int>(pieces.size());
-    size_t next = 0;
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        if (progress) progress(static_cast<int>(p), static_cast<int>(pieces.size()));
-        PieceSound piece;
-        piece.samples = window.data() + pieces[p].begin;
-        piece.count = pieces[p].end - pieces[p].begin;
-        piece.offset = static_cast<double>(from + pieces[p].begin) / kSpeechRate;
-        piece.seconds = static_cast<double>(piece.count) / kSpeechRate;
-        if (pieces.size() > 1) piece.where = " in the piece from " + std::to_string(static_cast<int>(piece.offset)) + " s";
-        AutokeyMethod method = AutokeyMethod::PhonesOnly;
-        if (!words.empty() && next >= words.size()) {
-            // The text is used up: what is left is taken as a pause.
-            out->phones.push_back({"SIL", piece.offset, piece.offset + piece.seconds});
-            method = out->pieceMethods.empty() ? AutokeyMethod::PhoneGrammar : out->pieceMethods.back();
-        } else if (!words.empty()) {
-            size_t covered = 0;
-            method = align_piece(r, piece, words, next, p + 1 < pieces.size() || textMayEndEarly, best, &covered, out);
-            if (method != AutokeyMethod::PhonesOnly) {
-                next += covered;
-            } else {
-                out->notes.push_back("the text did not fit the sound" + piece.where + ": phones recognised without it");
-                // The words this piece probably holds, in proportion to its share of what is left.
-                const double left = static_cast<double>(window.size() - pieces[p].begin);
-                next += static_cast<size_t>(std::lround(static_cast<double>(words.size() - next) *
-                                                        static_cast<double>(piece.count) / left));
-                phones_of_piece(r, piece, words, &out->phones);
-            }
-        } else if (hearWords) {
-            method = heard_words_of_piece(r, piece, out);
-        } else {
-            method = phones_of_piece(r, piece, words, &out->phones);
-        }
-        out->pieceMethods.push_back(method);
-    }
-    if (progress) progress(static_cast<int>(pieces.size()), static_cast<int>(pieces.size()));
-    out->method = out->pieceMethods.empty() ? AutokeyMethod::PhonesOnly
-                                            : *std::min_element(out->pieceMethods.begin(), out->pieceMethods.end());
+                             (line.hearWords ? "words recognised from the sound" : "phones recognised without it"));
+    recognise_pieces(g_autokeyModel.recognizer, window, line, best, out, progress, {});
     merge_silences(&out->phones);
+    return FileStatus::success();
+}
+
+FileStatus recognise_foreign_dialogue(const SpeechAudio& audio, double fromSeconds, double toSeconds,
+                                      const ForeignWords& text, const ArticulationTable& table, PhoneProposal* out,
+                                      const std::function<void(int, int)>& progress) {
+    *out = PhoneProposal{};
+    if (FileStatus s = autokey_load_model(); !s) return s;
+    const SoundWindow window = window_of(audio, fromSeconds, toSeconds);
+    const double seconds = static_cast<double>(window.samples.size()) / kSpeechRate;
+    size_t dropped = 0;
+    LineWords line;
+    line.words = cap_words_to_length(text.words, seconds, &dropped);
+    line.byDictionary = false;
+    if (dropped > 0)
+        out->notes.push_back("the text holds more than the sound can say: " + std::to_string(dropped) + " of its " +
+                             std::to_string(text.words.size()) + " words dropped");
+    // The aligned phones of a piece are its words' phones in order, pauses between: each
+    // gets its word's symbol. Phones recognised without the text get the table's first
+    // symbol for them.
+    std::vector<bool> spelled;
+    recognise_pieces(g_autokeyModel.recognizer, window, line, AutokeyMethod::PhoneGrammar, out, progress,
+                     [&](size_t first, size_t count, size_t phonesFrom) {
+                         std::vector<std::string> symbols, phones;
+                         for (size_t w = first; w < first + count; ++w) {
+                             symbols.insert(symbols.end(), text.symbols[w].begin(), text.symbols[w].end());
+                             phones.insert(phones.end(), line.words[w].prons[0].begin(), line.words[w].prons[0].end());
+                         }
+                         spelled.resize(out->phones.size(), false);
+                         size_t k = 0;
+                         for (size_t i = phonesFrom; i < out->phones.size(); ++i) {
+                             TimedPhone& p = out->phones[i];
+                             if (p.phone == "SIL" || k >= phones.size() || phones[k] != p.phone) continue;
+                             p.phone = symbols[k++];
+                             spelled[i] = true;
+                         }
+                     });
+    spelled.resize(out->phones.size(), false);
+    for (size_t i = 0; i < out->phones.size(); ++i) {
+        TimedPhone& p = out->phones[i];
+        if (spelled[i] || p.phone == "SIL") continue;
+        const std::string s = symbol_of_phone(table, p.phone);
+        p.phone = s.empty() ? "SIL" : s;
+    }
+    merge_silences(&out->phones);
+    if (out->method == AutokeyMethod::PhonesOnly && !line.words.empty())
+        out->notes.push_back("the phones of the text did not fit the sound: a rough draft from phones alone");
     return FileStatus::success();
 }
 

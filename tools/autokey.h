@@ -66,6 +66,12 @@ std::vector<TextWord> dialogue_words(const std::string& text, size_t maxWords = 
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
                               const std::function<void(int done, int total)>& progress = {},
                               AutokeyMethod best = AutokeyMethod::PhoneGrammar);
+// The stretch of a recording that keys on frames firstFrame ... lastFrame need.
+struct SoundSpan {
+    double from = 0.0, to = 0.0;   // seconds
+};
+SoundSpan sound_of_range(int firstFrame, int lastFrame, double rate);
+
 // The same for the sound between two times only (the rest is never recognised); the
 // phones' times stay those of the whole recording. When the stretch stops before the
 // recording's end, the text may stop before its last word.
@@ -73,6 +79,17 @@ FileStatus recognise_dialogue_between(const SpeechAudio& audio, double fromSecon
                                       const std::string& text, PhoneProposal* out,
                                       const std::function<void(int done, int total)>& progress = {},
                                       AutokeyMethod best = AutokeyMethod::PhoneGrammar);
+
+// A line in another language: its words as espeak-ng pronounces them (foreign_words),
+// aligned phone by phone with the English model through the articulation table; the
+// phones come back spelled in espeak-ng's symbols (keyed with a map of those symbols).
+// Where the phones do not fit, phones are recognised alone: a rough draft, spelled with
+// the table's first symbol for each.
+struct ForeignWords;
+struct ArticulationTable;
+FileStatus recognise_foreign_dialogue(const SpeechAudio& audio, double fromSeconds, double toSeconds,
+                                      const ForeignWords& text, const ArticulationTable& table, PhoneProposal* out,
+                                      const std::function<void(int done, int total)>& progress = {});
 
 struct ProposedKey {
     int frame = 0;

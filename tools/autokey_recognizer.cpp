@@ -29,6 +29,7 @@ const char* const kModelPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "C
                                     "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
 constexpr const char* kPhoneWordPrefix = "ph_";
+constexpr int kSampleRate = 16000;   // of the samples decoded
 
 bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
@@ -66,16 +67,44 @@ void collect_segments(Recognizer* r, SegmentWords mode, std::vector<RecognizedSe
     }
 }
 
+// Quiet sound around what is decoded: a line cut tight to its first and last sound
+// would leave the models no frames to enter the first phone and finish the last, and a
+// grammar's path would not reach its end. Faint noise rather than zeros, whose energy
+// has no logarithm.
+constexpr double kPadSeconds = 0.2;
+
+std::vector<int16_t> padded(const int16_t* samples, size_t count, size_t pad) {
+    std::vector<int16_t> out(count + 2 * pad);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < pad; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = out[out.size() - 1 - i] = static_cast<int16_t>(static_cast<int>(seed >> 30) - 2);
+    }
+    std::copy(samples, samples + count, out.begin() + static_cast<long>(pad));
+    return out;
+}
+
 bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t count, SegmentWords mode,
             std::vector<RecognizedSegment>* out) {
     out->clear();
     if (count == 0 || ps_set_search(r->decoder, search) < 0) return false;
     if (ps_start_utt(r->decoder) < 0) return false;
-    ps_process_raw(r->decoder, samples, count, FALSE, TRUE);
+    const size_t pad = static_cast<size_t>(kPadSeconds * kSampleRate);
+    const std::vector<int16_t> sound = padded(samples, count, pad);
+    ps_process_raw(r->decoder, sound.data(), sound.size(), FALSE, TRUE);
     ps_end_utt(r->decoder);
     int32 score = 0;
     if (!ps_get_hyp(r->decoder, &score)) return false;
     collect_segments(r, mode, out);
+    // Back to the times of the samples given; what lay in the padding only goes.
+    const double length = static_cast<double>(count) / kSampleRate;
+    std::vector<RecognizedSegment> inside;
+    for (RecognizedSegment s : *out) {
+        s.start = std::clamp(s.start - kPadSeconds, 0.0, length);
+        s.end = std::clamp(s.end - kPadSeconds, 0.0, length);
+        if (s.end > s.start) inside.push_back(s);
+    }
+    *out = inside;
     return !out->empty();
 }
 
@@ -121,6 +150,10 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
                                    // Dropping the frames it takes for silence would shift every
                                    // time after the first pause.
                                    "-remove_silence", "no",
+                                   // The cepstral mean of each utterance alone: with the default
+                                   // running mean a line's result would depend on the lines
+                                   // decoded before it in the process.
+                                   "-cmn", "batch",
                                    // A grammar that follows the text is one narrow path: with the
                                    // default beams it is pruned away at the first sound that is
                                    // pronounced otherwise than the dictionary says.
