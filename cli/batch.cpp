@@ -196,14 +196,19 @@ std::string field_text(std::string s, size_t most) {
     return s.size() > most ? s.substr(0, most) : s;
 }
 
+// A line whose output is an avatar (a .glb, the model column naming the avatar) is keyed
+// and written by the lipsync command, which this build of parlimo-cli does not have.
+LineResult key_avatar_line(const ManifestLine& line) {
+    LineResult r;
+    r.exit = kExitBadInput;
+    r.error = "avatar outputs need the lipsync command, which this parlimo-cli does not have: " + line.out;
+    return r;
+}
+
 LineResult key_manifest_line(const ManifestLine& line) {
+    if (!line.model.empty() || fs::path(line.out).extension() == ".glb") return key_avatar_line(line);
     LineResult r;
     const auto start = std::chrono::steady_clock::now();
-    if (!line.model.empty() || fs::path(line.out).extension() == ".glb") {
-        r.exit = kExitBadInput;
-        r.error = "avatar outputs need the lipsync command, which this parlimo-cli does not have: " + line.out;
-        return r;
-    }
     PhonemesJob job;
     job.audio = line.audio;
     job.text = line.text;
