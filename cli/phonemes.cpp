@@ -7,26 +7,13 @@
 #include "anim/audio_time.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
-#include "tools/autokey_audio.h"
-#include "tools/autokey_espeak.h"
-#include "tools/autokey_text.h"
-#include "tools/phone_map.h"
+#include "tools/autokey_line.h"
 
 namespace {
 
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 constexpr int kExitUsage = 64;
-
-// What a line needs before its sounds are recognised.
-struct LineInputs {
-    SpeechAudio audio;
-    DialogueText text;
-    bool foreign = false;
-    PhoneMap map;
-    ArticulationTable table;
-    std::vector<SpokenWord> spoken;      // another language's text, as espeak-ng says it
-};
 
 bool refuse(PhonemesOutcome* o, const std::string& why) {
     o->exit = kExitBadInput;
@@ -46,49 +33,8 @@ bool prepare_scene(const PhonemesJob& job, PhonemesOutcome* o) {
     return true;
 }
 
-bool read_inputs(const PhonemesJob& job, LineInputs* in, PhonemesOutcome* o) {
-    if (!job.text.empty()) {
-        if (FileStatus s = read_dialogue_text(job.text, &in->text); !s) return refuse(o, s.message);
-    }
-    const std::string language = !job.language.empty() ? job.language : in->text.language;
-    if (!language.empty() && !is_language_code(language))
-        return refuse(o, "\"" + language.substr(0, 40) + "\" is no language code (espeak-ng's voice names: de, es, fr, ...)");
-    in->foreign = !is_english(language);
-    o->language = language.empty() ? "en" : language;
-
-    if (FileStatus s = autokey_load_model(); !s) return refuse(o, s.message);
-    if (in->foreign) {
-        const std::string tablePath = find_default_data_file("espeak_phones.txt");
-        if (tablePath.empty()) return refuse(o, "cannot find espeak_phones.txt beside the program");
-        if (FileStatus s = read_articulation_table(tablePath, autokey_model_phones(), &in->table); !s)
-            return refuse(o, s.message);
-    }
-    const std::string mapPath = !job.map.empty() ? job.map
-                                : in->foreign    ? find_default_data_file("espeak_phone_map.txt")
-                                                 : find_default_phone_map();
-    if (mapPath.empty())
-        return refuse(o, std::string("cannot find ") + (in->foreign ? "espeak_phone_map.txt" : "phone_map.txt") +
-                             " beside the program; name a phone map with --map");
-    std::vector<std::string> required;
-    if (in->foreign)
-        for (const auto& row : in->table.rows) required.push_back(row.first);
-    else
-        required = autokey_model_phones();
-    if (FileStatus s = read_phone_map(mapPath, required, &in->map, in->foreign ? PhoneCase::AsWritten : PhoneCase::Upper); !s)
-        return refuse(o, s.message);
-
-    const SpeechAudioInfo audioInfo = read_speech_audio(job.audio, &in->audio);
-    if (!audioInfo.status) return refuse(o, audioInfo.status.message);
-    if (!audioInfo.warning.empty()) o->warnings.push_back(audioInfo.warning);
-
-    if (in->foreign && in->text.words.find_first_not_of(" \t\r\n") != std::string::npos) {
-        if (FileStatus s = espeak_phonemes(in->text.words, language, &in->spoken); !s) return refuse(o, s.message);
-    }
-    return true;
-}
-
 // The range keyed: a new scene's from the audio's length, else the scene's own.
-void set_range(const PhonemesJob& job, const LineInputs& in, PhonemesOutcome* o) {
+void set_range(const PhonemesJob& job, const DialogueLine& in, PhonemesOutcome* o) {
     Scene& scene = g_scene;
     if (job.scene.empty()) {
         scene.frameRate = job.fps;
@@ -105,27 +51,14 @@ void set_range(const PhonemesJob& job, const LineInputs& in, PhonemesOutcome* o)
     o->lastFrame = scene.rangeEnd;
 }
 
-// Recognises only the sound the range covers (half a frame either side).
-bool recognise(const LineInputs& in, PhoneProposal* proposal, PhonemesOutcome* o) {
+// Recognises only the sound the range covers.
+bool recognise(const DialogueLine& line, PhoneProposal* proposal, PhonemesOutcome* o) {
     const Scene& scene = g_scene;
-    const SoundSpan span = sound_of_range(scene.rangeStart, scene.rangeEnd, scene.frameRate);
-    const double from = span.from, to = span.to;
-    auto progress = [](int done, int total) {
-        if (done < total && total > 1) std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
-    };
-    FileStatus s;
-    if (in.foreign) {
-        std::vector<std::string> unplaced;
-        const ForeignWords words = foreign_words(in.spoken, in.table, &unplaced);
-        s = recognise_foreign_dialogue(in.audio, from, to, words, in.table, proposal, progress);
-        if (!unplaced.empty()) {
-            std::string list;
-            for (const std::string& u : unplaced) list += (list.empty() ? "" : " ") + u;
-            proposal->notes.push_back("espeak-ng phonemes the articulation table does not place, left out: " + list);
-        }
-    } else {
-        s = recognise_dialogue_between(in.audio, from, to, in.text.words, proposal, progress);
-    }
+    const FileStatus s = recognise_dialogue_line(line, scene.rangeStart, scene.rangeEnd, scene.frameRate, proposal,
+                                                 [](int done, int total) {
+                                                     if (done < total && total > 1)
+                                                         std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
+                                                 });
     if (!s) return refuse(o, s.message);
     o->notes.insert(o->notes.end(), proposal->notes.begin(), proposal->notes.end());
     o->method = proposal->method;
@@ -134,7 +67,7 @@ bool recognise(const LineInputs& in, PhoneProposal* proposal, PhonemesOutcome* o
     return true;
 }
 
-void key_track(const PhonemesJob& job, const LineInputs& in, const PhoneProposal& proposal, PhonemesOutcome* o) {
+void key_track(const PhonemesJob& job, const DialogueLine& in, const PhoneProposal& proposal, PhonemesOutcome* o) {
     Scene& scene = g_scene;
     const std::vector<ProposedKey> keys = place_keys(proposal.phones, in.map, scene.frameRate, scene.rangeStart, scene.rangeEnd);
     write_keys_to_track(scene.tracks[static_cast<size_t>(job.track - 1)], keys, scene.rangeStart, scene.rangeEnd);
@@ -146,9 +79,15 @@ void key_track(const PhonemesJob& job, const LineInputs& in, const PhoneProposal
 
 PhonemesOutcome key_dialogue_line(const PhonemesJob& job) {
     PhonemesOutcome o;
-    LineInputs in;
+    DialogueLine in;
     PhoneProposal proposal;
-    if (!prepare_scene(job, &o) || !read_inputs(job, &in, &o)) return o;
+    if (!prepare_scene(job, &o)) return o;
+    if (FileStatus s = prepare_dialogue_line({job.audio, job.text, job.language, job.map}, &in); !s) {
+        refuse(&o, s.message);
+        return o;
+    }
+    o.language = in.language;
+    o.warnings.insert(o.warnings.end(), in.warnings.begin(), in.warnings.end());
     set_range(job, in, &o);
     if (!recognise(in, &proposal, &o)) return o;
     key_track(job, in, proposal, &o);

@@ -64,3 +64,9 @@ FileStatus read_dialogue_text(const std::string& path, DialogueText* out) {
 std::string dialogue_text_path_beside(const std::string& audioPath) {
     return std::filesystem::path(audioPath).replace_extension(".txt").string();
 }
+
+std::string dialogue_text_beside(const std::string& audioPath) {
+    const std::string path = dialogue_text_path_beside(audioPath);
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) ? path : std::string();
+}

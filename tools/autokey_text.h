@@ -22,6 +22,8 @@ FileStatus read_dialogue_text(const std::string& path, DialogueText* out);
 
 // The text file that goes with a sound file: its name with ".txt" for its extension.
 std::string dialogue_text_path_beside(const std::string& audioPath);
+// That file when it is there, else empty.
+std::string dialogue_text_beside(const std::string& audioPath);
 
 // A code espeak-ng could take as a voice name: a letter, then up to 31 letters, digits
 // and "-", "_", "+" (so it can never be read as an option or a path).

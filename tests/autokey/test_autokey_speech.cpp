@@ -18,6 +18,7 @@
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
 #include "tools/autokey_grammar.h"
+#include "tools/autokey_line.h"
 #include "tools/autokey_recognizer.h"
 #include "tools/autokey_state.h"
 #include "tools/phone_map.h"
@@ -467,6 +468,53 @@ TEST(SpeechModel, LoadedOncePerProcess) {
     EXPECT_EQ(recognizer_open("/nonexistent/model", &missing), nullptr);
     EXPECT_NE(missing.message.find("/nonexistent/model/en-us/mdef"), std::string::npos) << missing.message;
     EXPECT_NE(missing.message.find("pocketsphinx-en-us"), std::string::npos) << missing.message;
+}
+
+// A word the dictionary does not know is named once, however often the text says it.
+TEST(TextNotes, AnUnknownWordIsNamedOnce) {
+    SpeechAudio audio;
+    audio.samples.assign(2 * kSpeechRate, 0);
+    audio.seconds = 2.0;
+    audio.lengthMs = 2000;
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, "Zork the zork, and ZORK qwxv.", &p));
+    ASSERT_FALSE(p.notes.empty());
+    EXPECT_EQ(p.notes[0], "words unknown to the dictionary, matched as free phones: zork, qwxv");
+}
+
+// Only the sound a range of frames needs is recognised: on a minute of speech-like
+// sound, frames 1-150 at 30 fps (5 s) take one piece of about 6 s, not the two or three
+// pieces of the whole minute, and no phone lies past it.
+TEST(RangeOnly, OnlyTheSoundOfTheRangeIsRecognised) {
+    SpeakSpec spec{"en-us", 160, {"Bring me the map before the boat leaves."}, 0.5, 0.0, 0.5};
+    SpokenLine line;
+    std::string why;
+    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+    const std::string wav = temp_path("minute.wav");
+    std::vector<int16_t> minute;
+    while (minute.size() < static_cast<size_t>(60 * line.rate)) minute.insert(minute.end(), line.samples.begin(), line.samples.end());
+    ASSERT_TRUE(write_wav(wav, minute, line.rate));
+    DialogueLine dialogue;
+    ASSERT_TRUE(prepare_dialogue_line({wav, "", "", ""}, &dialogue));
+    std::remove(wav.c_str());
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue_line(dialogue, 1, 150, 30.0, &p));
+    EXPECT_EQ(p.pieces, 1);
+    ASSERT_FALSE(p.phones.empty());
+    EXPECT_LE(p.phones.back().end, 6.0 + 1e-9) << "5 s of range and a second of context";
+}
+
+// How the pieces went, counted per method.
+TEST(Methods, SummaryCountsThePieces) {
+    PhoneProposal p;
+    p.pieceMethods.assign(19, AutokeyMethod::PhoneGrammar);
+    p.pieceMethods.push_back(AutokeyMethod::PhonesOnly);
+    p.method = AutokeyMethod::PhonesOnly;
+    EXPECT_EQ(autokey_methods_summary(p),
+              "19 of 20 pieces text aligned by phones, 1 of 20 pieces phones without text (rough draft)");
+    p.pieceMethods = {AutokeyMethod::WordGrammar};
+    p.method = AutokeyMethod::WordGrammar;
+    EXPECT_EQ(autokey_methods_summary(p), "text aligned by words (lower confidence)");
 }
 
 }  // namespace
