@@ -100,7 +100,7 @@ TEST_F(BatchCli, ManifestKeyedInParallelWithItsReport) {
         {"2", "done", "phones", "en", ""},
         {"3", "done", "heard words", "en", ""},
         {"4", "done", "phones", "de", ""},
-        {"5", "failed", "", "en", "missing.wav"},
+        {"5", "failed", "", "", "missing.wav"},
         {"6", "failed", "", "", "avatar outputs need"},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
