@@ -508,6 +508,7 @@ FileStatus recognise_foreign_dialogue(const SpeechAudio& audio, double fromSecon
 
 std::vector<ProposedKey> place_keys(const std::vector<TimedPhone>& phones, const PhoneMap& map, double rate,
                                     int firstFrame, int lastFrame) {
+    constexpr int kClosurePriority = 3;   // pose_priority of MM and PP/BB
     struct Candidate {
         int pose;
         double start, end;
@@ -533,6 +534,10 @@ std::vector<ProposedKey> place_keys(const std::vector<TimedPhone>& phones, const
 
     std::vector<ProposedKey> keys;
     int lastPose = kNoPose;
+    // The last sound since the last key that would open the mouth but got no key of its
+    // own: between two closures of one pose it must show, or the two would merge into one.
+    bool haveOpener = false;
+    Candidate opener{};
     for (auto it = at.begin(); it != at.end(); ++it) {
         std::vector<Candidate>& c = it->second;
         std::stable_sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
@@ -549,8 +554,26 @@ std::vector<ProposedKey> place_keys(const std::vector<TimedPhone>& phones, const
                 if (c[i].end * rate > frame + 1.5 && (!carried || c[i].start > carried->start)) carried = &c[i];
             if (carried) at[frame + 1].push_back(*carried);
         }
-        if (c.front().pose != lastPose) keys.push_back({frame, c.front().pose});
-        lastPose = c.front().pose;
+        const Candidate winner = c.front();
+        if (winner.pose == lastPose && pose_priority(winner.pose) == kClosurePriority && haveOpener) {
+            // Two closures close together ("purple"): the sound between them opens the
+            // lips on this frame and the closure comes on the next.
+            keys.push_back({frame, opener.pose});
+            lastPose = opener.pose;
+            haveOpener = false;
+            if (frame < lastFrame) at[frame + 1].push_back(winner);
+            continue;
+        }
+        if (winner.pose != lastPose) {
+            keys.push_back({frame, winner.pose});
+            haveOpener = false;
+        }
+        lastPose = winner.pose;
+        for (const Candidate& x : c)
+            if (pose_priority(x.pose) < kClosurePriority && x.pose != lastPose && (!haveOpener || x.start >= opener.start)) {
+                opener = x;
+                haveOpener = true;
+            }
     }
     return keys;
 }

@@ -143,6 +143,12 @@ TEST(PlaceKeys, HandWorkedLines) {
         {"keys past the range end dropped", {{"AA", 0.5, 0.6}, {"S", 0.6, 0.9}, {"T", 0.9, 1.0}}, 24, 1, 20,
          "(12,33)(14,40)"},
         {"onset at zero keys frame 1", {{"SIL", 0.0, 0.3}, {"M", 0.3, 0.4}}, 24, 1, 100, "(1,43)"},
+        // "purple": the ER loses frame 15 to the first P and is over before frame 16, where
+        // the second P starts; it opens the lips on 16 and the second closure comes on 17,
+        // where it wins over the AH, which follows on 18.
+        {"two closures close together inside a word",
+         {{"P", 0.500, 0.515}, {"ER", 0.515, 0.545}, {"P", 0.545, 0.580}, {"AH", 0.580, 0.640}, {"L", 0.640, 0.700}},
+         30, 1, 100, "(15,47)(16,42)(17,47)(18,33)(19,49)"},
     };
     const PhoneMap map = shipped();
     for (const Case& c : cases)
