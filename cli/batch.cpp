@@ -436,7 +436,12 @@ int run_batch_command(const char* synopsis, const std::vector<std::pair<std::str
     }
     std::string langs;
     for (const auto& [code, n] : languages) langs += (langs.empty() ? "" : ", ") + code + " " + std::to_string(n);
-    std::fprintf(stderr, "batch: %zu lines: %zu keyed, %zu failed, %zu up to date; languages: %s\n", selected.size(),
-                 todo.size() - failed, failed, selected.size() - todo.size(), langs.empty() ? "none" : langs.c_str());
+    // The largest worker's peak resident memory (the kernel keeps the largest of the
+    // children waited for).
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::fprintf(stderr, "batch: %zu lines: %zu keyed, %zu failed, %zu up to date; languages: %s; peak memory per worker %ld MB\n",
+                 selected.size(), todo.size() - failed, failed, selected.size() - todo.size(),
+                 langs.empty() ? "none" : langs.c_str(), children.ru_maxrss / 1024);
     return rc;
 }

@@ -150,10 +150,11 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
                                    // Dropping the frames it takes for silence would shift every
                                    // time after the first pause.
                                    "-remove_silence", "no",
-                                   // The cepstral mean of each utterance alone: with the default
-                                   // running mean a line's result would depend on the lines
-                                   // decoded before it in the process.
-                                   "-cmn", "batch",
+                                   // Each utterance on its own: with the default running cepstral
+                                   // mean and noise estimate a line's result would depend on
+                                   // the lines decoded before it in the process (a batch's
+                                   // workers would write other keys than one process does).
+                                   "-cmn", "batch", "-remove_noise", "no",
                                    // A grammar that follows the text is one narrow path: with the
                                    // default beams it is pruned away at the first sound that is
                                    // pronounced otherwise than the dictionary says.

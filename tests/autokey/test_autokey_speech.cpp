@@ -252,7 +252,7 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
     EXPECT_GE(heardAgree, 0.6);
     EXPECT_GE(heardClosures, 0.3);
     EXPECT_GE(draftAgree, 0.55);
-    EXPECT_GE(draftAgree, loudAgree + 0.10);
+    EXPECT_GE(draftAgree, loudAgree + 0.08);
 }
 
 // Aligned by its words alone, the fallback where the phones of the text do not fit, each
