@@ -465,9 +465,14 @@ void cmd_auto_phonemes(Menu&) {
     end_feature_change(opened);
     rebuild_key_lists();
     redraw_screen_full();
+    // The status line is short: the method per piece says what fell back; the words
+    // unknown to the dictionary and the words heard are named.
     std::string said = autokey_methods_summary(proposal) + "; language " + line.language;
+    const std::string unknownNote = "words unknown to the dictionary, matched as free phones: ";
+    for (const std::string& note : proposal.notes)
+        if (note.rfind(unknownNote, 0) == 0) said += "; unknown: " + note.substr(unknownNote.size());
+        else if (note.find("dropped") != std::string::npos) said += "; " + note;
     if (!proposal.heardText.empty()) said += "; heard: " + proposal.heardText;
-    for (const std::string& note : proposal.notes) said += "; " + note;
     core_status("auto phonemes: %zu keys on track %d, %s", keys.size(), track + 1, said.c_str());
 }
 
