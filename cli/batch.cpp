@@ -127,7 +127,7 @@ bool read_manifest(const std::string& path, std::vector<ManifestLine>* out, std:
             return false;
         }
         if (!line.language.empty() && !is_language_code(line.language)) {
-            *error = where + "\"" + line.language.substr(0, 40) + "\" is no language code";
+            *error = where + quoted_code(line.language) + " is no language code";
             return false;
         }
         if (!line.fps.empty() && line.fps != "24" && line.fps != "25" && line.fps != "30") {

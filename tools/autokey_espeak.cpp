@@ -134,7 +134,7 @@ std::string read_all(int fd) {
 
 FileStatus espeak_phonemes(const std::string& text, const std::string& language, std::vector<SpokenWord>* out) {
     out->clear();
-    if (!is_language_code(language)) return FileStatus::failure("\"" + language.substr(0, 40) + "\" is no language code");
+    if (!is_language_code(language)) return FileStatus::failure(quoted_code(language) + " is no language code");
     const std::string program = espeak_program();
     const std::string install = "the phonemes of a text in " + language + " come from the espeak-ng program " +
                                 "(Debian package espeak-ng: sudo apt-get install espeak-ng)";

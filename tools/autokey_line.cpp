@@ -8,8 +8,8 @@ FileStatus prepare_dialogue_line(const DialogueLineRequest& request, DialogueLin
     }
     const std::string language = !request.language.empty() ? request.language : line->text.language;
     if (!language.empty() && !is_language_code(language))
-        return FileStatus::failure("\"" + language.substr(0, 40) +
-                                   "\" is no language code (espeak-ng's voice names: de, es, fr, ...)");
+        return FileStatus::failure(quoted_code(language) +
+                                   " is no language code (espeak-ng's voice names: de, es, fr, ...)");
     line->foreign = !is_english(language);
     line->language = language.empty() ? "en" : language;
 

@@ -26,6 +26,13 @@ bool is_language_code(const std::string& code) {
     return true;
 }
 
+std::string quoted_code(const std::string& code) {
+    std::string out = "\"";
+    out.append(code, 0, 40);
+    out += '"';
+    return out;
+}
+
 bool is_english(const std::string& code) {
     if (code.empty()) return true;
     if (code.size() < 2 || std::tolower(static_cast<unsigned char>(code[0])) != 'e' ||
@@ -47,7 +54,7 @@ DialogueText parse_dialogue_text(const std::string& bytes, std::string* problem)
                                                                                : lineEnd - start - (sizeof kLanguageLine - 1)));
     out.words = lineEnd == std::string::npos ? std::string() : bytes.substr(lineEnd + 1);
     if (is_language_code(code)) out.language = code;
-    else if (problem) *problem = "\"" + code.substr(0, 40) + "\" after #language is no language code";
+    else if (problem) *problem = quoted_code(code) + " after #language is no language code";
     return out;
 }
 

@@ -29,5 +29,8 @@ std::string dialogue_text_beside(const std::string& audioPath);
 // and "-", "_", "+" (so it can never be read as an option or a path).
 bool is_language_code(const std::string& code);
 
+// A code as a message shows it: in quotes, its first 40 bytes.
+std::string quoted_code(const std::string& code);
+
 // Whether a language code is English, the recogniser's own language ("" too).
 bool is_english(const std::string& code);

@@ -169,6 +169,8 @@ std::string festival_phone(const std::string& p) {
     return up;
 }
 
+void PrintTo(const FestivalCase& c, std::ostream* os) { *os << c.name; }
+
 class FestivalVoice : public ::testing::TestWithParam<FestivalCase> {};
 
 TEST_P(FestivalVoice, KeysFollowItsSegments) {
@@ -234,6 +236,8 @@ const LanguageCase kLanguages[] = {
     {"fr", {"Bonjour, je mange une pomme.", "Mon père boit du café au bureau."}},
     {"it", {"Buongiorno, mi piace la pasta.", "Mio padre beve un bicchiere di vino."}},
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.code; }
 
 class OtherLanguage : public ::testing::TestWithParam<LanguageCase> {};
 
