@@ -132,7 +132,7 @@ int run_phonemes_command(const char* synopsis, const std::vector<std::pair<std::
         return o.exit;
     }
     for (const std::string& note : o.notes) std::fprintf(stderr, "parlimo-cli: note: %s\n", note.c_str());
-    if (opt.count("--print-text")) std::printf("%s\n", o.heardText.c_str());
+    if (opt.count("--print-text") && !o.heardText.empty()) std::printf("%s\n", o.heardText.c_str());
     if (o.exit != 0) {
         std::fprintf(stderr, "parlimo-cli: %s\n", o.error.c_str());
         return o.exit;
