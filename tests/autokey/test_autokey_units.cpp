@@ -11,7 +11,9 @@
 
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
+#include "tools/autokey_espeak.h"
 #include "tools/autokey_grammar.h"
+#include "tools/autokey_text.h"
 #include "tools/phone_map.h"
 
 namespace {
@@ -395,3 +397,99 @@ TEST(Audio, LongSoundCutInItsPauses) {
 }
 
 }  // namespace
+
+// espeak-ng's "-x --sep=." output as German gives it for "Guten Tag, wie geht es": a
+// line per clause, stress marks and pauses dropped.
+TEST(Espeak, OutputReadAsWordsOfSymbols) {
+    const std::vector<SpokenWord> words = parse_espeak_phonemes("g.'u:.t.@.n t.'A:.k\nv.i: g.'e:.t _|.E.s\n");
+    ASSERT_EQ(words.size(), 5u);
+    EXPECT_EQ(words[0].symbols, (std::vector<std::string>{"g", "u:", "t", "@", "n"}));
+    EXPECT_EQ(words[1].symbols, (std::vector<std::string>{"t", "A:", "k"}));
+    EXPECT_TRUE(words[1].endsClause);
+    EXPECT_FALSE(words[0].endsClause);
+    EXPECT_EQ(words[4].symbols, (std::vector<std::string>{"E", "s"}));
+    EXPECT_TRUE(words[4].endsClause);
+    EXPECT_TRUE(parse_espeak_phonemes("_: _|\n\n").empty());
+}
+
+TEST(Espeak, ArticulationTableAndItsFaults) {
+    const std::vector<std::string> phones{"AA", "CH", "T", "S", "L"};
+    ArticulationTable table;
+    ASSERT_TRUE(parse_articulation_table("# comment\na AA  # open\nts CH\nt T\ns S\nl L\n", "t", phones, &table));
+    // Variants find the plain symbol; an unknown one finds nothing.
+    ASSERT_NE(find_symbol(table, "ts2:"), nullptr);
+    EXPECT_EQ(find_symbol(table, "ts2:")->second, "CH");
+    EXPECT_EQ(find_symbol(table, "a-")->first, "a");
+    EXPECT_EQ(find_symbol(table, "Q"), nullptr);
+    EXPECT_EQ(symbol_of_phone(table, "T"), "t");
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case faults[] = {
+        {"a AA\na AA\n", "t line 2: a is listed twice"},
+        {"a XX\n", "t line 1: \"XX\" is no phone of the recogniser"},
+        {"a AA extra\n", "t line 1: a line is a symbol and one phone"},
+        {"# nothing\n", "t lists no symbols"},
+    };
+    for (const Case& c : faults) {
+        const FileStatus s = parse_articulation_table(c.text, "t", phones, &table);
+        EXPECT_FALSE(s) << c.text;
+        EXPECT_EQ(s.message, c.message);
+    }
+    // The words of a text: a doubled sound is one phone, an unplaced symbol is named once.
+    std::vector<std::string> unplaced;
+    const ForeignWords fw = foreign_words(parse_espeak_phonemes("m.'a.l.l.a Q.a Q.l\n"), table, &unplaced);
+    ASSERT_EQ(fw.words.size(), 3u);
+    EXPECT_EQ(fw.words[0].prons[0], (std::vector<std::string>{"AA", "L", "AA"})) << "m is not in the table";
+    EXPECT_EQ(fw.symbols[0], (std::vector<std::string>{"a", "l", "a"}));
+    EXPECT_EQ(unplaced, (std::vector<std::string>{"m", "Q"}));
+    EXPECT_TRUE(fw.words[2].endsClause);
+}
+
+// The shipped tables: every symbol of the articulation table has a pose in the map of
+// espeak-ng's symbols, and every recogniser phone has a symbol to be spelled with.
+TEST(Espeak, ShippedTablesFitTogether) {
+    ArticulationTable table;
+    ASSERT_TRUE(read_articulation_table(PARLIMO_SOURCE_DIR "/data/espeak_phones.txt", kPhones, &table));
+    std::vector<std::string> symbols;
+    for (const auto& row : table.rows) symbols.push_back(row.first);
+    PhoneMap map;
+    const FileStatus s = read_phone_map(PARLIMO_SOURCE_DIR "/data/espeak_phone_map.txt", symbols, &map, PhoneCase::AsWritten);
+    ASSERT_TRUE(s) << s.message;
+    for (const std::string& p : kPhones) EXPECT_FALSE(symbol_of_phone(table, p).empty()) << p;
+    EXPECT_EQ(map.pose.at("s"), 40) << "SS";
+    EXPECT_EQ(map.pose.at("S"), 41) << "KK/JJ: case matters";
+    EXPECT_EQ(map.pose.at("b"), 47);
+    EXPECT_EQ(map.pose.at("m"), 43);
+}
+
+TEST(DialogueText, LanguageLine) {
+    struct Case {
+        const char* bytes;
+        const char* words;
+        const char* language;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Hello there.\n", "Hello there.\n", "", false},
+        {"#language de\nGuten Tag.\n", "Guten Tag.\n", "de", false},
+        {"\xEF\xBB\xBF#language  pt-br \r\nOlá.\n", "Olá.\n", "pt-br", false},
+        {"#language -w/tmp/x\nhola\n", "hola\n", "", true},
+        {"#language\nhola\n", "hola\n", "", true},
+        {"# language de\nhola\n", "# language de\nhola\n", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const DialogueText t = parse_dialogue_text(c.bytes, &problem);
+        EXPECT_EQ(t.words, c.words) << c.bytes;
+        EXPECT_EQ(t.language, c.language) << c.bytes;
+        EXPECT_EQ(!problem.empty(), c.refused) << c.bytes;
+    }
+    for (const char* code : {"de", "en-us", "pt-br", "en+f3", "zh_yue"}) EXPECT_TRUE(is_language_code(code)) << code;
+    for (const char* code : {"", "-v", "../x", "de fr", "a;b", "x$y"}) EXPECT_FALSE(is_language_code(code)) << code;
+    for (const char* code : {"", "en", "en-us", "EN-GB", "en+f3"}) EXPECT_TRUE(is_english(code)) << code;
+    for (const char* code : {"de", "eo", "es"}) EXPECT_FALSE(is_english(code)) << code;
+    EXPECT_EQ(dialogue_text_path_beside("/a.b/line.1.wav"), "/a.b/line.1.txt");
+    EXPECT_EQ(dialogue_text_path_beside("/a.b/line"), "/a.b/line.txt");
+}
