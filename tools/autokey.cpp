@@ -268,7 +268,10 @@ AutokeyMethod align_piece(Recognizer* r, const PieceSound& piece, const std::vec
         if (kind == GrammarKind::Phones && !byPhones) continue;
         if (kind == GrammarKind::Words && !byDictionary) continue;
         const std::string g = build_grammar(kind, words, span, recognizer_phones(r), recognizer_phone_word);
-        if (!recognizer_decode_grammar(r, g, piece.samples, piece.count, &segs)) continue;
+        // Another language's sounds are heard only roughly by the English model: its text
+        // needs the widest beam to stay on its path.
+        const GrammarBeam beam = byDictionary ? GrammarBeam::Narrow : GrammarBeam::Widest;
+        if (!recognizer_decode_grammar(r, g, piece.samples, piece.count, &segs, beam)) continue;
         const int accepted = accepted_words(kind, words, span, tokens_of(segs));
         if (accepted < 0) continue;
         *covered = static_cast<size_t>(accepted);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <unistd.h>
 
 struct Recognizer {
@@ -108,24 +109,32 @@ bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t co
     return !out->empty();
 }
 
-// The word search reads its beams and language weight from the configuration when it is
-// made: it gets the library's defaults (the grammars' wide beams would make a search over
-// the whole language model many times slower than the speech), then the grammars' values
-// are put back.
-bool add_word_search(Recognizer* r, const std::string& wordLm) {
-    struct Setting {
-        const char* name;
-        double value;
-        double saved;
-    };
-    Setting settings[] = {{"-beam", 1e-48, 0}, {"-pbeam", 1e-48, 0}, {"-wbeam", 7e-29, 0}, {"-lw", 6.5, 0}};
-    for (Setting& s : settings) {
-        s.saved = cmd_ln_float_r(r->config, s.name);
+// A search reads its beams and language weight from the configuration when it is made:
+// `make` runs with `settings` in place, and the configuration is put back after.
+struct Setting {
+    const char* name;
+    double value;
+};
+
+template <typename Make>
+bool with_settings(Recognizer* r, std::initializer_list<Setting> settings, Make make) {
+    std::vector<double> saved;
+    for (const Setting& s : settings) {
+        saved.push_back(cmd_ln_float_r(r->config, s.name));
         cmd_ln_set_float_r(r->config, s.name, s.value);
     }
-    const bool ok = ps_set_lm_file(r->decoder, "words", wordLm.c_str()) >= 0;
-    for (const Setting& s : settings) cmd_ln_set_float_r(r->config, s.name, s.saved);
+    const bool ok = make();
+    size_t i = 0;
+    for (const Setting& s : settings) cmd_ln_set_float_r(r->config, s.name, saved[i++]);
     return ok;
+}
+
+// The word search gets the library's default beams and language weight: the grammars'
+// wide beams would make a search over the whole language model many times slower than
+// the speech.
+bool add_word_search(Recognizer* r, const std::string& wordLm) {
+    return with_settings(r, {{"-beam", 1e-48}, {"-pbeam", 1e-48}, {"-wbeam", 7e-29}, {"-lw", 6.5}},
+                         [&] { return ps_set_lm_file(r->decoder, "words", wordLm.c_str()) >= 0; });
 }
 
 }  // namespace
@@ -240,13 +249,16 @@ std::string recognizer_phone_word(const std::string& phone) {
 }
 
 bool recognizer_decode_grammar(Recognizer* r, const std::string& jsgf, const int16_t* samples, size_t count,
-                               std::vector<RecognizedSegment>* out) {
+                               std::vector<RecognizedSegment>* out, GrammarBeam beam) {
     out->clear();
     // Replacing the search that is active would leave the decoder pointing at freed
     // memory: step onto the phone search first.
     ps_set_search(r->decoder, "phones");
     ps_unset_search(r->decoder, "text");
-    if (ps_set_jsgf_string(r->decoder, "text", jsgf.c_str()) < 0) return false;
+    auto make = [&] { return ps_set_jsgf_string(r->decoder, "text", jsgf.c_str()) >= 0; };
+    if (!(beam == GrammarBeam::Widest ? with_settings(r, {{"-beam", 1e-300}, {"-pbeam", 1e-300}, {"-wbeam", 1e-250}}, make)
+                                      : make()))
+        return false;
     return decode(r, "text", samples, count, SegmentWords::GrammarWords, out);
 }
 

@@ -266,4 +266,26 @@ TEST_P(OtherLanguage, KeysFollowEspeakNgsEvents) {
 INSTANTIATE_TEST_SUITE_P(Languages, OtherLanguage, ::testing::ValuesIn(kLanguages),
                          [](const auto& param) { return std::string(param.param.code); });
 
+// Lines spoken fast, with no pause between their clauses: the English model hears another
+// language's sounds only roughly, and the text is still aligned phone by phone.
+TEST(OtherLanguageFast, ClausesWithoutPausesStillAlign) {
+    const LanguageCase fast[] = {
+        {"fr", {"Le petit garçon regarde la télévision avec sa grand-mère."}},
+        {"it", {"Mi piace la pizza, grazie mille. Arrivederci!"}},
+    };
+    for (const LanguageCase& c : fast) {
+        SpeakSpec spec{c.code, 175, c.sentences, 0.3, 0.0, 0.3, true};
+        SpokenLine line;
+        std::string why;
+        ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+        const std::string wav = temp_path(std::string("fast-") + c.code + ".wav");
+        ASSERT_TRUE(write_wav(wav, line.samples, line.rate));
+        PhoneProposal p;
+        const Figures f = key_and_score(std::string(c.code) + " fast", wav, c.sentences[0], c.code, line.truth, &p);
+        std::remove(wav.c_str());
+        EXPECT_EQ(p.method, AutokeyMethod::PhoneGrammar) << c.code;
+        EXPECT_GE(f.closures, 0.75) << c.code;
+    }
+}
+
 }  // namespace
