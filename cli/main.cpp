@@ -73,17 +73,18 @@ const Command kCommands[] = {
      "phonemes --audio W [--text T] [--language CODE] [--scene IN] [--fps F] [--track 1|2] [--map FILE] [--print-text] --out OUT.scene",
      "Proposes phoneme keys from the dialogue: recognises the sounds of the audio W (any file\n"
      "libsndfile reads; best at 16 kHz or more) with the help of its text T when given (a\n"
-     "plain text file; without it the keys are a rough draft), and keys the mouth pose of each\n"
-     "sound on the track (1 by default) at the frame where the sound starts. Without a text the\n"
-     "words are recognised first (--print-text prints them, to correct into a text file).\n"
-     "--language CODE (espeak-ng's voice names: de, es, fr, it, ...; English by default, or the\n"
-     "text's first line \"#language CODE\") takes the text's phonemes from the espeak-ng program.\n"
-     "The keys replace\n"
-     "those of the track over the scene's range. Writes the scene IN with these keys, or a new\n"
-     "scene with the range GET \"Audio file\" sets for the audio (as info --audio prints it)\n"
-     "at F frames per second (24, 25 or 30; 30 by default).\n"
+     "plain text file), and keys the mouth pose of each sound on the track (1 by default) at\n"
+     "the frame where the sound starts. Without a text the words are recognised first and\n"
+     "aligned as a text would be (--print-text prints them, to correct into a text file).\n"
+     "--language CODE (espeak-ng's voice names: de, es, fr, it, ...; English by default, or\n"
+     "the text's first line \"#language CODE\") takes the text's phonemes from the espeak-ng\n"
+     "program; another language without a text is a rough draft. The keys replace those of\n"
+     "the track over the scene's range. Writes the scene IN with these keys, or a new scene\n"
+     "with the range GET \"Audio file\" sets for the audio (as info --audio prints it) at F\n"
+     "frames per second (24, 25 or 30; 30 by default).\n"
      "The poses of the sounds come from the phone map shipped beside the program\n"
-     "(phone_map.txt) or from FILE, in the same format.",
+     "(phone_map.txt; espeak_phone_map.txt for another language) or from FILE, in the same\n"
+     "format.",
      {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map", "--language", "--print-text"}},
     {"batch", "batch --manifest LINES.csv [--jobs N] [--shard I/N] [--resume] [--report REPORT.csv]",
      "Keys every line of a manifest as phonemes does, N lines at a time (N: the processor cores\n"
