@@ -34,6 +34,8 @@
 #include "mesh/obj_write.h"
 #include "sound/sound_file.h"
 #include "tools/autokey.h"
+#include "cli/batch.h"
+#include "cli/phonemes.h"
 
 SequenceProgress g_sequence_progress;
 std::string g_cli_reading;
@@ -78,17 +80,31 @@ const Command kCommands[] = {
      "face toward +Z.",
      {"--model", "--poses", "--scene", "--out"}, {}},
     {"phonemes",
-     "phonemes --audio W [--text T] [--scene IN] [--fps F] [--track 1|2] [--map FILE] --out OUT.scene",
+     "phonemes --audio W [--text T] [--language CODE] [--scene IN] [--fps F] [--track 1|2] [--map FILE] [--print-text] --out OUT.scene",
      "Proposes phoneme keys from the dialogue: recognises the sounds of the audio W (any file\n"
      "libsndfile reads; best at 16 kHz or more) with the help of its text T when given (a\n"
-     "plain text file; without it the keys are a rough draft), and keys the mouth pose of each\n"
-     "sound on the track (1 by default) at the frame where the sound starts. The keys replace\n"
-     "those of the track over the scene's range. Writes the scene IN with these keys, or a new\n"
-     "scene with the range GET \"Audio file\" sets for the audio (as info --audio prints it)\n"
-     "at F frames per second (24, 25 or 30; 30 by default).\n"
+     "plain text file), and keys the mouth pose of each sound on the track (1 by default) at\n"
+     "the frame where the sound starts. Without a text the words are recognised first and\n"
+     "aligned as a text would be (--print-text prints them, to correct into a text file).\n"
+     "--language CODE (espeak-ng's voice names: de, es, fr, it, ...; English by default, or\n"
+     "the text's first line \"#language CODE\") takes the text's phonemes from the espeak-ng\n"
+     "program; another language without a text is a rough draft. The keys replace those of\n"
+     "the track over the scene's range. Writes the scene IN with these keys, or a new scene\n"
+     "with the range GET \"Audio file\" sets for the audio (as info --audio prints it) at F\n"
+     "frames per second (24, 25 or 30; 30 by default).\n"
      "The poses of the sounds come from the phone map shipped beside the program\n"
-     "(phone_map.txt) or from FILE, in the same format.",
-     {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map"}},
+     "(phone_map.txt; espeak_phone_map.txt for another language) or from FILE, in the same\n"
+     "format.",
+     {"--audio", "--out"}, {"--text", "--scene", "--fps", "--track", "--map", "--language"}, {"--print-text"}},
+    {"batch", "batch --manifest LINES.csv [--jobs N] [--shard I/N] [--resume] [--report REPORT.csv]",
+     "Keys every line of a manifest as phonemes does, N lines at a time (N: the processor cores\n"
+     "by default). The manifest is CSV with a header naming its columns: audio, text (may be\n"
+     "empty), language, out (a .scene), optional fps; paths are relative to the manifest.\n"
+     "--shard I/N takes every N-th line from line I (0 <= I < N), for array jobs on a cluster.\n"
+     "--resume skips lines whose output is newer than their inputs and removes the temporary\n"
+     "files a stopped run left. --report writes per line the method, the keys, the seconds taken\n"
+     "and the error of a line that failed. Exit status 1 when a line failed.",
+     {"--manifest"}, {"--jobs", "--shard", "--report"}, {"--resume"}},
     {"lipsync", kLipsyncSynopsis, kLipsyncHelp, {}, {}},
     {"info", "info --model IN.obj | info --audio SOUND [--fps F]",
      "With --model: loads a model and prints its vertex, face, corner and edge counts and its\n"
@@ -225,87 +241,6 @@ int run_info() {
     return 0;
 }
 
-int usage_error(const Command& c, const std::string& message) {
-    std::fprintf(stderr, "parlimo-cli %s: %s\nusage: parlimo-cli %s\n", c.name, message.c_str(), c.synopsis);
-    return kExitUsage;
-}
-
-// Proposes keys from the dialogue onto a track of the scene read (or a new one) and
-// writes the scene.
-int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
-    auto has = [&](const char* k) { return opt.count(k) > 0; };
-    int track = 1;
-    if (has("--track")) {
-        if (opt["--track"] != "1" && opt["--track"] != "2") return usage_error(c, "--track is 1 or 2");
-        track = opt["--track"][0] - '0';
-    }
-    float fps = 30.0f;
-    if (has("--fps")) {
-        const std::string& f = opt["--fps"];
-        if (f == "24") fps = 24.0f;
-        else if (f == "25") fps = 25.0f;
-        else if (f != "30") return usage_error(c, "--fps is 24, 25 or 30");
-        if (has("--scene"))
-            std::fprintf(stderr, "parlimo-cli: warning: --fps is for a new scene; the rate of %s is kept\n",
-                         opt["--scene"].c_str());
-    }
-    int rc = 0;
-    if (has("--scene") && (rc = get_scene(opt["--scene"].c_str()))) return rc;
-
-    if (FileStatus s = autokey_load_model(); !s) return fail_input(s.message);
-    const std::string mapPath = has("--map") ? opt["--map"] : find_default_phone_map();
-    if (mapPath.empty()) return fail_input("cannot find phone_map.txt beside the program; name a phone map with --map");
-    PhoneMap map;
-    if (FileStatus s = read_phone_map(mapPath, autokey_model_phones(), &map); !s) return fail_input(s.message);
-
-    const std::string& audioPath = opt["--audio"];
-    g_cli_reading = audioPath;
-    SpeechAudio audio;
-    // Only the sound the range can key is read and recognised: a scene's range and a
-    // second for the last sound in it to end, or all a new scene's range can hold.
-    const int64_t usableMs = has("--scene") ? int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000
-                                            : int64_t{usable_sound_ms(fps)};
-    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio, usableMs);
-    if (!audioInfo.status) return fail_input(audioInfo.status.message);
-    if (!audioInfo.warning.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", audioInfo.warning.c_str());
-
-    std::string text;
-    if (has("--text")) {
-        const std::string& textPath = opt["--text"];
-        g_cli_reading = textPath;
-        FileData file = read_whole_file(textPath.c_str(), kMaxSmallTextBytes, "dialogue text");
-        if (!file.status) return fail_input("cannot read text: " + file.status.message);
-        text = std::move(file.bytes);
-        if (text.find('\0') != std::string::npos) return fail_input(textPath + " is no text file");
-    }
-
-    Scene& scene = g_scene;
-    if (!has("--scene")) {
-        scene.frameRate = fps;
-        scene.rateMode = fps == 24.0f ? RateFilm : fps == 25.0f ? RatePal : RateVideo;
-        scene.rangeStart = 1;
-        // The range GET "Audio file" sets, two frames at the least.
-        scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);
-    } else if (audio.cut || range_end_of_length(audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
-        std::fprintf(stderr, "parlimo-cli: warning: %s is longer than the range %d-%d of the scene; sounds after frame %d get no keys\n",
-                     audioPath.c_str(), scene.rangeStart, scene.rangeEnd, scene.rangeEnd);
-    }
-
-    PhoneProposal proposal;
-    const FileStatus recognised = recognise_dialogue(audio, text, &proposal, [](int done, int total) {
-        if (done < total && total > 1) std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
-    });
-    if (!recognised) return fail_input(recognised.message);
-    for (const std::string& note : proposal.notes) std::fprintf(stderr, "parlimo-cli: note: %s\n", note.c_str());
-    const std::vector<ProposedKey> keys =
-        place_keys(proposal.phones, map, scene.frameRate, scene.rangeStart, scene.rangeEnd);
-    write_keys_to_track(scene.tracks[static_cast<size_t>(track - 1)], keys, scene.rangeStart, scene.rangeEnd);
-    rebuild_key_lists();
-    std::fprintf(stderr, "%zu keys on track %d over frames %d-%d: %s\n", keys.size(), track, scene.rangeStart,
-                 scene.rangeEnd, autokey_method_name(proposal.method));
-    return put_result(write_scene(opt["--out"].c_str()), 1);
-}
-
 // The length of a sound file and the range its length gives, as GET "Audio file" sets it.
 int run_audio_info(const char* path, float rate) {
     // Decoded as GET "Audio file" decodes it, as far as the editor reads a sound.
@@ -338,7 +273,8 @@ int run(const Command& c, std::map<std::string, std::string>& opt) {
     auto get = [&](const char* k) { return opt[k].c_str(); };
     int rc = 0;
     const std::string name = c.name;
-    if (name == "phonemes") return run_phonemes(c, opt);
+    if (name == "phonemes") return run_phonemes_command(c.synopsis, {opt.begin(), opt.end()});
+    if (name == "batch") return run_batch_command(c.synopsis, {opt.begin(), opt.end()});
     if (name == "movie" && (rc = check_movie_options(c.synopsis, opt))) return rc;
     if (name == "info") {
         if (has("--model") == has("--audio") || (has("--fps") && !has("--audio"))) {

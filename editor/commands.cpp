@@ -34,7 +34,7 @@
 #include "render/viewport.h"
 #include "mesh/core_hooks.h"
 #include "render/render_state.h"
-#include "tools/autokey.h"
+#include "tools/autokey_line.h"
 #include "tools/edits.h"
 #include "tools/history.h"
 
@@ -490,18 +490,6 @@ void cmd_clear_phonemes(Menu&) {
     g_command_flags.plain = 0;
 }
 
-// The dialogue's text: the file beside the audio with the same name and ".txt".
-static std::string text_beside(const std::string& audioPath) {
-    const size_t slash = audioPath.find_last_of('/');
-    const size_t dot = audioPath.find_last_of('.');
-    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? audioPath.substr(0, dot)
-                                 : audioPath;
-    FileData file = read_whole_file((base + ".txt").c_str(), kMaxSmallTextBytes, "dialogue text");
-    if (!file.status) return {};
-    return file.bytes.find('\0') == std::string::npos ? file.bytes : std::string();
-}
-
 void cmd_auto_phonemes(Menu&) {
     g_command_flags.plain = 0;
     if (!g_audio.loaded || g_audio.path.empty()) {
@@ -509,32 +497,19 @@ void cmd_auto_phonemes(Menu&) {
         return;
     }
     show_status("auto phonemes: loading the speech model");
-    FileStatus s = autokey_load_model();
-    PhoneMap map;
-    const std::string mapPath = find_default_phone_map();
-    if (s && mapPath.empty()) s = FileStatus::failure("cannot find phone_map.txt beside the program");
-    if (s) s = read_phone_map(mapPath, autokey_model_phones(), &map);
-    SpeechAudio audio;
-    if (s) {
-        show_status(("auto phonemes: reading " + g_audio.path).c_str());
-        // The range's sound and a second for its last sound to end: no key goes further.
-        s = read_speech_audio(g_audio.path, &audio, int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000).status;
-    }
-    if (!s) {
-        show_status(("auto phonemes: " + s.message).c_str());
-        return;
-    }
-    const std::string text = text_beside(g_audio.path);
-    PhoneProposal proposal;
-    s = recognise_dialogue(audio, text, &proposal, [](int done, int total) {
-        if (done < total) core_status("auto phonemes: recognising piece %d of %d", done + 1, total);
-    });
-    if (!s) {
-        show_status(("auto phonemes: " + s.message).c_str());
-        return;
-    }
+    DialogueLine line;
+    FileStatus s = prepare_dialogue_line({g_audio.path, dialogue_text_beside(g_audio.path), "", ""}, &line);
     Scene& sc = g_scene;
-    const std::vector<ProposedKey> keys = place_keys(proposal.phones, map, sc.frameRate, sc.rangeStart, sc.rangeEnd);
+    PhoneProposal proposal;
+    if (s)
+        s = recognise_dialogue_line(line, sc.rangeStart, sc.rangeEnd, sc.frameRate, &proposal, [](int done, int total) {
+            if (done < total) core_status("auto phonemes: recognising piece %d of %d", done + 1, total);
+        });
+    if (!s) {
+        show_status(("auto phonemes: " + s.message).c_str());
+        return;
+    }
+    const std::vector<ProposedKey> keys = place_keys(proposal.phones, line.map, sc.frameRate, sc.rangeStart, sc.rangeEnd);
     const int track = g_phonemes.activeTrack == 2 ? 1 : 0;
     const bool opened = begin_feature_change("auto phonemes");
     history_capture_track(track);
@@ -542,8 +517,15 @@ void cmd_auto_phonemes(Menu&) {
     end_feature_change(opened);
     rebuild_key_lists();
     redraw_screen_full();
-    core_status("auto phonemes: %zu keys on track %d, %s", keys.size(), track + 1,
-                text.empty() ? "no text beside the audio: a rough draft" : autokey_method_name(proposal.method));
+    // The status line is short: the method per piece says what fell back; the words
+    // unknown to the dictionary and the words heard are named.
+    std::string said = autokey_methods_summary(proposal) + "; language " + line.language;
+    const std::string unknownNote = "words unknown to the dictionary, matched as free phones: ";
+    for (const std::string& note : proposal.notes)
+        if (note.rfind(unknownNote, 0) == 0) said += "; unknown: " + note.substr(unknownNote.size());
+        else if (note.find("dropped") != std::string::npos) said += "; " + note;
+    if (!proposal.heardText.empty()) said += "; heard: " + proposal.heardText;
+    core_status("auto phonemes: %zu keys on track %d, %s", keys.size(), track + 1, said.c_str());
 }
 
 void cmd_clear_performances(Menu&) {

@@ -1,5 +1,6 @@
-// libFuzzer target for the two outside texts of the automatic phoneme keys: the input
-// read as a phone map (a user's --map file) and as dialogue text. A map that reads has
+// libFuzzer target for the outside texts of the automatic phoneme keys: the input read as
+// a phone map (a user's --map file), as dialogue text (with its language line), as
+// espeak-ng's phoneme output and as an articulation table. A map that reads has
 // poses of slots 1-50 or none; the text's words reach a grammar only as letters, digits
 // and apostrophes, and the phones of its words are always a path of that grammar.
 #include <cctype>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "tools/autokey_espeak.h"
 #include "tools/autokey_grammar.h"
+#include "tools/autokey_text.h"
 #include "tools/phone_map.h"
 
 namespace {
@@ -65,5 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         said.push_back({"", "SIL"});
     }
     FUZZ_CHECK(accepted_words(GrammarKind::Phones, words, whole, said) == static_cast<int>(words.size()));
+
+    // The same bytes as a dialogue text with a language line, as espeak-ng's phonemes and
+    // as an articulation table: a language that reaches espeak-ng's command line is a code
+    // that can be no option; a symbol is never empty, a pause or a stress mark.
+    const DialogueText dialogue = parse_dialogue_text(text);
+    FUZZ_CHECK(dialogue.language.empty() || is_language_code(dialogue.language));
+    FUZZ_CHECK(dialogue.language.empty() || dialogue.language[0] != '-');
+    for (const SpokenWord& w : parse_espeak_phonemes(text)) {
+        FUZZ_CHECK(!w.symbols.empty());
+        for (const std::string& symbol : w.symbols)
+            FUZZ_CHECK(!symbol.empty() && symbol[0] != '_' && symbol[0] != '\'' && symbol[0] != ',');
+    }
+    ArticulationTable table;
+    if (parse_articulation_table(text, "fuzz.table", kPhones, &table))
+        for (const auto& row : table.rows) FUZZ_CHECK(find_symbol(table, row.first) == &row);
     return 0;
 }

@@ -3,6 +3,7 @@
 // Uses the recogniser adapter, the audio reader, the alignment grammars and the phone map.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,12 +16,15 @@
 
 // How the sounds were found, best first; a proposal has the lowest level of its pieces.
 enum class AutokeyMethod : int {
-    PhoneGrammar = 3,   // the text's words aligned phone by phone
-    WordGrammar = 2,    // the text's words aligned, phones spread inside each word
-    PhonesOnly = 1,     // phones recognised without the text: a rough draft
+    PhoneGrammar = 4,   // the text's words aligned phone by phone
+    WordGrammar = 3,    // the text's words aligned, phones spread inside each word
+    HeardWords = 2,     // no text: the words the language model heard, aligned phone by phone
+    PhonesOnly = 1,     // phones recognised without words: a rough draft
 };
 
 const char* autokey_method_name(AutokeyMethod m);
+// One or two words for a report's column: "phones", "words", "heard words", "rough draft".
+const char* autokey_method_short_name(AutokeyMethod m);
 
 struct TimedPhone {
     std::string phone;  // "AA" ... "ZH" or "SIL"
@@ -30,10 +34,16 @@ struct TimedPhone {
 
 struct PhoneProposal {
     std::vector<TimedPhone> phones;
-    AutokeyMethod method = AutokeyMethod::PhoneGrammar;
+    AutokeyMethod method = AutokeyMethod::PhoneGrammar;   // the lowest of the pieces'
     int pieces = 0;                     // pieces the audio was cut into
+    std::vector<AutokeyMethod> pieceMethods;   // how each piece was recognised
+    std::string heardText;              // without a text: the words recognised, for a .txt
     std::vector<std::string> notes;     // fallbacks taken, words unknown to the dictionary
 };
+
+// How the pieces went: the method's name for a proposal of one piece, else the count of
+// pieces per method ("19 of 20 pieces text aligned by phones, 1 of 20 pieces ...").
+std::string autokey_methods_summary(const PhoneProposal& p);
 
 // Loads the speech model once per process (later calls return at once). modelDir empty:
 // the installed Debian model.
@@ -45,15 +55,41 @@ std::vector<std::string> autokey_model_phones();
 // The words of a dialogue text with every pronunciation the loaded model's dictionary
 // gives them, in its own order, so that a decoded "word(2)" stands for prons[1]; a word
 // it does not know (every word, before the model is loaded) has none.
-std::vector<TextWord> dialogue_words(const std::string& text);
+std::vector<TextWord> dialogue_words(const std::string& text, size_t maxWords = SIZE_MAX);
 
 // Recognises the sounds of 16 kHz audio; text may be empty. `progress` (may be empty) is
 // told the pieces done out of the pieces in all. `best` is the most exact method tried:
 // WordGrammar aligns the text by its words only, each word's phones spread inside it;
-// PhonesOnly leaves the text aside.
+// HeardWords leaves the text aside and aligns the words the language model hears;
+// PhonesOnly recognises phones alone. Without a text the words are heard (unless `best`
+// is PhonesOnly). A text longer than the sound can say is cut, with a note.
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
                               const std::function<void(int done, int total)>& progress = {},
                               AutokeyMethod best = AutokeyMethod::PhoneGrammar);
+// The stretch of a recording that keys on frames firstFrame ... lastFrame need.
+struct SoundSpan {
+    double from = 0.0, to = 0.0;   // seconds
+};
+SoundSpan sound_of_range(int firstFrame, int lastFrame, double rate);
+
+// The same for the sound between two times only (the rest is never recognised); the
+// phones' times stay those of the whole recording. When the stretch stops before the
+// recording's end, the text may stop before its last word.
+FileStatus recognise_dialogue_between(const SpeechAudio& audio, double fromSeconds, double toSeconds,
+                                      const std::string& text, PhoneProposal* out,
+                                      const std::function<void(int done, int total)>& progress = {},
+                                      AutokeyMethod best = AutokeyMethod::PhoneGrammar);
+
+// A line in another language: its words as espeak-ng pronounces them (foreign_words),
+// aligned phone by phone with the English model through the articulation table; the
+// phones come back spelled in espeak-ng's symbols (keyed with a map of those symbols).
+// Where the phones do not fit, phones are recognised alone: a rough draft, spelled with
+// the table's first symbol for each.
+struct ForeignWords;
+struct ArticulationTable;
+FileStatus recognise_foreign_dialogue(const SpeechAudio& audio, double fromSeconds, double toSeconds,
+                                      const ForeignWords& text, const ArticulationTable& table, PhoneProposal* out,
+                                      const std::function<void(int done, int total)>& progress = {});
 
 struct ProposedKey {
     int frame = 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <tuple>
 
 std::vector<std::string> split_text_words(const std::string& text) {
     std::vector<std::string> words;
@@ -77,7 +76,10 @@ std::string alternatives(const std::vector<std::vector<std::string>>& prons,
         if (std::find(prons.begin(), prons.begin() + static_cast<long>(j), prons[j]) != prons.begin() + static_cast<long>(j))
             continue;
         out += j ? " | " : " ";
-        for (size_t k = 0; k < prons[j].size(); ++k) out += (k ? " " : "") + phoneWord(prons[j][k]);
+        for (size_t k = 0; k < prons[j].size(); ++k) {
+            if (k) out += ' ';
+            out += phoneWord(prons[j][k]);
+        }
     }
     return out + " )";
 }
@@ -94,7 +96,10 @@ std::string build_grammar(GrammarKind kind, const std::vector<TextWord>& words, 
                           const std::vector<std::string>& phones, std::string (*phoneWord)(const std::string&)) {
     const std::string sil = "[ " + phoneWord("SIL") + " ]";
     std::string g = "#JSGF V1.0;\ngrammar parlimo;\n<phone> = (";
-    for (size_t i = 0; i < phones.size(); ++i) g += (i ? " | " : " ") + phoneWord(phones[i]);
+    for (size_t i = 0; i < phones.size(); ++i) {
+        g += i ? " | " : " ";
+        g += phoneWord(phones[i]);
+    }
     g += " );\n<unknown> = <phone>+;\npublic <line> = " + sil;
     const size_t last = std::min(words.size(), span.first + span.count);
     int open = 0;
@@ -137,61 +142,107 @@ const std::vector<std::string>* token_pronunciation(const std::vector<TextWord>&
     return nullptr;
 }
 
+namespace {
+
+// Where a path through a span's grammar stands after some decoded tokens.
+enum class PathPlace {
+    BeforeWord,      // at the boundary before `word`
+    InPronunciation, // `consumed` phones into pronunciation `pron` of `word`
+    InFreeRun,       // `consumed` phones into the free run standing for the unknown `word`
+};
+
+struct PathState {
+    size_t word = 0;
+    PathPlace place = PathPlace::BeforeWord;
+    size_t pron = 0;
+    size_t consumed = 0;
+    auto operator<=>(const PathState&) const = default;
+};
+
+// Where `state` may go on one token (silences are skipped before this is asked).
+void advance(GrammarKind kind, const std::vector<TextWord>& words, const PathState& state, const DecodedToken& t,
+             std::vector<PathState>* next) {
+    const TextWord& w = words[state.word];
+    if (w.prons.empty()) {
+        // Runs at least as long as the shortest allowed are all alike.
+        if (!t.phone.empty() && state.place != PathPlace::InPronunciation)
+            next->push_back({state.word, PathPlace::InFreeRun, 0, std::min(state.consumed + 1, unknown_min_phones(w.text))});
+        return;
+    }
+    if (kind == GrammarKind::Words) {
+        if (state.place == PathPlace::BeforeWord && !t.word.empty() && t.word.compare(0, t.word.find('('), w.text) == 0)
+            next->push_back({state.word + 1, PathPlace::BeforeWord, 0, 0});
+        return;
+    }
+    if (t.phone.empty()) return;
+    if (state.place == PathPlace::BeforeWord) {
+        for (size_t p = 0; p < w.prons.size(); ++p)
+            if (w.prons[p][0] == t.phone) next->push_back({state.word, PathPlace::InPronunciation, p, 1});
+    } else if (state.place == PathPlace::InPronunciation) {
+        const std::vector<std::string>& pron = w.prons[state.pron];
+        if (state.consumed < pron.size() && pron[state.consumed] == t.phone)
+            next->push_back({state.word, PathPlace::InPronunciation, state.pron, state.consumed + 1});
+    }
+}
+
+// Adds the boundary after every word that a state has finished; keeps the set sorted and
+// without repeats.
+void close_finished_words(const std::vector<TextWord>& words, std::vector<PathState>* states) {
+    const size_t n = states->size();
+    for (size_t q = 0; q < n; ++q) {
+        const PathState s = (*states)[q];
+        const bool finished =
+            (s.place == PathPlace::InFreeRun && s.consumed >= unknown_min_phones(words[s.word].text)) ||
+            (s.place == PathPlace::InPronunciation && s.consumed == words[s.word].prons[s.pron].size());
+        if (finished) states->push_back({s.word + 1, PathPlace::BeforeWord, 0, 0});
+    }
+    std::sort(states->begin(), states->end());
+    states->erase(std::unique(states->begin(), states->end()), states->end());
+}
+
+// The most words a set of final states covers where the utterance may end; -1 for none.
+int words_covered(const std::vector<TextWord>& words, GrammarSpan span, const std::vector<PathState>& states) {
+    const size_t last = std::min(words.size(), span.first + span.count);
+    int best = -1;
+    for (const PathState& s : states) {
+        if (s.place != PathPlace::BeforeWord) continue;
+        const size_t covered = s.word - span.first;
+        if ((covered > 0 && may_end_after(words, span, s.word - 1)) || s.word == last)
+            best = std::max(best, static_cast<int>(covered));
+    }
+    return best;
+}
+
+}  // namespace
+
 int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, GrammarSpan span,
                    const std::vector<DecodedToken>& decoded) {
     const size_t last = std::min(words.size(), span.first + span.count);
-    // A state: (word, pronunciation, phones of it consumed); pronunciation -1 is the word
-    // boundary before `word`, -2 a free run of phones of an unknown word.
-    using State = std::tuple<size_t, int, size_t>;
-    std::vector<State> states{{span.first, -1, 0}}, next;
-    // Word ends become boundaries; the set is kept sorted and without repeats.
-    auto close = [&](std::vector<State>& s) {
-        const size_t n = s.size();
-        for (size_t q = 0; q < n; ++q) {
-            const auto [i, j, k] = s[q];
-            if ((j == -2 && k >= unknown_min_phones(words[i].text)) ||
-                (j >= 0 && k == words[i].prons[static_cast<size_t>(j)].size()))
-                s.push_back({i + 1, -1, 0});
-        }
-        std::sort(s.begin(), s.end());
-        s.erase(std::unique(s.begin(), s.end()), s.end());
-    };
+    std::vector<PathState> states{{span.first, PathPlace::BeforeWord, 0, 0}}, next;
     for (const DecodedToken& t : decoded) {
         if (t.phone == "SIL") continue;
         next.clear();
-        for (const auto& [i, j, k] : states) {
-            if (i >= last) continue;
-            const TextWord& w = words[i];
-            if (w.prons.empty()) {
-                // Runs at least as long as the shortest allowed are all alike.
-                if (!t.phone.empty() && (j == -1 || j == -2))
-                    next.push_back({i, -2, std::min(k + 1, unknown_min_phones(w.text))});
-                continue;
-            }
-            if (kind == GrammarKind::Words) {
-                if (j == -1 && !t.word.empty() && t.word.compare(0, t.word.find('('), w.text) == 0)
-                    next.push_back({i + 1, -1, 0});
-                continue;
-            }
-            if (t.phone.empty()) continue;
-            if (j == -1) {
-                for (size_t p = 0; p < w.prons.size(); ++p)
-                    if (w.prons[p][0] == t.phone) next.push_back({i, static_cast<int>(p), 1});
-            } else if (j >= 0) {
-                const auto& pron = w.prons[static_cast<size_t>(j)];
-                if (k < pron.size() && pron[k] == t.phone) next.push_back({i, j, k + 1});
-            }
-        }
-        close(next);
+        for (const PathState& state : states)
+            if (state.word < last) advance(kind, words, state, t, &next);
+        close_finished_words(words, &next);
         std::swap(states, next);
         if (states.empty()) return -1;
     }
-    int best = -1;
-    for (const auto& [i, j, k] : states) {
-        if (j != -1) continue;
-        const size_t covered = i - span.first;
-        if (covered > 0 && may_end_after(words, span, i - 1)) best = std::max(best, static_cast<int>(covered));
-        else if (i == last) best = std::max(best, static_cast<int>(covered));
+    return words_covered(words, span, states);
+}
+
+std::vector<TextWord> cap_words_to_length(const std::vector<TextWord>& words, double seconds, size_t* dropped) {
+    const double phonesFit = seconds / kShortestPhoneSeconds;
+    const double wordsFit = seconds * kMostWordsPerSecondSpoken + 1.0;
+    double phones = 0.0;
+    size_t keep = 0;
+    for (; keep < words.size(); ++keep) {
+        const TextWord& w = words[keep];
+        size_t shortest = w.prons.empty() ? unknown_min_phones(w.text) : w.prons.front().size();
+        for (const auto& pron : w.prons) shortest = std::min(shortest, pron.size());
+        phones += static_cast<double>(shortest);
+        if (phones > phonesFit || static_cast<double>(keep + 1) > wordsFit) break;
     }
-    return best;
+    *dropped = words.size() - keep;
+    return std::vector<TextWord>(words.begin(), words.begin() + static_cast<long>(keep));
 }

@@ -48,6 +48,17 @@ struct DecodedToken {
 int accepted_words(GrammarKind kind, const std::vector<TextWord>& words, GrammarSpan span,
                    const std::vector<DecodedToken>& decoded);
 
+// Every phone takes at least three 10 ms states of the recogniser's models.
+constexpr double kShortestPhoneSeconds = 0.03;
+// More words a second than anyone says, however fast.
+constexpr double kMostWordsPerSecondSpoken = 8.0;
+
+// The words of a text that `seconds` of sound can hold, from the first: the sound must
+// have room for each word's shortest pronunciation (an unknown word's shortest free run)
+// at the shortest phone length, and for no more than the most words said per second.
+// *dropped tells how many words at the end did not fit.
+std::vector<TextWord> cap_words_to_length(const std::vector<TextWord>& words, double seconds, size_t* dropped);
+
 // The fewest phones a free run for an unknown word takes: half its letters, at least one.
 size_t unknown_min_phones(const std::string& word);
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <unistd.h>
 
 struct Recognizer {
@@ -29,6 +30,7 @@ const char* const kModelPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "C
                                     "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
 constexpr const char* kPhoneWordPrefix = "ph_";
+constexpr int kSampleRate = 16000;   // of the samples decoded
 
 bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
@@ -39,7 +41,9 @@ std::string upper(std::string s) {
 
 // Turns the decoder's segment words into segments: phone words and fillers become phones,
 // words keep the decoder's spelling ("word(2)" for the second pronunciation).
-void collect_segments(Recognizer* r, bool phonesOnly, std::vector<RecognizedSegment>* out) {
+enum class SegmentWords { Phones, GrammarWords, DictionaryWords };
+
+void collect_segments(Recognizer* r, SegmentWords mode, std::vector<RecognizedSegment>* out) {
     out->clear();
     for (ps_seg_t* seg = ps_seg_iter(r->decoder); seg; seg = ps_seg_next(seg)) {
         const char* w = ps_seg_word(seg);
@@ -56,25 +60,81 @@ void collect_segments(Recognizer* r, bool phonesOnly, std::vector<RecognizedSegm
         if (word == "(NULL)" || ef < sf) continue;
         const bool filler = word.empty() || word[0] == '<' || word[0] == '[' || word[0] == '+';
         if (filler) s.phone = "SIL";
-        else if (phonesOnly) s.phone = upper(word);
-        else if (word.rfind(kPhoneWordPrefix, 0) == 0) s.phone = upper(word.substr(3));
+        else if (mode == SegmentWords::Phones) s.phone = upper(word);
+        else if (mode == SegmentWords::GrammarWords && word.rfind(kPhoneWordPrefix, 0) == 0) s.phone = upper(word.substr(3));
         else s.word = word;
         if (!out->empty() && s.phone == "SIL" && out->back().phone == "SIL") out->back().end = s.end;
         else out->push_back(s);
     }
 }
 
-bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t count, bool phonesOnly,
+// Quiet sound around what is decoded: a line cut tight to its first and last sound
+// would leave the models no frames to enter the first phone and finish the last, and a
+// grammar's path would not reach its end. Faint noise rather than zeros, whose energy
+// has no logarithm.
+constexpr double kPadSeconds = 0.2;
+
+std::vector<int16_t> padded(const int16_t* samples, size_t count, size_t pad) {
+    std::vector<int16_t> out(count + 2 * pad);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < pad; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = out[out.size() - 1 - i] = static_cast<int16_t>(static_cast<int>(seed >> 30) - 2);
+    }
+    std::copy(samples, samples + count, out.begin() + static_cast<long>(pad));
+    return out;
+}
+
+bool decode(Recognizer* r, const char* search, const int16_t* samples, size_t count, SegmentWords mode,
             std::vector<RecognizedSegment>* out) {
     out->clear();
     if (count == 0 || ps_set_search(r->decoder, search) < 0) return false;
     if (ps_start_utt(r->decoder) < 0) return false;
-    ps_process_raw(r->decoder, samples, count, FALSE, TRUE);
+    const size_t pad = static_cast<size_t>(kPadSeconds * kSampleRate);
+    const std::vector<int16_t> sound = padded(samples, count, pad);
+    ps_process_raw(r->decoder, sound.data(), sound.size(), FALSE, TRUE);
     ps_end_utt(r->decoder);
     int32 score = 0;
     if (!ps_get_hyp(r->decoder, &score)) return false;
-    collect_segments(r, phonesOnly, out);
+    collect_segments(r, mode, out);
+    // Back to the times of the samples given; what lay in the padding only goes.
+    const double length = static_cast<double>(count) / kSampleRate;
+    std::vector<RecognizedSegment> inside;
+    for (RecognizedSegment s : *out) {
+        s.start = std::clamp(s.start - kPadSeconds, 0.0, length);
+        s.end = std::clamp(s.end - kPadSeconds, 0.0, length);
+        if (s.end > s.start) inside.push_back(s);
+    }
+    *out = inside;
     return !out->empty();
+}
+
+// A search reads its beams and language weight from the configuration when it is made:
+// `make` runs with `settings` in place, and the configuration is put back after.
+struct Setting {
+    const char* name;
+    double value;
+};
+
+template <typename Make>
+bool with_settings(Recognizer* r, std::initializer_list<Setting> settings, Make make) {
+    std::vector<double> saved;
+    for (const Setting& s : settings) {
+        saved.push_back(cmd_ln_float_r(r->config, s.name));
+        cmd_ln_set_float_r(r->config, s.name, s.value);
+    }
+    const bool ok = make();
+    size_t i = 0;
+    for (const Setting& s : settings) cmd_ln_set_float_r(r->config, s.name, saved[i++]);
+    return ok;
+}
+
+// The word search gets the library's default beams and language weight: the grammars'
+// wide beams would make a search over the whole language model many times slower than
+// the speech.
+bool add_word_search(Recognizer* r, const std::string& wordLm) {
+    return with_settings(r, {{"-beam", 1e-48}, {"-pbeam", 1e-48}, {"-wbeam", 7e-29}, {"-lw", 6.5}},
+                         [&] { return ps_set_lm_file(r->decoder, "words", wordLm.c_str()) >= 0; });
 }
 
 }  // namespace
@@ -83,7 +143,8 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
     const std::string hmm = modelDir + "/en-us";
     const std::string dict = modelDir + "/cmudict-en-us.dict";
     const std::string phoneLm = modelDir + "/en-us-phone.lm.bin";
-    for (const std::string& p : {hmm + "/mdef", dict, phoneLm})
+    const std::string wordLm = modelDir + "/en-us.lm.bin";
+    for (const std::string& p : {hmm + "/mdef", dict, phoneLm, wordLm})
         if (!readable(p)) {
             *status = FileStatus::failure("cannot read the speech model file " + p +
                                           " (Debian package pocketsphinx-en-us)");
@@ -98,6 +159,11 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
                                    // Dropping the frames it takes for silence would shift every
                                    // time after the first pause.
                                    "-remove_silence", "no",
+                                   // Each utterance on its own: with the default running cepstral
+                                   // mean and noise estimate a line's result would depend on
+                                   // the lines decoded before it in the process (a batch's
+                                   // workers would write other keys than one process does).
+                                   "-cmn", "batch", "-remove_noise", "no",
                                    // A grammar that follows the text is one narrow path: with the
                                    // default beams it is pruned away at the first sound that is
                                    // pronounced otherwise than the dictionary says.
@@ -133,6 +199,11 @@ Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status) {
     if (!added || ps_set_allphone_file(decoder, "phones", phoneLm.c_str()) < 0) {
         recognizer_close(r);
         *status = FileStatus::failure("cannot set up phone recognition with " + phoneLm);
+        return nullptr;
+    }
+    if (!add_word_search(r, wordLm)) {
+        recognizer_close(r);
+        *status = FileStatus::failure("cannot set up word recognition with " + wordLm);
         return nullptr;
     }
     *status = FileStatus::success();
@@ -178,17 +249,24 @@ std::string recognizer_phone_word(const std::string& phone) {
 }
 
 bool recognizer_decode_grammar(Recognizer* r, const std::string& jsgf, const int16_t* samples, size_t count,
-                               std::vector<RecognizedSegment>* out) {
+                               std::vector<RecognizedSegment>* out, GrammarBeam beam) {
     out->clear();
     // Replacing the search that is active would leave the decoder pointing at freed
     // memory: step onto the phone search first.
     ps_set_search(r->decoder, "phones");
     ps_unset_search(r->decoder, "text");
-    if (ps_set_jsgf_string(r->decoder, "text", jsgf.c_str()) < 0) return false;
-    return decode(r, "text", samples, count, false, out);
+    auto make = [&] { return ps_set_jsgf_string(r->decoder, "text", jsgf.c_str()) >= 0; };
+    if (!(beam == GrammarBeam::Widest ? with_settings(r, {{"-beam", 1e-300}, {"-pbeam", 1e-300}, {"-wbeam", 1e-250}}, make)
+                                      : make()))
+        return false;
+    return decode(r, "text", samples, count, SegmentWords::GrammarWords, out);
 }
 
 bool recognizer_decode_phones(Recognizer* r, const int16_t* samples, size_t count,
                               std::vector<RecognizedSegment>* out) {
-    return decode(r, "phones", samples, count, true, out);
+    return decode(r, "phones", samples, count, SegmentWords::Phones, out);
+}
+
+bool recognizer_decode_words(Recognizer* r, const int16_t* samples, size_t count, std::vector<RecognizedSegment>* out) {
+    return decode(r, "words", samples, count, SegmentWords::DictionaryWords, out);
 }

@@ -23,7 +23,7 @@ struct RecognizedSegment {
 struct Recognizer;        // the loaded model and dictionary
 
 // Loads the acoustic model, the dictionary and the phonetic language model found in
-// modelDir (the layout of Debian's pocketsphinx-en-us); null with a reason on failure.
+// modelDir (the layout of Debian's pocketsphinx-en-us, its word language model included); null with a reason on failure.
 Recognizer* recognizer_open(const std::string& modelDir, FileStatus* status);
 void recognizer_close(Recognizer* r);
 
@@ -36,10 +36,20 @@ std::vector<std::vector<std::string>> recognizer_pronunciations(Recognizer* r, c
 // The grammar word standing for one phone (or "SIL"), for use in a grammar text.
 std::string recognizer_phone_word(const std::string& phone);
 
+// How far a grammar's paths may fall behind the best before they are dropped. Narrow
+// (1e-100) still drops a text the sound does not hold; Widest (1e-300) keeps a text whose
+// sounds the English model hears only roughly (another language's, through the
+// articulation table), at the price of taking almost any text.
+enum class GrammarBeam { Narrow, Widest };
+
 // Decodes with a JSGF grammar whose words are dictionary words or phone words. Returns
 // false when the grammar is refused or nothing was recognised.
 bool recognizer_decode_grammar(Recognizer* r, const std::string& jsgf, const int16_t* samples, size_t count,
-                               std::vector<RecognizedSegment>* out);
+                               std::vector<RecognizedSegment>* out, GrammarBeam beam = GrammarBeam::Narrow);
+
+// Recognises words freely, with the model's English language model (en-us.lm.bin); the
+// segments are dictionary words ("word(2)" for an alternate) and silences.
+bool recognizer_decode_words(Recognizer* r, const int16_t* samples, size_t count, std::vector<RecognizedSegment>* out);
 
 // Decodes phones freely, with the model's phonetic language model.
 bool recognizer_decode_phones(Recognizer* r, const int16_t* samples, size_t count,

@@ -65,7 +65,7 @@ bool parse_seconds(const std::string& text, double* out) {
 }  // namespace
 
 FileStatus parse_phone_map(const std::string& text, const std::string& name,
-                           const std::vector<std::string>& required, PhoneMap* out) {
+                           const std::vector<std::string>& required, PhoneMap* out, PhoneCase phoneCase) {
     PhoneMap map;
     std::istringstream in(text);
     std::string line;
@@ -90,7 +90,7 @@ FileStatus parse_phone_map(const std::string& text, const std::string& name,
         int pose = kNoPose;
         if (!parse_pose(value, &pose))
             return FileStatus::failure(where + ": \"" + shown_text(value) + "\" is no pose (a slot 1-50, a mouth pose name or -)");
-        const std::string phone = upper(key);
+        const std::string phone = phoneCase == PhoneCase::Upper ? upper(key) : key;
         if (map.pose.count(phone)) return FileStatus::failure(where + ": " + shown_text(phone) + " is listed twice");
         map.pose[phone] = pose;
     }
@@ -104,19 +104,22 @@ FileStatus parse_phone_map(const std::string& text, const std::string& name,
     return FileStatus::success();
 }
 
-FileStatus read_phone_map(const std::string& path, const std::vector<std::string>& required, PhoneMap* out) {
+FileStatus read_phone_map(const std::string& path, const std::vector<std::string>& required, PhoneMap* out,
+                          PhoneCase phoneCase) {
     FileData file = read_whole_file(path.c_str(), kMaxSmallTextBytes, "phone map");
     if (!file.status) return FileStatus::failure("cannot read phone map: " + file.status.message);
-    return parse_phone_map(file.bytes, path, required, out);
+    return parse_phone_map(file.bytes, path, required, out, phoneCase);
 }
 
-std::string find_default_phone_map() {
+std::string find_default_phone_map() { return find_default_data_file("phone_map.txt"); }
+
+std::string find_default_data_file(const std::string& name) {
     // Beside the program (the build copies it there), else in its data folder: the
     // installed share/parlimo, or the source tree's data/.
     const std::string here = program_folder();
     std::vector<std::string> candidates;
-    if (!here.empty()) candidates.push_back(here + "/phone_map.txt");
-    candidates.push_back(shared_data_folder() + "/phone_map.txt");
+    if (!here.empty()) candidates.push_back(here + "/" + name);
+    candidates.push_back(shared_data_folder() + "/" + name);
     for (const std::string& c : candidates)
         if (access(c.c_str(), R_OK) == 0) return c;
     return {};

@@ -19,13 +19,20 @@ struct PhoneMap {
 // Lines: "PHONE POSE", POSE a slot number 1-50, a pose name of slots 33-50 (case does not
 // matter; "BIG AH" and the like may hold blanks) or "-" for no key; "pause SECONDS";
 // "#" starts a comment. Every phone in `required` must be listed, and "SIL" too.
-FileStatus read_phone_map(const std::string& path, const std::vector<std::string>& required, PhoneMap* out);
+// The recogniser's phones are upper case whatever the file says; espeak-ng's symbols
+// (PhoneCase::AsWritten) differ by case ("s", "S").
+enum class PhoneCase { Upper, AsWritten };
+FileStatus read_phone_map(const std::string& path, const std::vector<std::string>& required, PhoneMap* out,
+                          PhoneCase phoneCase = PhoneCase::Upper);
 FileStatus parse_phone_map(const std::string& text, const std::string& name,
-                           const std::vector<std::string>& required, PhoneMap* out);
+                           const std::vector<std::string>& required, PhoneMap* out,
+                           PhoneCase phoneCase = PhoneCase::Upper);
 
 // Where the shipped table is: beside the executable, in ../share/parlimo or ../data of
 // the executable's folder, or in the source tree it was built from. Empty if none.
 std::string find_default_phone_map();
+// The same for another of the shipped tables ("espeak_phones.txt", ...).
+std::string find_default_data_file(const std::string& name);
 
 // Which of two sounds on one frame keeps the frame: lip closures (MM, PP/BB) 3, VV/FF 2,
 // other consonants and every other pose 1, vowels 0.

@@ -127,7 +127,23 @@ bool speak_here(const SpeakSpec& spec, SpokenLine* out, std::string* why) {
         marks.push_back({static_cast<double>(out->samples.size()) / rate, "_"});
     }
     append_silence(&out->samples, rate, spec.tailSeconds);
-    out->truth = truth_from_marks(marks, static_cast<double>(out->samples.size()) / rate, &out->unmapped);
+    const double total = static_cast<double>(out->samples.size()) / rate;
+    if (!spec.ownNames) {
+        out->truth = truth_from_marks(marks, total, &out->unmapped);
+        return true;
+    }
+    // espeak-ng's names as they are, each until the next; its pauses are SIL, and marks
+    // that carry no sound of their own ("||", ";") are left out.
+    out->truth.push_back({"SIL", 0.0, 0.0});
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const std::string& name = marks[i].name;
+        if (name.empty() || name == "||" || name == "|" || name == ";" || name == "_^_") continue;
+        const std::string phone = name[0] == '_' ? "SIL" : name;
+        if (!out->truth.empty() && phone == "SIL" && out->truth.back().phone == "SIL") continue;
+        out->truth.push_back({phone, marks[i].start, 0.0});
+    }
+    for (size_t i = 0; i < out->truth.size(); ++i)
+        out->truth[i].end = i + 1 < out->truth.size() ? out->truth[i + 1].start : total;
     return true;
 }
 

@@ -23,6 +23,8 @@ struct SpeakSpec {
     double leadSeconds = 1.5;
     double breakSeconds = 1.2;
     double tailSeconds = 2.0;
+    bool ownNames = false;                 // truth in espeak-ng's own phoneme names (other
+                                           // languages), not the recogniser's phones
 };
 
 // One espeak-ng phoneme event: its mnemonic and where it starts in the sound.

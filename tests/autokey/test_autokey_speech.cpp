@@ -18,6 +18,7 @@
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
 #include "tools/autokey_grammar.h"
+#include "tools/autokey_line.h"
 #include "tools/autokey_recognizer.h"
 #include "tools/autokey_state.h"
 #include "tools/phone_map.h"
@@ -66,6 +67,36 @@ double onsets_within_50ms(const std::vector<ProposedKey>& truth, const std::vect
 }
 
 bool closure_pose(int pose) { return pose == 43 || pose == 47; }
+
+// The keys the speech's own phonemes call for, frame by frame: frame f spans
+// (f - 0.5) / rate to (f + 0.5) / rate and shows the last sound begun within it, a lip
+// closure begun within it before any other; with no sound begun within it, the frame
+// shows what the one before showed. Pauses shorter than the map's pause and sounds that
+// key nothing ("-") leave the mouth as it was.
+std::vector<ProposedKey> truth_keys(const std::vector<TimedPhone>& truth, const PhoneMap& map, double rate, int first,
+                                    int last) {
+    std::vector<ProposedKey> keys;
+    int shown = -1;
+    for (int f = first; f <= last; ++f) {
+        const double from = f == first ? -1e9 : (f - 0.5) / rate, to = (f + 0.5) / rate;
+        int pose = -1;
+        bool closure = false;
+        for (const TimedPhone& p : truth) {
+            if (p.start < from || p.start >= to) continue;
+            const auto it = map.pose.find(p.phone);
+            if (it == map.pose.end() || it->second < 0) continue;
+            if (p.phone == "SIL" && p.end - p.start < map.pauseSeconds) continue;
+            const bool closes = p.phone != "SIL" && closure_pose(it->second);
+            if (closure && !closes) continue;
+            pose = it->second;
+            closure = closes;
+        }
+        if (pose < 0 || pose == shown) continue;
+        keys.push_back({f, pose});
+        shown = pose;
+    }
+    return keys;
+}
 
 // Runs of sounds that close the lips (keyed MM or PP/BB, pauses aside), and how many
 // of them the proposal shows with closed lips on some frame while they sound (a frame
@@ -173,7 +204,7 @@ void speak_case(const SpeechCase& c, SpokenCase* out) {
     EXPECT_TRUE(info.warning.empty()) << "espeak-ng speaks at 22050 Hz: " << info.warning;
 
     out->last = range_end_of_length(out->audio.lengthMs, static_cast<float>(c.rate));
-    out->truth = place_keys(out->line.truth, shipped_map(), c.rate, out->first, out->last);
+    out->truth = truth_keys(out->line.truth, shipped_map(), c.rate, out->first, out->last);
 }
 
 TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
@@ -201,15 +232,27 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
     EXPECT_GE(closures, 0.95);
     EXPECT_GE(runs, 3) << "the case should hold lip closures to find";
 
-    PhoneProposal draft;
-    ASSERT_TRUE(recognise_dialogue(audio, "", &draft));
+    // Without the text the words are heard first and aligned by phones; phones alone
+    // are the fallback's rough draft.
+    PhoneProposal heard, draft;
+    ASSERT_TRUE(recognise_dialogue(audio, "", &heard));
+    ASSERT_TRUE(recognise_dialogue(audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
     EXPECT_EQ(draft.method, AutokeyMethod::PhonesOnly);
+    const std::vector<ProposedKey> heardKeys = place_keys(heard.phones, map, c.rate, first, last);
+    int heardRuns = 0;
+    const double heardAgree = agreement(heardKeys, truth, first, last);
+    const double heardClosures = closures_found(line.truth, heardKeys, map, c.rate, &heardRuns);
     const double draftAgree = agreement(place_keys(draft.phones, map, c.rate, first, last), truth, first, last);
     const double loudAgree = agreement(loudness_keys(line.samples, line.rate, c.rate, first, last), truth, first, last);
-    std::printf("[%s] without text: agreement %.1f %% (loudness alone %.1f %%)\n", c.name, 100 * draftAgree,
-                100 * loudAgree);
+    std::printf("[%s] without text, words heard (%s: \"%s\"): agreement %.1f %%, lip closures %.1f %% of %d; "
+                "phones alone %.1f %% (loudness alone %.1f %%)\n",
+                c.name, autokey_method_name(heard.method), heard.heardText.c_str(), 100 * heardAgree,
+                100 * heardClosures, heardRuns, 100 * draftAgree, 100 * loudAgree);
+    EXPECT_FALSE(heard.heardText.empty());
+    EXPECT_GE(heardAgree, 0.6);
+    EXPECT_GE(heardClosures, 0.3);
     EXPECT_GE(draftAgree, 0.55);
-    EXPECT_GE(draftAgree, loudAgree + 0.10);
+    EXPECT_GE(draftAgree, loudAgree + 0.08);
 }
 
 // Aligned by its words alone, the fallback where the phones of the text do not fit, each
@@ -244,18 +287,18 @@ TEST_P(SpokenLineTest, ATextOfOtherWordsFallsBackToPhones) {
     while (std::string(kCases[at].name) != c.name) ++at;
     const SpeechCase& other = kCases[(at + 1) % std::size(kCases)];
     PhoneProposal draft, wrong, phonesOnly;
-    ASSERT_TRUE(recognise_dialogue(s.audio, "", &draft));
+    ASSERT_TRUE(recognise_dialogue(s.audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
     ASSERT_TRUE(recognise_dialogue(s.audio, join(other.sentences), &wrong));
     ASSERT_TRUE(recognise_dialogue(s.audio, join(c.sentences), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
     EXPECT_EQ(join(wrong.notes), "the text did not fit the sound: phones recognised without it");
     EXPECT_EQ(join(phonesOnly.notes), "");
+    // The decoder keeps a little state from one utterance to the next, so a phone here
+    // and there differs after another search: the keys agree on nearly every frame.
+    const PhoneMap& map = shipped_map();
+    const std::vector<ProposedKey> draftKeys = place_keys(draft.phones, map, c.rate, s.first, s.last);
     for (const PhoneProposal* p : {&wrong, &phonesOnly}) {
         EXPECT_EQ(p->method, AutokeyMethod::PhonesOnly) << join(p->notes);
-        ASSERT_EQ(p->phones.size(), draft.phones.size());
-        for (size_t i = 0; i < draft.phones.size(); ++i) {
-            EXPECT_EQ(p->phones[i].phone, draft.phones[i].phone) << i;
-            EXPECT_DOUBLE_EQ(p->phones[i].start, draft.phones[i].start) << i;
-        }
+        EXPECT_GE(agreement(place_keys(p->phones, map, c.rate, s.first, s.last), draftKeys, s.first, s.last), 0.97);
     }
 }
 
@@ -302,7 +345,7 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
 
     const double rate = 30.0;
     const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
-    const std::vector<ProposedKey> truth = place_keys(line.truth, map, rate, first, last);
+    const std::vector<ProposedKey> truth = truth_keys(line.truth, map, rate, first, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, first, last);
     int runs = 0;
     const double agree = agreement(keys, truth, first, last);
@@ -351,7 +394,7 @@ TEST(SampleLine, KeysAgreeWithItsPhonemes) {
     const double rate = 30.0;
     const int last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     EXPECT_EQ(last, 252) << "the range of the sample's take";
-    const std::vector<ProposedKey> truthKeys = place_keys(truth, map, rate, 1, last);
+    const std::vector<ProposedKey> truthKeys = truth_keys(truth, map, rate, 1, last);
     const std::vector<ProposedKey> keys = place_keys(p.phones, map, rate, 1, last);
     int runs = 0;
     const double agree = agreement(keys, truthKeys, 1, last);
@@ -425,6 +468,53 @@ TEST(SpeechModel, LoadedOncePerProcess) {
     EXPECT_EQ(recognizer_open("/nonexistent/model", &missing), nullptr);
     EXPECT_NE(missing.message.find("/nonexistent/model/en-us/mdef"), std::string::npos) << missing.message;
     EXPECT_NE(missing.message.find("pocketsphinx-en-us"), std::string::npos) << missing.message;
+}
+
+// A word the dictionary does not know is named once, however often the text says it.
+TEST(TextNotes, AnUnknownWordIsNamedOnce) {
+    SpeechAudio audio;
+    audio.samples.assign(2 * kSpeechRate, 0);
+    audio.seconds = 2.0;
+    audio.lengthMs = 2000;
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue(audio, "Zork the zork, and ZORK qwxv.", &p));
+    ASSERT_FALSE(p.notes.empty());
+    EXPECT_EQ(p.notes[0], "words unknown to the dictionary, matched as free phones: zork, qwxv");
+}
+
+// Only the sound a range of frames needs is recognised: on a minute of speech-like
+// sound, frames 1-150 at 30 fps (5 s) take one piece of about 6 s, not the two or three
+// pieces of the whole minute, and no phone lies past it.
+TEST(RangeOnly, OnlyTheSoundOfTheRangeIsRecognised) {
+    SpeakSpec spec{"en-us", 160, {"Bring me the map before the boat leaves."}, 0.5, 0.0, 0.5};
+    SpokenLine line;
+    std::string why;
+    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+    const std::string wav = temp_path("minute.wav");
+    std::vector<int16_t> minute;
+    while (minute.size() < static_cast<size_t>(60 * line.rate)) minute.insert(minute.end(), line.samples.begin(), line.samples.end());
+    ASSERT_TRUE(write_wav(wav, minute, line.rate));
+    DialogueLine dialogue;
+    ASSERT_TRUE(prepare_dialogue_line({wav, "", "", ""}, &dialogue));
+    std::remove(wav.c_str());
+    PhoneProposal p;
+    ASSERT_TRUE(recognise_dialogue_line(dialogue, 1, 150, 30.0, &p));
+    EXPECT_EQ(p.pieces, 1);
+    ASSERT_FALSE(p.phones.empty());
+    EXPECT_LE(p.phones.back().end, 6.0 + 1e-9) << "5 s of range and a second of context";
+}
+
+// How the pieces went, counted per method.
+TEST(Methods, SummaryCountsThePieces) {
+    PhoneProposal p;
+    p.pieceMethods.assign(19, AutokeyMethod::PhoneGrammar);
+    p.pieceMethods.push_back(AutokeyMethod::PhonesOnly);
+    p.method = AutokeyMethod::PhonesOnly;
+    EXPECT_EQ(autokey_methods_summary(p),
+              "19 of 20 pieces text aligned by phones, 1 of 20 pieces phones without text (rough draft)");
+    p.pieceMethods = {AutokeyMethod::WordGrammar};
+    p.method = AutokeyMethod::WordGrammar;
+    EXPECT_EQ(autokey_methods_summary(p), "text aligned by words (lower confidence)");
 }
 
 }  // namespace

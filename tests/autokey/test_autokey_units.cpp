@@ -11,7 +11,9 @@
 
 #include "tests/autokey/espeak_truth.h"
 #include "tools/autokey.h"
+#include "tools/autokey_espeak.h"
 #include "tools/autokey_grammar.h"
+#include "tools/autokey_text.h"
 #include "tools/phone_map.h"
 
 namespace {
@@ -124,10 +126,14 @@ TEST(PlaceKeys, HandWorkedLines) {
          "(15,40)(18,33)(22,38)"},
         {"closure wins its frame, the vowel moves to the next",
          {{"M", 0.500, 0.510}, {"AA", 0.510, 0.700}, {"S", 0.7, 0.8}}, 30, 1, 100, "(15,43)(16,33)(21,40)"},
-        {"closure wins over VV/FF", {{"F", 0.500, 0.505}, {"B", 0.505, 0.512}, {"IY", 0.6, 0.7}}, 30, 1, 100,
+        // In the priority cases the winner is the shorter sound, so the order of the
+        // classes decides and not the length.
+        {"closure wins over VV/FF", {{"F", 0.500, 0.508}, {"B", 0.508, 0.512}, {"IY", 0.6, 0.7}}, 30, 1, 100,
          "(15,47)(18,37)"},
         {"VV/FF wins over a vowel, which needs the next frame free",
-         {{"IY", 1.000, 1.010}, {"F", 1.010, 1.030}, {"AA", 1.040, 1.2}}, 30, 1, 100, "(30,46)(31,33)"},
+         {{"IY", 0.990, 1.012}, {"F", 1.012, 1.016}, {"AA", 1.040, 1.2}}, 30, 1, 100, "(30,46)(31,33)"},
+        {"VV/FF wins over another consonant, which moves to the next frame",
+         {{"F", 0.500, 0.505}, {"S", 0.505, 0.600}, {"AA", 0.7, 0.8}}, 30, 1, 100, "(15,46)(16,40)(21,33)"},
         {"short pause keeps the shape, long pause closes",
          {{"AA", 0.5, 0.7}, {"SIL", 0.7, 0.8}, {"IY", 0.8, 1.0}, {"SIL", 1.0, 1.3}, {"OW", 1.3, 1.5}}, 30, 1, 100,
          "(15,33)(24,37)(30,43)(39,36)"},
@@ -139,10 +145,25 @@ TEST(PlaceKeys, HandWorkedLines) {
         {"keys past the range end dropped", {{"AA", 0.5, 0.6}, {"S", 0.6, 0.9}, {"T", 0.9, 1.0}}, 24, 1, 20,
          "(12,33)(14,40)"},
         {"onset at zero keys frame 1", {{"SIL", 0.0, 0.3}, {"M", 0.3, 0.4}}, 24, 1, 100, "(1,43)"},
+        // "purple": the ER loses frame 15 to the first P and is over before frame 16, where
+        // the second P starts; it opens the lips on 16 and the second closure comes on 17,
+        // where it wins over the AH, which follows on 18.
+        {"two closures close together inside a word",
+         {{"P", 0.500, 0.515}, {"ER", 0.515, 0.545}, {"P", 0.545, 0.580}, {"AH", 0.580, 0.640}, {"L", 0.640, 0.700}},
+         30, 1, 100, "(15,47)(16,42)(17,47)(18,33)(19,49)"},
     };
     const PhoneMap map = shipped();
     for (const Case& c : cases)
         EXPECT_EQ(keys_text(place_keys(c.phones, map, c.rate, c.first, c.last)), c.keys) << c.name;
+}
+
+// A silence exactly as long as the pause closes the mouth; the first sound, starting
+// before frame 1, holds on frame 1.
+TEST(PlaceKeys, SilenceOfExactlyThePauseLengthCloses) {
+    PhoneMap map = shipped();
+    map.pauseSeconds = 0.25;
+    const std::vector<TimedPhone> phones{{"AA", 0.0, 0.5}, {"SIL", 0.5, 0.75}, {"IY", 0.75, 1.0}};
+    EXPECT_EQ(keys_text(place_keys(phones, map, 24, 1, 100)), "(1,33)(12,43)(18,37)") << "AH, MM, EE/YY";
 }
 
 TEST(PlaceKeys, WritingReplacesTheTrackInsideTheRangeOnly) {
@@ -228,6 +249,36 @@ TEST(Grammar, DecodedSequencesAcceptedOrNot) {
     EXPECT_NE(g.find("= [ p_SIL ] hi [ p_SIL ] the [ [ p_SIL ] <phone> <unknown> [ p_SIL ] me ] [ p_SIL ];"),
               std::string::npos)
         << g;
+}
+
+// The words one second of sound can hold: each phone at least 30 ms (33 1/3 phones), at
+// most 8 words a second and one more.
+TEST(Grammar, WordsCappedToTheSoundsLength) {
+    auto known = [](const char* text, size_t phoneCount) {
+        return TextWord{text, {std::vector<std::string>(phoneCount, "AA"), std::vector<std::string>(phoneCount + 3, "AA")}, false};
+    };
+    struct Case {
+        const char* name;
+        std::vector<TextWord> words;
+        double seconds;
+        size_t kept, dropped;
+    };
+    const Case cases[] = {
+        {"one unknown word of 200,000 letters", {TextWord{std::string(200000, 'a'), {}, false}}, 1.0, 0, 1},
+        {"an unknown word of 66 letters (33 phones) fits, a word after it not",
+         {TextWord{std::string(66, 'a'), {}, false}, TextWord{std::string(4, 'b'), {}, false}}, 1.0, 1, 1},
+        {"shortest pronunciations: 12 + 12 phones fit, 12 more not",
+         {known("a", 12), known("b", 12), known("c", 12)}, 1.0, 2, 1},
+        {"ten words of one phone: nine a second",
+         std::vector<TextWord>(10, known("o", 1)), 1.0, 9, 1},
+        {"everything fits in two seconds", std::vector<TextWord>(10, known("o", 1)), 2.0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        size_t dropped = 99;
+        const std::vector<TextWord> kept = cap_words_to_length(c.words, c.seconds, &dropped);
+        EXPECT_EQ(kept.size(), c.kept) << c.name;
+        EXPECT_EQ(dropped, c.dropped) << c.name;
+    }
 }
 
 TEST(Grammar, Texts) {
@@ -346,3 +397,99 @@ TEST(Audio, LongSoundCutInItsPauses) {
 }
 
 }  // namespace
+
+// espeak-ng's "-x --sep=." output as German gives it for "Guten Tag, wie geht es": a
+// line per clause, stress marks and pauses dropped.
+TEST(Espeak, OutputReadAsWordsOfSymbols) {
+    const std::vector<SpokenWord> words = parse_espeak_phonemes("g.'u:.t.@.n t.'A:.k\nv.i: g.'e:.t _|.E.s\n");
+    ASSERT_EQ(words.size(), 5u);
+    EXPECT_EQ(words[0].symbols, (std::vector<std::string>{"g", "u:", "t", "@", "n"}));
+    EXPECT_EQ(words[1].symbols, (std::vector<std::string>{"t", "A:", "k"}));
+    EXPECT_TRUE(words[1].endsClause);
+    EXPECT_FALSE(words[0].endsClause);
+    EXPECT_EQ(words[4].symbols, (std::vector<std::string>{"E", "s"}));
+    EXPECT_TRUE(words[4].endsClause);
+    EXPECT_TRUE(parse_espeak_phonemes("_: _|\n\n").empty());
+}
+
+TEST(Espeak, ArticulationTableAndItsFaults) {
+    const std::vector<std::string> phones{"AA", "CH", "T", "S", "L"};
+    ArticulationTable table;
+    ASSERT_TRUE(parse_articulation_table("# comment\na AA  # open\nts CH\nt T\ns S\nl L\n", "t", phones, &table));
+    // Variants find the plain symbol; an unknown one finds nothing.
+    ASSERT_NE(find_symbol(table, "ts2:"), nullptr);
+    EXPECT_EQ(find_symbol(table, "ts2:")->second, "CH");
+    EXPECT_EQ(find_symbol(table, "a-")->first, "a");
+    EXPECT_EQ(find_symbol(table, "Q"), nullptr);
+    EXPECT_EQ(symbol_of_phone(table, "T"), "t");
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case faults[] = {
+        {"a AA\na AA\n", "t line 2: a is listed twice"},
+        {"a XX\n", "t line 1: \"XX\" is no phone of the recogniser"},
+        {"a AA extra\n", "t line 1: a line is a symbol and one phone"},
+        {"# nothing\n", "t lists no symbols"},
+    };
+    for (const Case& c : faults) {
+        const FileStatus s = parse_articulation_table(c.text, "t", phones, &table);
+        EXPECT_FALSE(s) << c.text;
+        EXPECT_EQ(s.message, c.message);
+    }
+    // The words of a text: a doubled sound is one phone, an unplaced symbol is named once.
+    std::vector<std::string> unplaced;
+    const ForeignWords fw = foreign_words(parse_espeak_phonemes("m.'a.l.l.a Q.a Q.l\n"), table, &unplaced);
+    ASSERT_EQ(fw.words.size(), 3u);
+    EXPECT_EQ(fw.words[0].prons[0], (std::vector<std::string>{"AA", "L", "AA"})) << "m is not in the table";
+    EXPECT_EQ(fw.symbols[0], (std::vector<std::string>{"a", "l", "a"}));
+    EXPECT_EQ(unplaced, (std::vector<std::string>{"m", "Q"}));
+    EXPECT_TRUE(fw.words[2].endsClause);
+}
+
+// The shipped tables: every symbol of the articulation table has a pose in the map of
+// espeak-ng's symbols, and every recogniser phone has a symbol to be spelled with.
+TEST(Espeak, ShippedTablesFitTogether) {
+    ArticulationTable table;
+    ASSERT_TRUE(read_articulation_table(PARLIMO_SOURCE_DIR "/data/espeak_phones.txt", kPhones, &table));
+    std::vector<std::string> symbols;
+    for (const auto& row : table.rows) symbols.push_back(row.first);
+    PhoneMap map;
+    const FileStatus s = read_phone_map(PARLIMO_SOURCE_DIR "/data/espeak_phone_map.txt", symbols, &map, PhoneCase::AsWritten);
+    ASSERT_TRUE(s) << s.message;
+    for (const std::string& p : kPhones) EXPECT_FALSE(symbol_of_phone(table, p).empty()) << p;
+    EXPECT_EQ(map.pose.at("s"), 40) << "SS";
+    EXPECT_EQ(map.pose.at("S"), 41) << "KK/JJ: case matters";
+    EXPECT_EQ(map.pose.at("b"), 47);
+    EXPECT_EQ(map.pose.at("m"), 43);
+}
+
+TEST(DialogueText, LanguageLine) {
+    struct Case {
+        const char* bytes;
+        const char* words;
+        const char* language;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Hello there.\n", "Hello there.\n", "", false},
+        {"#language de\nGuten Tag.\n", "Guten Tag.\n", "de", false},
+        {"\xEF\xBB\xBF#language  pt-br \r\nOlá.\n", "Olá.\n", "pt-br", false},
+        {"#language -w/tmp/x\nhola\n", "hola\n", "", true},
+        {"#language\nhola\n", "hola\n", "", true},
+        {"# language de\nhola\n", "# language de\nhola\n", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const DialogueText t = parse_dialogue_text(c.bytes, &problem);
+        EXPECT_EQ(t.words, c.words) << c.bytes;
+        EXPECT_EQ(t.language, c.language) << c.bytes;
+        EXPECT_EQ(!problem.empty(), c.refused) << c.bytes;
+    }
+    for (const char* code : {"de", "en-us", "pt-br", "en+f3", "zh_yue"}) EXPECT_TRUE(is_language_code(code)) << code;
+    for (const char* code : {"", "-v", "../x", "de fr", "a;b", "x$y"}) EXPECT_FALSE(is_language_code(code)) << code;
+    for (const char* code : {"", "en", "en-us", "EN-GB", "en+f3"}) EXPECT_TRUE(is_english(code)) << code;
+    for (const char* code : {"de", "eo", "es"}) EXPECT_FALSE(is_english(code)) << code;
+    EXPECT_EQ(dialogue_text_path_beside("/a.b/line.1.wav"), "/a.b/line.1.txt");
+    EXPECT_EQ(dialogue_text_path_beside("/a.b/line"), "/a.b/line.txt");
+}

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,9 +51,12 @@ TEST_F(UiTest, AutoPhonemesKeysTheActiveTrackAsOneUndoableChange) {
     g_scene.tracks[0][100] = 40;    // a key of track 1, which must stay
     g_scene.tracks[1][100] = 41;    // a key of track 2 inside the range, replaced
 
-    // No text beside the audio: a rough draft, said so.
+    // No text beside the audio: the words are heard, and shown for the user to correct
+    // into a text.
     ui::choose(MenuEdit, kEditAutoPhonemes);
-    EXPECT_NE(std::string(g_status.lastMessage).find("rough draft"), std::string::npos) << g_status.lastMessage;
+    EXPECT_NE(std::string(g_status.lastMessage).find("words heard without text"), std::string::npos) << g_status.lastMessage;
+    EXPECT_NE(std::string(g_status.lastMessage).find("heard: "), std::string::npos) << g_status.lastMessage;
+    EXPECT_NE(std::string(g_status.lastMessage).find("language en"), std::string::npos) << g_status.lastMessage;
     const int draftKeys = keys_on(1);
     EXPECT_GE(draftKeys, 10);
 
@@ -62,6 +66,10 @@ TEST_F(UiTest, AutoPhonemesKeysTheActiveTrackAsOneUndoableChange) {
     ui::choose(MenuEdit, kEditAutoPhonemes);
     EXPECT_NE(std::string(g_status.lastMessage).find("aligned by phones"), std::string::npos) << g_status.lastMessage;
     EXPECT_NE(std::string(g_status.lastMessage).find("track 2"), std::string::npos) << g_status.lastMessage;
+    // "Parlimo", unknown to the dictionary, is named once however often it is said.
+    const std::string said = g_status.lastMessage;
+    EXPECT_NE(said.find("parlimo"), std::string::npos) << said;
+    EXPECT_EQ(said.find("parlimo", said.find("parlimo") + 1), std::string::npos) << said;
     EXPECT_GE(keys_on(1), 35);
     EXPECT_EQ(g_scene.tracks[0][100], 40);
     EXPECT_EQ(keys_on(0), 1);
@@ -76,5 +84,24 @@ TEST_F(UiTest, AutoPhonemesKeysTheActiveTrackAsOneUndoableChange) {
     EXPECT_EQ(keys_on(1), 1);
     EXPECT_EQ(g_scene.tracks[1][100], 41);
     EXPECT_EQ(g_scene.tracks[0][100], 40);
+    fs::remove_all(dir);
+}
+
+// A text beside the audio whose first line names another language: its phonemes come
+// from espeak-ng, and the status line names the language.
+TEST_F(UiTest, AutoPhonemesTakesTheLanguageOfTheText) {
+    const fs::path dir = fs::temp_directory_path() / ("parlimo-auto-lang-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path wav = dir / "hola.wav";
+    ASSERT_EQ(std::system(("espeak-ng -v es -w '" + wav.string() + "' 'Buenos días, me llamo Pablo.'").c_str()), 0)
+        << "espeak-ng (Debian package espeak-ng) speaks the line";
+    std::ofstream(dir / "hola.txt") << "#language es\nBuenos días, me llamo Pablo.\n";
+    audio_load(wav.c_str());
+    ASSERT_EQ(g_audio.loaded, 1);
+    ui::choose(MenuEdit, kEditAutoPhonemes);
+    const std::string said = g_status.lastMessage;
+    EXPECT_NE(said.find("language es"), std::string::npos) << said;
+    EXPECT_NE(said.find("text aligned by phones"), std::string::npos) << said;
+    EXPECT_GE(keys_on(0) + keys_on(1), 15);
     fs::remove_all(dir);
 }
