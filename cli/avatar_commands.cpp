@@ -26,6 +26,7 @@
 #include "mesh/options.h"
 #include "mesh/obj_write.h"
 #include "tools/autokey.h"
+#include "tools/autokey_line.h"
 
 namespace {
 
@@ -44,12 +45,13 @@ struct AvatarCommand {
 }  // namespace
 
 extern const char* const kLipsyncSynopsis =
-    "lipsync --model AVATAR --audio W [--text T] [--fps F] [--target-map FILE] --out OUT.glb [--cues OUT.json] "
-    "[--scene OUT.scene]";
+    "lipsync --model AVATAR --audio W [--text T] [--language CODE] [--fps F] [--target-map FILE] --out OUT.glb "
+    "[--cues OUT.json] [--scene OUT.scene]";
 extern const char* const kLipsyncHelp =
     "The whole lip-sync job on a glTF, GLB or VRM avatar: reads the avatar (its morph targets\n"
     "or VRM expressions as the poses, through the target map chosen by its target names or\n"
-    "FILE), proposes phoneme keys from the dialogue W (and its text T) as `phonemes` does, on\n"
+    "FILE), proposes phoneme keys from the dialogue W (and its text T, in the language CODE)\n"
+    "as `phonemes` does, on\n"
     "a new scene whose range GET \"Audio file\" sets at F frames per second (24, 25 or 30;\n"
     "30 by default), and writes the avatar again as OUT with the take added as one\n"
     "animation of its targets' weights; everything else of the file is kept. --cues writes\n"
@@ -60,7 +62,7 @@ namespace {
 const AvatarCommand kLipsync = {
     "lipsync", kLipsyncSynopsis, kLipsyncHelp,
     {"--model", "--audio", "--out"},
-    {"--text", "--fps", "--target-map", "--cues", "--scene", "--map"}};
+    {"--text", "--language", "--fps", "--target-map", "--cues", "--scene", "--map"}};
 
 // The ordinary commands with an avatar as the model, and their options.
 const AvatarCommand kWithModel[] = {
@@ -102,10 +104,14 @@ int put_result(const FileStatus& status, int failed) {
     return kExitWriteFailed;
 }
 
-// GET "Model" on an avatar.
-int get_avatar(const std::string& path, const std::string& mapPath, AvatarLoadInfo* out) {
+// GET "Model" on an avatar; its warnings and notes go to standard error. False with the
+// reason in *error.
+bool open_avatar(const std::string& path, const std::string& mapPath, AvatarLoadInfo* out, std::string* error) {
     AvatarLoadInfo info = load_avatar(path.c_str(), mapPath);
-    if (!info.status) return fail_input(info.status.message);
+    if (!info.status) {
+        *error = info.status.message;
+        return false;
+    }
     build_edge_list();
     std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
     g_scene.modelName = path;
@@ -126,7 +132,12 @@ int get_avatar(const std::string& path, const std::string& mapPath, AvatarLoadIn
     }
     for (const std::string& note : info.notes) std::fprintf(stderr, "parlimo-cli: note: %s: %s\n", path.c_str(), note.c_str());
     if (out) *out = std::move(info);
-    return 0;
+    return true;
+}
+
+int get_avatar(const std::string& path, const std::string& mapPath, AvatarLoadInfo* out) {
+    std::string error;
+    return open_avatar(path, mapPath, out, &error) ? 0 : fail_input(error);
 }
 
 int get_poses(const std::string& path) {
@@ -152,12 +163,14 @@ int get_scene(const std::string& path) {
     return 0;
 }
 
-// PUT "glTF scene" on an avatar.
-int put_avatar(const std::string& path) {
+// PUT "glTF scene" on an avatar: 0, or the exit status with the reason in *error.
+int write_avatar(const std::string& path, std::string* error) {
     rebuild_key_lists();
     const AvatarWriteInfo info = save_avatar_scene(path.c_str());
-    if (info.badInput) return fail_input(info.status.message);
-    if (!info.status) return put_result(info.status, 1);
+    if (!info.status) {
+        *error = info.status.message;
+        return info.badInput ? kExitBadInput : kExitWriteFailed;
+    }
     if (info.workingShapeLeftOut)
         std::fprintf(stderr, "parlimo-cli: warning: the scene blends pose 0, the working shape, which no morph target "
                              "can hold: it is left out of %s\n", path.c_str());
@@ -173,6 +186,13 @@ int put_avatar(const std::string& path) {
     std::fprintf(stderr, "wrote %s: %d frames on %d nodes, %zu bytes (the avatar had %zu)\n", path.c_str(), info.frames,
                  info.channels, info.bytes, info.inputBytes);
     return 0;
+}
+
+int put_avatar(const std::string& path) {
+    std::string error;
+    const int rc = write_avatar(path, &error);
+    if (rc) std::fprintf(stderr, "parlimo-cli: %s\n", error.c_str());
+    return rc;
 }
 
 int run_info(const AvatarLoadInfo& info) {
@@ -231,72 +251,34 @@ bool out_is_gltf(const std::string& out) {
     return false;
 }
 
-std::string read_text(const std::string& path, std::string* text) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "cannot read text " + path + ": " + std::strerror(errno);
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text->append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return "cannot read text " + path;
-    if (text->find('\0') != std::string::npos) return path + " is no text file";
-    return {};
-}
-
 int run_lipsync(std::map<std::string, std::string>& opt) {
     const AvatarCommand& c = kLipsync;
     auto has = [&](const char* k) { return opt.count(k) > 0; };
-    float fps = 30.0f;
+    LipsyncJob job;
     if (has("--fps")) {
         const std::string& f = opt["--fps"];
-        if (f == "24") fps = 24.0f;
-        else if (f == "25") fps = 25.0f;
+        if (f == "24") job.fps = 24.0f;
+        else if (f == "25") job.fps = 25.0f;
         else if (f != "30") return usage_error(c, "--fps is 24, 25 or 30");
     }
     if (!out_is_gltf(opt["--out"])) return usage_error(c, "--out must end in .glb, .gltf or .vrm: " + opt["--out"]);
     if (!is_avatar_path(opt["--model"])) return usage_error(c, "--model must be a .glb, .gltf or .vrm avatar: " + opt["--model"]);
-
-    int rc = 0;
-    if ((rc = get_avatar(opt["--model"], has("--target-map") ? opt["--target-map"] : "", nullptr))) return rc;
-
-    if (FileStatus s = autokey_load_model(); !s) return fail_input(s.message);
-    const std::string mapPath = has("--map") ? opt["--map"] : find_default_phone_map();
-    if (mapPath.empty()) return fail_input("cannot find phone_map.txt beside the program; name a phone map with --map");
-    PhoneMap map;
-    if (FileStatus s = read_phone_map(mapPath, autokey_model_phones(), &map); !s) return fail_input(s.message);
-    const std::string& audioPath = opt["--audio"];
-    SpeechAudio audio;
-    const SpeechAudioInfo audioInfo = read_speech_audio(audioPath, &audio);
-    if (!audioInfo.status) return fail_input(audioInfo.status.message);
-    if (!audioInfo.warning.empty()) std::fprintf(stderr, "parlimo-cli: warning: %s\n", audioInfo.warning.c_str());
-    std::string text;
-    if (has("--text"))
-        if (const std::string why = read_text(opt["--text"], &text); !why.empty()) return fail_input(why);
-
-    Scene& scene = g_scene;
-    scene.frameRate = fps;
-    scene.rateMode = fps == 24.0f ? RateFilm : fps == 25.0f ? RatePal : RateVideo;
-    scene.rangeStart = 1;
-    scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);
-    PhoneProposal proposal;
-    const FileStatus recognised = recognise_dialogue(audio, text, &proposal, [](int done, int total) {
-        if (done < total && total > 1) std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
-    });
-    if (!recognised) return fail_input(recognised.message);
-    for (const std::string& note : proposal.notes) std::fprintf(stderr, "parlimo-cli: note: %s\n", note.c_str());
-    const std::vector<ProposedKey> keys = place_keys(proposal.phones, map, scene.frameRate, scene.rangeStart, scene.rangeEnd);
-    write_keys_to_track(scene.tracks[0], keys, scene.rangeStart, scene.rangeEnd);
-    rebuild_key_lists();
-    std::fprintf(stderr, "%zu keys on track 1 over frames %d-%d: %s\n", keys.size(), scene.rangeStart, scene.rangeEnd,
-                 autokey_method_name(proposal.method));
-
-    if ((rc = put_avatar(opt["--out"]))) return rc;
-    if (has("--cues")) {
-        const CueWriteInfo cues = save_mouth_cues(opt["--cues"].c_str(), audioPath, audio.seconds);
-        if ((rc = put_result(cues.status, 1))) return rc;
-        std::fprintf(stderr, "wrote %s: %d mouth cues\n", opt["--cues"].c_str(), cues.cues);
+    if (has("--language") && !is_language_code(opt["--language"]))
+        return usage_error(c, "--language wants an espeak-ng voice name (de, es, fr, it, ...), not \"" +
+                                  opt["--language"].substr(0, 40) + "\"");
+    job.model = opt["--model"];
+    job.audio = opt["--audio"];
+    job.out = opt["--out"];
+    for (auto [field, key] : {std::pair{&job.text, "--text"}, {&job.language, "--language"}, {&job.map, "--map"},
+                              {&job.targetMap, "--target-map"}, {&job.cues, "--cues"}, {&job.scene, "--scene"}})
+        if (has(key)) *field = opt[key];
+    const LipsyncOutcome o = lipsync_line(job);
+    if (o.exit) {
+        std::fprintf(stderr, "parlimo-cli: %s\n", o.error.c_str());
+        return o.exit;
     }
-    if (has("--scene")) return put_result(write_scene(opt["--scene"].c_str()), 1);
+    std::fprintf(stderr, "%zu keys on track 1 over frames 1-%d: %s; language %s\n", o.keys, g_scene.rangeEnd,
+                 o.methods.c_str(), o.language.c_str());
     return 0;
 }
 
@@ -351,4 +333,53 @@ bool run_avatar_command(int argc, char** argv, int* exitCode) {
     g_core_hooks.print_line = [](const char* text) { std::puts(text); };
     *exitCode = c == &kLipsync ? run_lipsync(opt) : run_with_model(*c, opt);
     return true;
+}
+
+LipsyncOutcome lipsync_line(const LipsyncJob& job) {
+    LipsyncOutcome o;
+    auto refuse = [&](int exit, const std::string& why) {
+        o.exit = exit;
+        o.error = why;
+        return o;
+    };
+    start_up_core();
+    AvatarLoadInfo avatar;
+    std::string error;
+    if (!open_avatar(job.model, job.targetMap, &avatar, &error)) return refuse(kExitBadInput, error);
+    // A new scene's range holds at most this much of the dialogue: no more is read.
+    g_cli_reading = job.audio;
+    DialogueLine line;
+    const DialogueLineRequest request{job.audio, job.text, job.language, job.map, int64_t{usable_sound_ms(job.fps)}};
+    if (FileStatus s = prepare_dialogue_line(request, &line); !s) return refuse(kExitBadInput, s.message);
+    for (const std::string& w : line.warnings) std::fprintf(stderr, "parlimo-cli: warning: %s\n", w.c_str());
+    o.language = line.language;
+
+    Scene& scene = g_scene;
+    scene.frameRate = job.fps;
+    scene.rateMode = job.fps == 24.0f ? RateFilm : job.fps == 25.0f ? RatePal : RateVideo;
+    scene.rangeStart = 1;
+    scene.rangeEnd = range_end_of_length(line.audio.lengthMs, job.fps);
+    PhoneProposal proposal;
+    const FileStatus recognised = recognise_dialogue_line(line, scene.rangeStart, scene.rangeEnd, scene.frameRate,
+                                                          &proposal, [](int done, int total) {
+        if (done < total && total > 1) std::fprintf(stderr, "recognising piece %d of %d\n", done + 1, total);
+    });
+    if (!recognised) return refuse(kExitBadInput, recognised.message);
+    for (const std::string& note : proposal.notes) std::fprintf(stderr, "parlimo-cli: note: %s\n", note.c_str());
+    o.method = proposal.method;
+    o.methods = autokey_methods_summary(proposal);
+    const std::vector<ProposedKey> keys = place_keys(proposal.phones, line.map, scene.frameRate, scene.rangeStart, scene.rangeEnd);
+    write_keys_to_track(scene.tracks[0], keys, scene.rangeStart, scene.rangeEnd);
+    rebuild_key_lists();
+    o.keys = keys.size();
+
+    if (int rc = write_avatar(job.out, &error)) return refuse(rc, error);
+    if (!job.cues.empty()) {
+        const CueWriteInfo cues = save_mouth_cues(job.cues.c_str(), job.audio, line.audio.seconds);
+        if (!cues.status) return refuse(kExitWriteFailed, cues.status.message);
+        std::fprintf(stderr, "wrote %s: %d mouth cues\n", job.cues.c_str(), cues.cues);
+    }
+    if (!job.scene.empty())
+        if (FileStatus s = write_scene(job.scene.c_str()); !s) return refuse(kExitWriteFailed, s.message);
+    return o;
 }

@@ -4,6 +4,8 @@
 // written whole. A failed line never stops the others.
 #include "cli/batch.h"
 
+#include "cli/avatar_commands.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -196,12 +198,30 @@ std::string field_text(std::string s, size_t most) {
     return s.size() > most ? s.substr(0, most) : s;
 }
 
-// A line whose output is an avatar (a .glb, the model column naming the avatar) is keyed
-// and written by the lipsync command, which this build of parlimo-cli does not have.
+// A line whose output is an avatar (a .glb, the model column naming the avatar): lipsync's
+// job on that avatar.
 LineResult key_avatar_line(const ManifestLine& line) {
     LineResult r;
-    r.exit = kExitBadInput;
-    r.error = "avatar outputs need the lipsync command, which this parlimo-cli does not have: " + line.out;
+    const auto start = std::chrono::steady_clock::now();
+    if (line.model.empty()) {
+        r.exit = kExitBadInput;
+        r.error = "the model column names no avatar for " + line.out;
+        return r;
+    }
+    LipsyncJob job;
+    job.model = line.model;
+    job.audio = line.audio;
+    job.text = line.text;
+    job.language = line.language;
+    job.out = line.out;
+    job.fps = line.fps == "24" ? 24.0f : line.fps == "25" ? 25.0f : 30.0f;
+    const LipsyncOutcome o = lipsync_line(job);
+    r.exit = o.exit;
+    r.error = o.error;
+    r.language = o.language;
+    r.method = o.exit == 0 ? (o.language != "en" && line.text.empty() ? "rough draft" : autokey_method_short_name(o.method)) : "";
+    r.keys = o.keys;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
 

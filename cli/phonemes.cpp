@@ -7,6 +7,7 @@
 #include "anim/audio_time.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "cli/cli_state.h"
 #include "tools/autokey_line.h"
 
 namespace {
@@ -42,7 +43,7 @@ void set_range(const PhonemesJob& job, const DialogueLine& in, PhonemesOutcome* 
         scene.rangeStart = 1;
         // The range GET "Audio file" sets, two frames at the least.
         scene.rangeEnd = range_end_of_length(in.audio.lengthMs, job.fps);
-    } else if (range_end_of_length(in.audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
+    } else if (in.audio.cut || range_end_of_length(in.audio.lengthMs, scene.frameRate) > scene.rangeEnd) {
         o->warnings.push_back(job.audio + " is longer than the range " + std::to_string(scene.rangeStart) + "-" +
                               std::to_string(scene.rangeEnd) + " of the scene; sounds after frame " +
                               std::to_string(scene.rangeEnd) + " get no keys");
@@ -82,7 +83,12 @@ PhonemesOutcome key_dialogue_line(const PhonemesJob& job) {
     DialogueLine in;
     PhoneProposal proposal;
     if (!prepare_scene(job, &o)) return o;
-    if (FileStatus s = prepare_dialogue_line({job.audio, job.text, job.language, job.map}, &in); !s) {
+    // Only the sound the range can key is read and recognised: a scene's range and a
+    // second for the last sound in it to end, or all a new scene's range can hold.
+    const int64_t usableMs = job.scene.empty() ? int64_t{usable_sound_ms(job.fps)}
+                                               : int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000;
+    g_cli_reading = job.audio;
+    if (FileStatus s = prepare_dialogue_line({job.audio, job.text, job.language, job.map, usableMs}, &in); !s) {
         refuse(&o, s.message);
         return o;
     }

@@ -498,7 +498,9 @@ void cmd_auto_phonemes(Menu&) {
     }
     show_status("auto phonemes: loading the speech model");
     DialogueLine line;
-    FileStatus s = prepare_dialogue_line({g_audio.path, dialogue_text_beside(g_audio.path), "", ""}, &line);
+    // The range's sound and a second for its last sound to end: no key goes further.
+    const int64_t usableMs = int64_t{ms_of_frame(g_scene.rangeEnd + 1, g_scene.frameRate)} + 1000;
+    FileStatus s = prepare_dialogue_line({g_audio.path, dialogue_text_beside(g_audio.path), "", "", usableMs}, &line);
     Scene& sc = g_scene;
     PhoneProposal proposal;
     if (s)

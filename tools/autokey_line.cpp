@@ -31,7 +31,7 @@ FileStatus prepare_dialogue_line(const DialogueLineRequest& request, DialogueLin
     if (FileStatus s = read_phone_map(mapPath, required, &line->map, line->foreign ? PhoneCase::AsWritten : PhoneCase::Upper); !s)
         return s;
 
-    const SpeechAudioInfo audioInfo = read_speech_audio(request.audio, &line->audio);
+    const SpeechAudioInfo audioInfo = read_speech_audio(request.audio, &line->audio, request.maxMs);
     if (!audioInfo.status) return audioInfo.status;
     if (!audioInfo.warning.empty()) line->warnings.push_back(audioInfo.warning);
 

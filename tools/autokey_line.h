@@ -5,6 +5,7 @@
 // range of frames.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct DialogueLineRequest {
     std::string textPath;                // empty: no text file
     std::string language;                // empty: the text's #language line, else English
     std::string mapPath;                 // empty: the shipped map for the language
+    int64_t maxMs = -1;                  // read no more of the sound than this; negative: all of it
 };
 
 // Reads the text, the tables and the sound and asks espeak-ng for another language's

@@ -59,7 +59,7 @@ DialogueText parse_dialogue_text(const std::string& bytes, std::string* problem)
 }
 
 FileStatus read_dialogue_text(const std::string& path, DialogueText* out) {
-    const FileData file = read_whole_file(path.c_str());
+    const FileData file = read_whole_file(path.c_str(), kMaxSmallTextBytes, "dialogue text");
     if (!file.status) return FileStatus::failure(file.status.message);
     if (file.bytes.find('\0') != std::string::npos) return FileStatus::failure(path + " is no text file");
     std::string problem;

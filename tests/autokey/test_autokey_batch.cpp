@@ -72,13 +72,14 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
 }  // namespace
 
 // Lines in English with and without text and in German with text, one whose audio is
-// missing and an avatar line: every good line is keyed though two fail, the report says
+// missing and an avatar line: every good line is keyed though one fails, the report says
 // how each went, the exit is 1; a shard takes every second line from the second.
 TEST_F(BatchCli, ManifestKeyedInParallelWithItsReport) {
     ASSERT_NO_FATAL_FAILURE(speak("en", "en-us", "Bring me the map before the boat leaves."));
     ASSERT_NO_FATAL_FAILURE(speak("de", "de", "Bitte bring mir die Butter."));
     write("en.txt", "Bring me the map before the boat leaves.\n");
     write("de.txt", "Bitte bring mir die Butter.\n");
+    fs::copy_file(fs::path(PARLIMO_SOURCE_DIR) / "data/sample/head.glb", dir / "head.glb");
     write("lines.csv",
           "audio,text,language,out,model,fps\n"
           "en.wav,en.txt,,out/en.scene,,\n"
@@ -88,8 +89,8 @@ TEST_F(BatchCli, ManifestKeyedInParallelWithItsReport) {
           "en.wav,,,out/avatar.glb,head.glb,\n");
     const CommandRun r = run_cli("batch --manifest " + path("lines.csv") + " --jobs 3 --report " + path("report.csv"));
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("5 of 5 lines done, 2 failed"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("languages: de 1, en 2"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("5 of 5 lines done, 1 failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("languages: de 1, en 3"), std::string::npos) << r.output;
     const auto rows = csv_rows(slurp(dir / "report.csv"));
     ASSERT_EQ(rows.size(), 6u) << slurp(dir / "report.csv");
     EXPECT_EQ(rows[0][0], "line");
@@ -101,7 +102,7 @@ TEST_F(BatchCli, ManifestKeyedInParallelWithItsReport) {
         {"3", "done", "heard words", "en", ""},
         {"4", "done", "phones", "de", ""},
         {"5", "failed", "", "", "missing.wav"},
-        {"6", "failed", "", "", "avatar outputs need"},
+        {"6", "done", "heard words", "en", ""},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         const auto& row = rows[i + 1];
@@ -117,6 +118,7 @@ TEST_F(BatchCli, ManifestKeyedInParallelWithItsReport) {
     }
     EXPECT_NE(slurp(dir / "out/en-heard.scene").find("\nspeed film\n"), std::string::npos) << "the fps column";
     EXPECT_TRUE(fs::exists(dir / "out/de, text.scene"));
+    EXPECT_EQ(slurp(dir / "out/avatar.glb").substr(0, 4), "glTF") << "the avatar line writes the avatar back";
 
     const CommandRun shard = run_cli("batch --manifest " + path("lines.csv") + " --shard 1/2 --resume --report " +
                                      path("shard.csv"));
