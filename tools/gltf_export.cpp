@@ -12,6 +12,8 @@
 // [SECTION] save_gltf_scene
 #include "tools/gltf_export.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -21,6 +23,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,6 +199,13 @@ Animation plan_animation(const Topology& topo) {
     return a;
 }
 
+// Key i of the animation is at i / rate seconds.
+float frame_time(size_t i) {
+    const Scene& s = g_scene;
+    const double rate = s.frameRate > 0.0f && std::isfinite(s.frameRate) ? s.frameRate : 30.0;
+    return static_cast<float>(static_cast<double>(i) / rate);
+}
+
 // [SECTION] the binary buffer
 
 // Everything goes into buffer 0 (the GLB's binary chunk, or the JSON's embedded data),
@@ -282,88 +294,145 @@ void set_vec3_bounds(Accessor& a, const std::vector<float>& values) {
     }
 }
 
-// Per-thread working tables of a shape: positions, normals and the normals' sums.
+// Working tables of a shape: positions, normals, the normals' sums, one target's deltas.
 struct ShapeScratch {
     std::vector<float> positions, normals, delta;
     std::vector<double> sums;
 };
 
-// Fills the buffer: each target's deltas (the targets in parallel, each into its own
-// views), the base mesh, the indices and the animation. Returns the first pose whose
-// positions are not all numbers, or 0.
-int fill_buffer(unsigned char* buffer, Layout& l, const Topology& topo, const Animation& a) {
-    ShapeScratch base;
-    shape_positions(topo, g_mesh.neutral.data(), base.positions);
-    if (!all_finite(base.positions)) return -1;
-    vertex_normals(topo, base.positions, base.sums, base.normals);
+// Working tables handed from target to target, so that each is made once per thread.
+class ScratchPool {
+public:
+    std::unique_ptr<ShapeScratch> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.empty()) return std::make_unique<ShapeScratch>();
+        std::unique_ptr<ShapeScratch> s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+    }
+    void give_back(std::unique_ptr<ShapeScratch> s) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(s));
+    }
 
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<ShapeScratch>> free_;
+};
+
+// The targets' work, spread over a team when there is enough of it (a small model is
+// done before threads would have started).
+class TargetWork {
+public:
+    TargetWork(size_t targets, size_t vertices) : team_(targets * vertices < 200000 ? 1 : members()) {}
+    template <class Task>
+    void each(size_t targets, Task task) {
+        team_.run(static_cast<int>(targets), [&](int t) {
+            std::unique_ptr<ShapeScratch> s = pool_.take();
+            task(static_cast<size_t>(t), *s);
+            pool_.give_back(std::move(s));
+        });
+    }
+    void finish() { team_.finish(); }
+
+private:
+    // The cores this process may run on, less one for the file's writer; at most 8.
+    static int members() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : hardware_threads();
+        return std::clamp(cores - 1, 1, 8);
+    }
+
+    ThreadTeam team_;
+    ScratchPool pool_;
+};
+
+View& view_of(Layout& l, int accessor) {
+    return l.views[static_cast<size_t>(l.accessors[static_cast<size_t>(accessor)].view)];
+}
+
+// The base mesh's positions and normals, for the targets to be measured from.
+struct BaseShape {
+    ShapeScratch s;
+    bool finite = false;
+};
+
+BaseShape base_shape(const Topology& topo) {
+    BaseShape b;
+    shape_positions(topo, g_mesh.neutral.data(), b.s.positions);
+    b.finite = all_finite(b.s.positions);
+    if (b.finite) vertex_normals(topo, b.s.positions, b.s.sums, b.s.normals);
+    return b;
+}
+
+// s.delta = scale x (shape - from), in double before the one rounding to float.
+void scaled_difference(ShapeScratch& s, double scale, const std::vector<float>& shape, const std::vector<float>& from) {
+    s.delta.resize(shape.size());
+    for (size_t i = 0; i < shape.size(); ++i) s.delta[i] = static_cast<float>(scale * (double(shape[i]) - double(from[i])));
+}
+
+// The first pass: every target's position deltas into its view, with the bounds the
+// document states. Returns the first pose whose positions are not all numbers, or 0.
+int fill_target_positions(unsigned char* buffer, Layout& l, const Topology& topo, const Animation& a,
+                          const BaseShape& base, TargetWork& work) {
     std::vector<int> badSlot(a.targets.size(), 0);
-    auto target = [&](size_t t, ShapeScratch& s) {
+    work.each(a.targets.size(), [&](size_t t, ShapeScratch& s) {
         const Target& plan = a.targets[t];
         shape_positions(topo, std::as_const(g_poses).slot(plan.slot), s.positions);
         if (!all_finite(s.positions)) {
             badSlot[t] = plan.slot;
             return;
         }
-        vertex_normals(topo, s.positions, s.sums, s.normals);
-        const size_t n = s.positions.size();
-        s.delta.resize(n);
-        auto scaled_difference = [&](const std::vector<float>& shape, const std::vector<float>& from) {
-            for (size_t i = 0; i < n; ++i)
-                s.delta[i] = static_cast<float>(plan.scale * (double(shape[i]) - double(from[i])));
-        };
-        scaled_difference(s.positions, base.positions);
+        scaled_difference(s, plan.scale, s.positions, base.s.positions);
         Accessor& position = l.accessors[static_cast<size_t>(l.targets[t].position)];
         set_vec3_bounds(position, s.delta);
-        put_floats(buffer, l.views[static_cast<size_t>(position.view)], s.delta.data(), n);
-        scaled_difference(s.normals, base.normals);
-        put_floats(buffer, l.views[static_cast<size_t>(l.accessors[static_cast<size_t>(l.targets[t].normal)].view)],
-                   s.delta.data(), n);
-    };
-    // A team for a model of many targets; a small one is done before threads would start.
-    const size_t work = a.targets.size() * topo.coreVertex.size();
-    const int members = work < 200000 ? 1 : std::clamp(hardware_threads(), 1, 8);
-    if (members == 1) {
-        ShapeScratch s;
-        for (size_t t = 0; t < a.targets.size(); ++t) target(t, s);
-    } else {
-        ThreadTeam team(members);
-        team.run(static_cast<int>(a.targets.size()), [&](int t) {
-            ShapeScratch s;
-            target(static_cast<size_t>(t), s);
-        });
-    }
+        put_floats(buffer, view_of(l, l.targets[t].position), s.delta.data(), s.delta.size());
+    });
     for (int slot : badSlot)
         if (slot) return slot;
+    return 0;
+}
 
-    Accessor& position = l.accessors[static_cast<size_t>(l.basePosition)];
-    set_vec3_bounds(position, base.positions);
-    put_floats(buffer, l.views[static_cast<size_t>(position.view)], base.positions.data(), base.positions.size());
-    put_floats(buffer, l.views[static_cast<size_t>(l.accessors[static_cast<size_t>(l.baseNormal)].view)],
-               base.normals.data(), base.normals.size());
+// The second pass for one target: its normals' deltas into its view.
+void fill_target_normals(unsigned char* buffer, Layout& l, const Topology& topo, const Target& plan, size_t t,
+                         const BaseShape& base, ShapeScratch& s) {
+    shape_positions(topo, std::as_const(g_poses).slot(plan.slot), s.positions);
+    vertex_normals(topo, s.positions, s.sums, s.normals);
+    scaled_difference(s, plan.scale, s.normals, base.s.normals);
+    put_floats(buffer, view_of(l, l.targets[t].normal), s.delta.data(), s.delta.size());
+}
+
+// Bounds known before the document is written: the base positions and the times.
+void set_base_bounds(Layout& l, const Animation& a, const BaseShape& base) {
+    set_vec3_bounds(l.accessors[static_cast<size_t>(l.basePosition)], base.s.positions);
+    if (l.times >= 0) {
+        Accessor& times = l.accessors[static_cast<size_t>(l.times)];
+        times.min = {0.0};
+        times.max = {double(frame_time(a.frames.size() - 1))};
+    }
+}
+
+// The base mesh, the indices and the animation: everything after the targets.
+void fill_base_and_animation(unsigned char* buffer, Layout& l, const Topology& topo, const Animation& a,
+                             const BaseShape& base) {
+    put_floats(buffer, view_of(l, l.basePosition), base.s.positions.data(), base.s.positions.size());
+    put_floats(buffer, view_of(l, l.baseNormal), base.s.normals.data(), base.s.normals.size());
     if (!l.indices.empty()) {
-        unsigned char* p = buffer + l.views[static_cast<size_t>(l.accessors[static_cast<size_t>(l.indices[0])].view)].offset;
+        unsigned char* p = buffer + view_of(l, l.indices[0]).offset;
         for (const auto& tris : topo.indices) {
             std::memcpy(p, tris.data(), tris.size() * 4);
             p += tris.size() * 4;
         }
     }
-    if (l.times >= 0) {
-        const Scene& s = g_scene;
-        const double rate = s.frameRate > 0.0f && std::isfinite(s.frameRate) ? s.frameRate : 30.0;
-        std::vector<float> values(a.frames.size());
-        for (size_t i = 0; i < a.frames.size(); ++i) values[i] = static_cast<float>(static_cast<double>(i) / rate);
-        Accessor& times = l.accessors[static_cast<size_t>(l.times)];
-        times.min = {double(values.front())};
-        times.max = {double(values.back())};
-        put_floats(buffer, l.views[static_cast<size_t>(times.view)], values.data(), values.size());
-        values.clear();
-        for (const PoseWeights& w : a.frames)
-            for (const Target& t : a.targets) values.push_back(t.weight(w));
-        put_floats(buffer, l.views[static_cast<size_t>(l.accessors[static_cast<size_t>(l.weights)].view)], values.data(),
-                   values.size());
-    }
-    return 0;
+    if (l.times < 0) return;
+    std::vector<float> values(a.frames.size());
+    for (size_t i = 0; i < a.frames.size(); ++i) values[i] = frame_time(i);
+    put_floats(buffer, view_of(l, l.times), values.data(), values.size());
+    values.clear();
+    for (const PoseWeights& w : a.frames)
+        for (const Target& t : a.targets) values.push_back(t.weight(w));
+    put_floats(buffer, view_of(l, l.weights), values.data(), values.size());
 }
 
 // [SECTION] the JSON document
@@ -557,20 +626,25 @@ std::string document(const Topology& topo, const Animation& a, const Layout& l, 
 // place from the front (each group of four characters lands before the three bytes
 // still to be read).
 struct FileBuffer {
-    std::unique_ptr<unsigned char[]> bytes;
+    unsigned char* bytes = nullptr;
     size_t size = 0;     // bytes made
     size_t dataAt = 0;   // where the binary data starts
 
+    // Fresh pages from the system (huge pages for a large file), so that first use takes
+    // few page faults.
     FileBuffer(size_t dataBytes, bool embedded) {
         size = embedded ? (dataBytes + 2) / 3 * 4 : dataBytes;
-        bytes.reset(new unsigned char[std::max<size_t>(size, 1)]);
+        bytes = static_cast<unsigned char*>(fresh_zero_pages(std::max<size_t>(size, 1)));
         dataAt = size - dataBytes;
     }
-    unsigned char* data() { return bytes.get() + dataAt; }
+    ~FileBuffer() { release_pages(bytes, std::max<size_t>(size, 1)); }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    unsigned char* data() { return bytes + dataAt; }
 
     void encode_base64_in_place(size_t dataBytes) {
         static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        unsigned char* out = bytes.get();
+        unsigned char* out = bytes;
         const unsigned char* in = data();
         size_t i = 0;
         for (; i + 3 <= dataBytes; i += 3) {
@@ -612,6 +686,97 @@ std::string glb_head(std::string json, size_t binaryBytes, std::string& binaryHe
     put_u32(binaryHeader, static_cast<uint32_t>(binaryBytes));
     put_u32(binaryHeader, 0x004E4942);  // "BIN\0"
     return head;
+}
+
+// The bytes between a view's end and the next four-byte boundary are zero.
+void clear_padding(unsigned char* buffer, const Layout& l) {
+    for (const View& v : l.views) {
+        const size_t end = (v.offset + v.length + 3) / 4 * 4;
+        std::fill(buffer + v.offset + v.length, buffer + end, 0);
+    }
+}
+
+// Which parts of the buffer are made; the writer waits for each in file order.
+class Progress {
+public:
+    explicit Progress(size_t parts) : done_(parts, false) {}
+    void mark(size_t i) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_[i] = true;
+        }
+        changed_.notify_all();
+    }
+    void mark_all() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::fill(done_.begin(), done_.end(), true);
+        }
+        changed_.notify_all();
+    }
+    void wait(size_t i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return bool(done_[i]); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<bool> done_;
+};
+
+// A binary file written while its targets' normals are made: the header and the JSON
+// chunk go first, then each target's part of the binary chunk as soon as it and the
+// ones before it are made, then the base mesh and the animation.
+FileStatus write_glb_while_filling(const char* path, const std::string& head, const std::string& binaryHeader,
+                                   unsigned char* buffer, Layout& l, const Topology& topo, const Animation& a,
+                                   const BaseShape& base, TargetWork& work) {
+    const size_t targets = a.targets.size();
+    std::vector<size_t> partStart;
+    for (size_t t = 0; t < targets; ++t) partStart.push_back(view_of(l, l.targets[t].position).offset);
+    partStart.push_back(view_of(l, l.basePosition).offset);
+    partStart.push_back(l.bytes);
+
+    Progress made(targets + 1);
+    FileStatus status;
+    std::thread writer([&] {
+        size_t piece = 0;
+        status = write_file_atomically_in_pieces(path, [&](std::string_view& out) {
+            if (piece == 0) {
+                out = head;
+            } else if (piece == 1) {
+                out = binaryHeader;
+            } else if (piece - 2 <= targets) {
+                const size_t part = piece - 2;
+                made.wait(part);
+                out = {reinterpret_cast<const char*>(buffer) + partStart[part], partStart[part + 1] - partStart[part]};
+            } else {
+                out = {};
+            }
+            ++piece;
+            return true;
+        });
+    });
+    // Whatever happens here, the writer is let go and waited for.
+    struct Join {
+        Progress& made;
+        std::thread& writer;
+        void now() {
+            if (!writer.joinable()) return;
+            made.mark_all();
+            writer.join();
+        }
+        ~Join() { now(); }
+    } join{made, writer};
+    work.each(targets, [&](size_t t, ShapeScratch& s) {
+        fill_target_normals(buffer, l, topo, a.targets[t], t, base, s);
+        made.mark(t);
+    });
+    work.finish();
+    fill_base_and_animation(buffer, l, topo, a, base);
+    made.mark(targets);
+    join.now();
+    return status;
 }
 
 // [SECTION] save_gltf_scene
@@ -660,36 +825,38 @@ GltfExportInfo save_gltf_scene(const char* path) {
         info.targetScales.push_back(t.scale);
     }
     info.frames = animation.targets.empty() ? 0 : static_cast<int>(animation.frames.size());
-    if (const std::string why = weights_not_numbers(animation); !why.empty()) {
+    auto refuse = [&](const std::string& why) {
         info.notANumber = true;
         info.status = cannot_write(path, why);
         return info;
-    }
+    };
+    if (const std::string why = weights_not_numbers(animation); !why.empty()) return refuse(why);
+    const BaseShape base = base_shape(topo);
+    if (!base.finite) return refuse("the model has positions that are not numbers");
 
     Layout layout = lay_out(topo, animation);
     const bool binary = gltf_path_is_binary(path);
     FileBuffer buffer(layout.bytes, !binary);
-    for (const View& v : layout.views) {
-        const size_t end = (v.offset + v.length + 3) / 4 * 4;
-        std::fill(buffer.data() + v.offset + v.length, buffer.data() + end, 0);  // the padding
-    }
-    if (const int bad = fill_buffer(buffer.data(), layout, topo, animation)) {
-        info.notANumber = true;
-        info.status = cannot_write(path, bad < 0 ? std::string("the model has positions that are not numbers")
-                                                 : "pose " + std::string(slot_name(bad)) + " has positions that are not numbers");
-        return info;
-    }
+    clear_padding(buffer.data(), layout);
+    TargetWork work(animation.targets.size(), topo.coreVertex.size());
+    if (const int bad = fill_target_positions(buffer.data(), layout, topo, animation, base, work))
+        return refuse("pose " + std::string(slot_name(bad)) + " has positions that are not numbers");
+    set_base_bounds(layout, animation, base);
 
     std::string tail;
     std::string json = document(topo, animation, layout, layout.bytes, !binary, tail);
-    const std::string_view data(reinterpret_cast<const char*>(buffer.bytes.get()), buffer.size);
     if (binary) {
         std::string binaryHeader;
         const std::string head = glb_head(std::move(json), layout.bytes, binaryHeader);
-        info.status = write_file_atomically(path, {head, binaryHeader, data});
-        info.bytes = head.size() + binaryHeader.size() + data.size();
+        info.status = write_glb_while_filling(path, head, binaryHeader, buffer.data(), layout, topo, animation, base, work);
+        info.bytes = head.size() + binaryHeader.size() + layout.bytes;
     } else {
+        work.each(animation.targets.size(), [&](size_t t, ShapeScratch& s) {
+            fill_target_normals(buffer.data(), layout, topo, animation.targets[t], t, base, s);
+        });
+        fill_base_and_animation(buffer.data(), layout, topo, animation, base);
         buffer.encode_base64_in_place(layout.bytes);
+        const std::string_view data(reinterpret_cast<const char*>(buffer.bytes), buffer.size);
         info.status = write_file_atomically(path, {json, data, tail});
         info.bytes = json.size() + data.size() + tail.size();
     }
