@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <sys/mman.h>
 
 #include "mesh/core_hooks.h"
@@ -46,6 +47,22 @@ void release_pages(void* p, size_t bytes) {
     else munmap(p, bytes);
 }
 
+Vec3* PoseSet::share_one_shape() {
+    auto fresh = std::make_unique<Shared>();
+    fresh->shape = Table<Vec3>(static_cast<size_t>(std::max(vertexCount, 0)));
+    for (int k = 0; k < kPoseSlots; ++k) fresh->pending[static_cast<size_t>(k)].store(k != kWorkingSlot);
+    shared_ = std::move(fresh);
+    return shared_->shape.data();
+}
+
+void PoseSet::own(int k, bool copy) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::atomic<bool>& pending = shared_->pending[static_cast<size_t>(k)];
+    if (!pending.load(std::memory_order_relaxed)) return;
+    if (copy) std::copy_n(shared_->shape.data(), vertexCount, positions.data() + static_cast<size_t>(k) * vertexCount);
+    pending.store(false, std::memory_order_release);
+}
+
 void size_mesh(int vertexCount, int faceLines) { size_mesh(g_mesh, g_poses, vertexCount, faceLines); }
 
 void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines) {
@@ -72,6 +89,7 @@ void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines) {
     m.visibleEdgeCount = 0;
     poses.vertexCount = static_cast<int32_t>(n);
     renew(poses.positions, n * kPoseSlots);
+    poses.share_nothing();
 }
 
 int find_group(const char* name) { return find_group(g_mesh, name); }
@@ -94,12 +112,14 @@ void assign_vertex_groups() {
 
 void store_pose(int k) {
     if (k < 0 || k >= kPoseSlots || g_poses.vertexCount <= 0) return;
-    std::copy_n(g_poses.working(), g_poses.vertexCount, g_poses.slot(k));
+    if (k == kWorkingSlot) return;
+    std::copy_n(g_poses.working(), g_poses.vertexCount, g_poses.slot_for_overwrite(k));
 }
 
 void fetch_pose(int k) {
     if (k < 0 || k >= kPoseSlots || g_poses.vertexCount <= 0) return;
-    std::copy_n(g_poses.slot(k), g_poses.vertexCount, g_poses.working());
+    if (k == kWorkingSlot) return;
+    std::copy_n(std::as_const(g_poses).slot(k), g_poses.vertexCount, g_poses.working());
 }
 
 void build_edge_list() {

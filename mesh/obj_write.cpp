@@ -126,7 +126,7 @@ SaveInfo save_pose_models(const char* path) {
     for (int k = 1; k <= kPoseCount; ++k) {
         const std::string name = numbered_file_name(base, k);
         core_status("saving %s.", name.c_str());
-        record_save(info, write_file_atomically(name, {model_vertex_text(g_poses.slot(k), vertex_count(), false, buffer), faces}));
+        record_save(info, write_file_atomically(name, {model_vertex_text(std::as_const(g_poses).slot(k), vertex_count(), false, buffer), faces}));
     }
     return info;
 }
