@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <sys/mman.h>
@@ -144,13 +145,17 @@ void build_edge_list() {
     each_candidate([&](int a, int, int) { ++bucketStart[a + 1]; });
     for (int v = 0; v < n; ++v) bucketStart[v + 1] += bucketStart[v];
     std::vector<int32_t> bucketFill(static_cast<size_t>(n), 0);
-    std::vector<int32_t> bucket(static_cast<size_t>(bucketStart[n]));
+    // Only the filled part of a bucket is ever read, so the buckets start uninitialised.
+    const size_t candidates = static_cast<size_t>(bucketStart[n]);
+    const std::unique_ptr<int32_t[]> bucket(new int32_t[std::max<size_t>(candidates, 1)]);
 
-    m.edgeA.clear();
-    m.edgeB.clear();
-    m.edgeFace.clear();
+    // Room for every candidate, so that the lists are never copied as they grow.
+    for (auto* list : {&m.edgeA, &m.edgeB, &m.edgeFace}) {
+        list->clear();
+        list->reserve(candidates);
+    }
     each_candidate([&](int a, int b, int f) {
-        int32_t* begin = bucket.data() + bucketStart[a];
+        int32_t* begin = bucket.get() + bucketStart[a];
         int32_t* end = begin + bucketFill[a];
         if (std::find(begin, end, b) != end) return;
         *end = b;

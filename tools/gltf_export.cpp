@@ -12,8 +12,6 @@
 // [SECTION] save_gltf_scene
 #include "tools/gltf_export.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -337,12 +335,7 @@ public:
 
 private:
     // The cores this process may run on, less one for the file's writer; at most 8.
-    static int members() {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : hardware_threads();
-        return std::clamp(cores - 1, 1, 8);
-    }
+    static int members() { return std::clamp(hardware_threads() - 1, 1, 8); }
 
     ThreadTeam team_;
     ScratchPool pool_;
