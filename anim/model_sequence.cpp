@@ -1,9 +1,14 @@
 // Model sequences: evaluates each frame of the range into the working shape and writes
-// it; the face block depends only on the topology, so it is formatted once.
+// it; the face block depends only on the topology, so it is formatted once. The frames
+// overlap: while one frame's file goes to the disk on a thread of its own, the next
+// frame is evaluated; then its vertex lines are formatted in shares on a team of
+// threads. The status texts and the view's redraws come in the order of one frame
+// after the other.
 #include "anim/model_sequence.h"
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "anim/scene.h"
@@ -11,6 +16,44 @@
 #include "mesh/core_hooks.h"
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
+#include "mesh/parallel.h"
+
+namespace {
+
+// One frame's file on its way to the disk: the temporary file, the bytes, the rename.
+class FrameWriter {
+public:
+    ~FrameWriter() { wait(); }
+
+    // `pieces` and `faces` stay untouched until wait() returns.
+    void start(std::string name, const std::vector<std::string_view>& pieces, const std::string& faces) {
+        name_ = std::move(name);
+        thread_ = std::thread([this, &pieces, &faces] {
+            size_t next = 0;
+            status_ = write_file_atomically_in_pieces(name_, [&](std::string_view& piece) {
+                piece = next < pieces.size() ? pieces[next] : next == pieces.size() ? std::string_view(faces) : std::string_view();
+                ++next;
+                return true;
+            });
+        });
+    }
+    bool busy() const { return thread_.joinable(); }
+    // The outcome of the file started last.
+    FileStatus wait() {
+        if (thread_.joinable()) thread_.join();
+        return status_;
+    }
+
+private:
+    std::string name_;
+    std::thread thread_;
+    FileStatus status_;
+};
+
+// Threads that format a frame's vertex lines: as many as the shares of a frame can use.
+int formatting_threads(int vertices) { return vertex_text_shares(vertices, hardware_threads()); }
+
+}  // namespace
 
 SaveInfo save_model_sequence(const char* path) {
     SaveInfo info;
@@ -18,21 +61,33 @@ SaveInfo save_model_sequence(const char* path) {
     const std::string base = base_name(path, kNumberedSeparators);
     const std::string faces = model_face_block();
     const int count = std::max(g_mesh.vertexCount, 0);
-    std::vector<char> buffer;  // one for every frame
+    ThreadTeam team(formatting_threads(count));
+    VertexText text;  // written by the writer until finish_previous, then formatted anew
+    FrameWriter writer;
+
+    // The file written last is counted, and the view follows the export as a wireframe
+    // of what it drew last.
+    auto finish_previous = [&] {
+        if (!writer.busy()) return;
+        const FileStatus status = writer.wait();
+        record_save(info, status);
+        if (status) {
+            s.visibleOnly = true;
+            if (g_core_hooks.draw_view) g_core_hooks.draw_view(0);
+            s.visibleOnly = false;
+        }
+    };
     for (int f = s.rangeStart; f <= s.rangeEnd; ++f) {
-        const std::string name = numbered_file_name(base, f);
-        core_status("saving %s.", name.c_str());
         s.currentFrame = f;
         s.visibleOnly = false;
         evaluate_frame(f);
-        FileStatus status = write_file_atomically(name, {model_vertex_text(g_poses.working(), count, true, buffer), faces});
-        record_save(info, status);
-        if (status) {
-            // The view follows the export as a wireframe of what it drew last.
-            s.visibleOnly = true;
-            if (g_core_hooks.draw_view) g_core_hooks.draw_view(0);
-        }
+        finish_previous();
+        const std::string name = numbered_file_name(base, f);
+        core_status("saving %s.", name.c_str());
+        format_vertex_text(g_poses.working(), count, true, text, team);
+        writer.start(name, text.pieces, faces);
     }
+    finish_previous();
     s.visibleOnly = false;
     if (g_core_hooks.draw_view) {
         g_core_hooks.draw_view(1);
