@@ -1,9 +1,9 @@
 // Model sequences: evaluates each frame of the range into the working shape and writes
 // it; the face block depends only on the topology, so it is formatted once. The frames
 // overlap: while one frame's file goes to the disk on a thread of its own, the next
-// frame is evaluated; then its vertex lines are formatted in shares on a team of
-// threads. The status texts and the view's redraws come in the order of one frame
-// after the other.
+// frame is evaluated, its vertex lines are formatted in shares on a team of threads,
+// and its file is started beside it. The status texts and the view's redraws come in
+// the order of one frame after the other.
 #include "anim/model_sequence.h"
 
 #include <algorithm>
@@ -62,12 +62,13 @@ SaveInfo save_model_sequence(const char* path) {
     const std::string faces = model_face_block();
     const int count = std::max(g_mesh.vertexCount, 0);
     ThreadTeam team(formatting_threads(count));
-    VertexText text;  // written by the writer until finish_previous, then formatted anew
-    FrameWriter writer;
+    // Two frames at a time: the one written since the last round and the one started now.
+    VertexText texts[2];
+    FrameWriter writers[2];
 
-    // The file written last is counted, and the view follows the export as a wireframe
-    // of what it drew last.
-    auto finish_previous = [&] {
+    // A file written is counted, and the view follows the export as a wireframe of what
+    // it drew last.
+    auto finish = [&](FrameWriter& writer) {
         if (!writer.busy()) return;
         const FileStatus status = writer.wait();
         record_save(info, status);
@@ -81,13 +82,14 @@ SaveInfo save_model_sequence(const char* path) {
         s.currentFrame = f;
         s.visibleOnly = false;
         evaluate_frame(f);
-        finish_previous();
-        const std::string name = numbered_file_name(base, f);
-        core_status("saving %s.", name.c_str());
+        VertexText& text = texts[f & 1];
         format_vertex_text(g_poses.working(), count, true, text, team);
-        writer.start(name, text.pieces, faces);
+        const std::string name = numbered_file_name(base, f);
+        writers[f & 1].start(name, text.pieces, faces);
+        finish(writers[(f + 1) & 1]);  // the frame before
+        core_status("saving %s.", name.c_str());
     }
-    finish_previous();
+    finish(writers[s.rangeEnd & 1]);
     s.visibleOnly = false;
     if (g_core_hooks.draw_view) {
         g_core_hooks.draw_view(1);
