@@ -123,8 +123,6 @@ int main(int argc, char** argv) {
     if (n <= 0) return 1;
     self[n] = '\0';
 
-    std::fflush(stdout);
-    const double tables = model_table_bytes(model);
     Run parlimo{1e9, 1e18}, tiny{1e9, 1e18};
     for (int r = 0; r < rounds; ++r) {
         const Run a = run_process({PARLIMO_CLI, "info", "--model", model});
@@ -134,6 +132,9 @@ int main(int argc, char** argv) {
         parlimo = {std::min(parlimo.seconds, a.seconds), std::min(parlimo.peakBytes, a.peakBytes)};
         tiny = {std::min(tiny.seconds, b.seconds), std::min(tiny.peakBytes, b.peakBytes)};
     }
+    // After the rounds: a child's peak counts the pages it had from this process before
+    // it started its program, so this process stays small until then.
+    const double tables = model_table_bytes(model);
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("\n== goals (fastest of %d rounds; load average %.1f during the run)\n", rounds, load[0]);
