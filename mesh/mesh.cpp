@@ -136,7 +136,7 @@ void build_edge_list() {
             const int first = m.faceStart[f], size = m.faceEnd[f] - first;
             if (size < 2) continue;  // a lone corner makes no segment
             for (int k = 0; k < size; ++k) {
-                int a = m.corners[first + k], b = m.corners[first + (k + 1) % size];
+                int a = m.corners[first + k], b = m.corners[first + (k + 1 == size ? 0 : k + 1)];
                 if (b < a) std::swap(a, b);
                 fn(a, b, f);
             }
