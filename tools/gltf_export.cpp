@@ -365,10 +365,10 @@ void scaled_difference(ShapeScratch& s, double scale, const std::vector<float>& 
     for (size_t i = 0; i < shape.size(); ++i) s.delta[i] = static_cast<float>(scale * (double(shape[i]) - double(from[i])));
 }
 
-// The first pass: every target's position deltas into its view, with the bounds the
-// document states. Returns the first pose whose positions are not all numbers, or 0.
-int fill_target_positions(unsigned char* buffer, Layout& l, const Topology& topo, const Animation& a,
-                          const BaseShape& base, TargetWork& work) {
+// The first pass, before the document is written: the bounds of every target's position
+// deltas (the same floats the second pass writes). Returns the first pose whose
+// positions are not all numbers, or 0.
+int measure_targets(Layout& l, const Topology& topo, const Animation& a, const BaseShape& base, TargetWork& work) {
     std::vector<int> badSlot(a.targets.size(), 0);
     work.each(a.targets.size(), [&](size_t t, ShapeScratch& s) {
         const Target& plan = a.targets[t];
@@ -378,19 +378,19 @@ int fill_target_positions(unsigned char* buffer, Layout& l, const Topology& topo
             return;
         }
         scaled_difference(s, plan.scale, s.positions, base.s.positions);
-        Accessor& position = l.accessors[static_cast<size_t>(l.targets[t].position)];
-        set_vec3_bounds(position, s.delta);
-        put_floats(buffer, view_of(l, l.targets[t].position), s.delta.data(), s.delta.size());
+        set_vec3_bounds(l.accessors[static_cast<size_t>(l.targets[t].position)], s.delta);
     });
     for (int slot : badSlot)
         if (slot) return slot;
     return 0;
 }
 
-// The second pass for one target: its normals' deltas into its view.
-void fill_target_normals(unsigned char* buffer, Layout& l, const Topology& topo, const Target& plan, size_t t,
-                         const BaseShape& base, ShapeScratch& s) {
+// The second pass for one target: its position and normal deltas into its views.
+void fill_target(unsigned char* buffer, Layout& l, const Topology& topo, const Target& plan, size_t t,
+                 const BaseShape& base, ShapeScratch& s) {
     shape_positions(topo, std::as_const(g_poses).slot(plan.slot), s.positions);
+    scaled_difference(s, plan.scale, s.positions, base.s.positions);
+    put_floats(buffer, view_of(l, l.targets[t].position), s.delta.data(), s.delta.size());
     vertex_normals(topo, s.positions, s.sums, s.normals);
     scaled_difference(s, plan.scale, s.normals, base.s.normals);
     put_floats(buffer, view_of(l, l.targets[t].normal), s.delta.data(), s.delta.size());
@@ -718,7 +718,7 @@ private:
     std::vector<bool> done_;
 };
 
-// A binary file written while its targets' normals are made: the header and the JSON
+// A binary file written while its targets are made: the header and the JSON
 // chunk go first, then each target's part of the binary chunk as soon as it and the
 // ones before it are made, then the base mesh and the animation.
 FileStatus write_glb_while_filling(const char* path, const std::string& head, const std::string& binaryHeader,
@@ -762,7 +762,7 @@ FileStatus write_glb_while_filling(const char* path, const std::string& head, co
         ~Join() { now(); }
     } join{made, writer};
     work.each(targets, [&](size_t t, ShapeScratch& s) {
-        fill_target_normals(buffer, l, topo, a.targets[t], t, base, s);
+        fill_target(buffer, l, topo, a.targets[t], t, base, s);
         made.mark(t);
     });
     work.finish();
@@ -832,7 +832,7 @@ GltfExportInfo save_gltf_scene(const char* path) {
     FileBuffer buffer(layout.bytes, !binary);
     clear_padding(buffer.data(), layout);
     TargetWork work(animation.targets.size(), topo.coreVertex.size());
-    if (const int bad = fill_target_positions(buffer.data(), layout, topo, animation, base, work))
+    if (const int bad = measure_targets(layout, topo, animation, base, work))
         return refuse("pose " + std::string(slot_name(bad)) + " has positions that are not numbers");
     set_base_bounds(layout, animation, base);
 
@@ -845,7 +845,7 @@ GltfExportInfo save_gltf_scene(const char* path) {
         info.bytes = head.size() + binaryHeader.size() + layout.bytes;
     } else {
         work.each(animation.targets.size(), [&](size_t t, ShapeScratch& s) {
-            fill_target_normals(buffer.data(), layout, topo, animation.targets[t], t, base, s);
+            fill_target(buffer.data(), layout, topo, animation.targets[t], t, base, s);
         });
         fill_base_and_animation(buffer.data(), layout, topo, animation, base);
         buffer.encode_base64_in_place(layout.bytes);
