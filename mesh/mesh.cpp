@@ -130,7 +130,7 @@ void build_edge_list() {
     // candidates per vertex so that each vertex's bucket is a fixed slice; a candidate
     // is new when its b is not yet in a's bucket. Buckets are short (the valence), so
     // this keeps the order and owners of a search over the whole list in linear time.
-    std::vector<int32_t> bucketStart(static_cast<size_t>(n) + 1, 0);
+    Table<int32_t> bucketStart(static_cast<size_t>(n) + 1);
     auto each_candidate = [&](auto&& fn) {
         for (int f = 0; f < m.faceCount; ++f) {
             const int first = m.faceStart[f], size = m.faceEnd[f] - first;
@@ -144,27 +144,31 @@ void build_edge_list() {
     };
     each_candidate([&](int a, int, int) { ++bucketStart[a + 1]; });
     for (int v = 0; v < n; ++v) bucketStart[v + 1] += bucketStart[v];
-    std::vector<int32_t> bucketFill(static_cast<size_t>(n), 0);
-    // Only the filled part of a bucket is ever read, so the buckets start uninitialised.
+    Table<int32_t> bucketFill(static_cast<size_t>(n));
+    // Fresh pages, as the lists below: a model's first edge list would otherwise take a
+    // page fault for every 4 KB of them.
     const size_t candidates = static_cast<size_t>(bucketStart[n]);
-    const std::unique_ptr<int32_t[]> bucket(new int32_t[std::max<size_t>(candidates, 1)]);
+    Table<int32_t> bucket(candidates);
 
-    // Room for every candidate, so that the lists are never copied as they grow.
-    for (auto* list : {&m.edgeA, &m.edgeB, &m.edgeFace}) {
-        list->clear();
-        list->reserve(candidates);
-    }
+    // Fresh lists with room for every candidate, cut to the edges found at the end.
+    for (auto* list : {&m.edgeA, &m.edgeB, &m.edgeFace}) Table<int32_t>(candidates).swap(*list);
+    int32_t* const edgeA = m.edgeA.data();
+    int32_t* const edgeB = m.edgeB.data();
+    int32_t* const edgeFace = m.edgeFace.data();
+    size_t edges = 0;
     each_candidate([&](int a, int b, int f) {
-        int32_t* begin = bucket.get() + bucketStart[a];
+        int32_t* begin = bucket.data() + bucketStart[a];
         int32_t* end = begin + bucketFill[a];
         if (std::find(begin, end, b) != end) return;
         *end = b;
         ++bucketFill[a];
-        m.edgeA.push_back(a);
-        m.edgeB.push_back(b);
-        m.edgeFace.push_back(f);
+        edgeA[edges] = a;
+        edgeB[edges] = b;
+        edgeFace[edges] = f;
+        ++edges;
     });
-    m.edgeCount = static_cast<int32_t>(m.edgeA.size());
+    for (auto* list : {&m.edgeA, &m.edgeB, &m.edgeFace}) list->resize(edges);
+    m.edgeCount = static_cast<int32_t>(edges);
     core_status("made %d line segments", m.edgeCount);
     count_visible_edges();
 }

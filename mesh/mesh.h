@@ -76,7 +76,7 @@ struct Mesh {
     int32_t faceCapacity = 0;        // M = floor(1.5 x face lines of the file)
 
     // Unique line segments of the faces (A <= B) with the first face that made them.
-    std::vector<int32_t> edgeA, edgeB, edgeFace;
+    Table<int32_t> edgeA, edgeB, edgeFace;
     int32_t edgeCount = 0;
     int32_t visibleEdgeCount = 0;    // edges whose face's group is not hidden
 
