@@ -30,10 +30,9 @@ public:
         name_ = std::move(name);
         thread_ = std::thread([this, &pieces, &faces] {
             size_t next = 0;
-            status_ = write_file_atomically_in_pieces(name_, [&](std::string_view& piece) {
-                piece = next < pieces.size() ? pieces[next] : next == pieces.size() ? std::string_view(faces) : std::string_view();
-                ++next;
-                return true;
+            status_ = write_file_atomically_in_pieces(name_, [&] {
+                const size_t at = next++;
+                return at < pieces.size() ? pieces[at] : at == pieces.size() ? std::string_view(faces) : std::string_view();
             });
         });
     }

@@ -109,33 +109,25 @@ FileStatus write_file_atomically(const std::string& path, std::initializer_list<
     return FileStatus::success();
 }
 
-FileStatus write_file_atomically_in_pieces(const std::string& path, const std::function<bool(std::string_view&)>& next) {
+FileStatus write_file_atomically_in_pieces(const std::string& path, const std::function<std::string_view()>& next) {
     std::string temp = path + ".partial-XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return FileStatus::failure(reason("cannot write", path));
     fchmod(fd, creation_mode());
-    bool ok = true, abandoned = false;
-    for (std::string_view piece; ok;) {
-        if (!next(piece)) {
-            abandoned = true;
-            break;
-        }
-        if (piece.empty()) break;
-        ok = write_all(fd, {piece});
-    }
+    bool ok = true;
+    for (std::string_view piece = next(); ok && !piece.empty(); piece = next()) ok = write_all(fd, {piece});
     int savedErrno = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         savedErrno = errno;
     }
-    if (ok && !abandoned && rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         savedErrno = errno;
     }
-    if (!ok || abandoned) {
+    if (!ok) {
         unlink(temp.c_str());
         errno = savedErrno;
-        if (abandoned) return FileStatus::failure("cannot write " + path + ": the file was abandoned");
         return FileStatus::failure(reason("cannot write", path));
     }
     return FileStatus::success();

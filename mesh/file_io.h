@@ -21,7 +21,6 @@ FileData read_whole_file(const char* path);
 FileStatus write_file_atomically(const std::string& path, std::initializer_list<std::string_view> parts);
 
 // The same write with the bytes handed over piece by piece while they are made: `next`
-// sets the next piece (valid until the following call) and returns true, or sets an
-// empty piece at the end; returning false abandons the file (what was there stays).
+// returns the next piece (valid until the following call), an empty one at the end.
 // For a writer that writes one part while it makes the next.
-FileStatus write_file_atomically_in_pieces(const std::string& path, const std::function<bool(std::string_view&)>& next);
+FileStatus write_file_atomically_in_pieces(const std::string& path, const std::function<std::string_view()>& next);

@@ -734,20 +734,14 @@ FileStatus write_glb_while_filling(const char* path, const std::string& head, co
     FileStatus status;
     std::thread writer([&] {
         size_t piece = 0;
-        status = write_file_atomically_in_pieces(path, [&](std::string_view& out) {
-            if (piece == 0) {
-                out = head;
-            } else if (piece == 1) {
-                out = binaryHeader;
-            } else if (piece - 2 <= targets) {
-                const size_t part = piece - 2;
-                made.wait(part);
-                out = {reinterpret_cast<const char*>(buffer) + partStart[part], partStart[part + 1] - partStart[part]};
-            } else {
-                out = {};
-            }
-            ++piece;
-            return true;
+        status = write_file_atomically_in_pieces(path, [&]() -> std::string_view {
+            const size_t at = piece++;
+            if (at == 0) return head;
+            if (at == 1) return binaryHeader;
+            if (at - 2 > targets) return {};
+            const size_t part = at - 2;
+            made.wait(part);
+            return {reinterpret_cast<const char*>(buffer) + partStart[part], partStart[part + 1] - partStart[part]};
         });
     });
     // Whatever happens here, the writer is let go and waited for.
