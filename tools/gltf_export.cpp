@@ -366,23 +366,30 @@ void scaled_difference(ShapeScratch& s, double scale, const std::vector<float>& 
 }
 
 // The first pass, before the document is written: the bounds of every target's position
-// deltas (the same floats the second pass writes). Returns the first pose whose
-// positions are not all numbers, or 0.
-int measure_targets(Layout& l, const Topology& topo, const Animation& a, const BaseShape& base, TargetWork& work) {
-    std::vector<int> badSlot(a.targets.size(), 0);
+// deltas (the same floats the second pass writes). Returns why a target cannot be
+// stored, or "".
+std::string measure_targets(Layout& l, const Topology& topo, const Animation& a, const BaseShape& base,
+                            TargetWork& work) {
+    std::vector<std::string> problem(a.targets.size());
     work.each(a.targets.size(), [&](size_t t, ShapeScratch& s) {
         const Target& plan = a.targets[t];
         shape_positions(topo, std::as_const(g_poses).slot(plan.slot), s.positions);
         if (!all_finite(s.positions)) {
-            badSlot[t] = plan.slot;
+            problem[t] = "pose " + std::string(slot_name(plan.slot)) + " has positions that are not numbers";
             return;
         }
         scaled_difference(s, plan.scale, s.positions, base.s.positions);
+        // A normal's delta is at most 2 x the scale.
+        if (!all_finite(s.delta) || !std::isfinite(static_cast<float>(2.0 * plan.scale))) {
+            problem[t] = "the weights of pose " + std::string(slot_name(plan.slot)) +
+                         " are too large to be stored (a pad position out of range?)";
+            return;
+        }
         set_vec3_bounds(l.accessors[static_cast<size_t>(l.targets[t].position)], s.delta);
     });
-    for (int slot : badSlot)
-        if (slot) return slot;
-    return 0;
+    for (const std::string& why : problem)
+        if (!why.empty()) return why;
+    return "";
 }
 
 // The second pass for one target: its position and normal deltas into its views.
@@ -826,8 +833,7 @@ GltfExportInfo save_gltf_scene(const char* path) {
     FileBuffer buffer(layout.bytes, !binary);
     clear_padding(buffer.data(), layout);
     TargetWork work(animation.targets.size(), topo.coreVertex.size());
-    if (const int bad = measure_targets(layout, topo, animation, base, work))
-        return refuse("pose " + std::string(slot_name(bad)) + " has positions that are not numbers");
+    if (const std::string why = measure_targets(layout, topo, animation, base, work); !why.empty()) return refuse(why);
     set_base_bounds(layout, animation, base);
 
     std::string tail;

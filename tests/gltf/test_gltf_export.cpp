@@ -454,6 +454,8 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
 
     write_file(dir / "faceless.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
     write_file(dir / "wild.scene", std::string(kScene) + "chan 0 8 1e39 0 1 2 3 4\n");
+    // A weight of 1.3 x 1.3e19 x 1.3e19: twice it, the most a normal moves, is past a float.
+    write_file(dir / "huge.scene", std::string(kScene) + "chan 0 8 2.6e19 2.6e19 1 2 3 4\n");
     struct Case {
         std::string args, named;
     } bad[] = {
@@ -467,6 +469,8 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
          "no faces"},
         {"--model " + path("box.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("wild.scene"),
          "at frame 8 is not a number"},
+        {"--model " + path("box.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("huge.scene"),
+         "are too large to be stored"},
     };
     for (const Case& c : bad) {
         r = run_cli("gltf " + c.args + " --out " + path("bad.glb"));
