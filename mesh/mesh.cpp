@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -30,22 +31,38 @@ void renew(V& v, size_t n) {
 // Under AddressSanitizer every table comes from the heap, so that the sanitizer keeps its bounds.
 constexpr bool kPlainHeap = kAddressSanitizer;
 
+namespace {
+
+// A large table is mapped in whole huge pages at a huge page's boundary, so that every
+// part of it can be a huge page: the mapping is made a huge page longer, and what lies
+// before the boundary and after the table's last huge page is given back.
+size_t mapped_bytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+
+}  // namespace
+
 void* fresh_zero_pages(size_t bytes) {
     if (kPlainHeap || bytes < kHugePageBytes) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
         if (!p) throw std::bad_alloc();
         return p;
     }
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
+    const size_t size = mapped_bytes(bytes);
+    void* raw = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = aligned + size, rawEnd = start + size + kHugePageBytes;
+    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
 
 void release_pages(void* p, size_t bytes) {
     if (!p) return;
     if (kPlainHeap || bytes < kHugePageBytes) std::free(p);
-    else munmap(p, bytes);
+    else munmap(p, mapped_bytes(bytes));
 }
 
 Vec3* PoseSet::share_one_shape() {
