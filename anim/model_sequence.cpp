@@ -1,12 +1,13 @@
 // Model sequences: evaluates each frame of the range into the working shape and writes
 // it; the face block depends only on the topology, so it is formatted once. The frames
-// overlap: while one frame's file goes to the disk on a thread of its own, the next
-// frame is evaluated, its vertex lines are formatted in shares on a team of threads,
-// and its file is started beside it. The status texts and the view's redraws come in
-// the order of one frame after the other.
+// overlap: each frame's shape is copied and handed to a job of its own, which formats
+// its vertex lines in shares on a team of threads and writes the file, while the next
+// frame is evaluated; two frames' jobs run at once. The status texts and the view's
+// redraws come in the order of one frame after the other.
 #include "anim/model_sequence.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,18 +21,26 @@
 
 namespace {
 
-// One frame's file on its way to the disk: the temporary file, the bytes, the rename.
-class FrameWriter {
+// One frame's file made away from the evaluation: a copy of the frame's shape, its vertex
+// lines formatted in shares on the team, the temporary file, the bytes, the rename.
+class FrameJob {
 public:
-    ~FrameWriter() { wait(); }
+    ~FrameJob() { wait(); }
 
-    // `pieces` and `faces` stay untouched until wait() returns.
-    void start(std::string name, const std::vector<std::string_view>& pieces, const std::string& faces) {
+    // The job reads `faces` and uses `team` (one job at a time) until wait() returns.
+    void start(std::string name, const Vec3* shape, int count, const std::string& faces, ThreadTeam& team,
+               std::mutex& teamMutex) {
         name_ = std::move(name);
-        thread_ = std::thread([this, &pieces, &faces] {
+        shape_.assign(shape, shape + count);
+        thread_ = std::thread([this, count, &faces, &team, &teamMutex] {
+            {
+                std::lock_guard<std::mutex> lock(teamMutex);
+                format_vertex_text(shape_.data(), count, true, text_, team);
+            }
             size_t next = 0;
             status_ = write_file_atomically_in_pieces(name_, [&] {
                 const size_t at = next++;
+                const std::vector<std::string_view>& pieces = text_.pieces;
                 return at < pieces.size() ? pieces[at] : at == pieces.size() ? std::string_view(faces) : std::string_view();
             });
         });
@@ -45,12 +54,14 @@ public:
 
 private:
     std::string name_;
+    std::vector<Vec3> shape_;
+    VertexText text_;
     std::thread thread_;
     FileStatus status_;
 };
 
 // Threads that format a frame's vertex lines: as many as the shares of a frame can use.
-int formatting_threads(int vertices) { return vertex_text_shares(vertices, hardware_threads()); }
+int formatting_threads(int vertices) { return vertex_text_shares(vertices, std::max(hardware_threads() - 1, 1)); }
 
 }  // namespace
 
@@ -58,18 +69,27 @@ SaveInfo save_model_sequence(const char* path) {
     SaveInfo info;
     Scene& s = g_scene;
     const std::string base = base_name(path, kNumberedSeparators);
-    const std::string faces = model_face_block();
+    // The face block is formatted while the first frame is evaluated (it reads only the
+    // topology, which the evaluation leaves alone).
+    std::string faces;
+    struct Joined {
+        std::thread thread;
+        void join() {
+            if (thread.joinable()) thread.join();
+        }
+        ~Joined() { join(); }
+    } faceBlock{std::thread([&faces] { faces = model_face_block(); })};
     const int count = std::max(g_mesh.vertexCount, 0);
     ThreadTeam team(formatting_threads(count));
-    // Two frames at a time: the one written since the last round and the one started now.
-    VertexText texts[2];
-    FrameWriter writers[2];
+    std::mutex teamMutex;
+    // Two frames at a time: the one started in the round before and the one started now.
+    FrameJob jobs[2];
 
     // A file written is counted, and the view follows the export as a wireframe of what
     // it drew last.
-    auto finish = [&](FrameWriter& writer) {
-        if (!writer.busy()) return;
-        const FileStatus status = writer.wait();
+    auto finish = [&](FrameJob& job) {
+        if (!job.busy()) return;
+        const FileStatus status = job.wait();
         record_save(info, status);
         if (status) {
             s.visibleOnly = true;
@@ -81,14 +101,13 @@ SaveInfo save_model_sequence(const char* path) {
         s.currentFrame = f;
         s.visibleOnly = false;
         evaluate_frame(f);
-        VertexText& text = texts[f & 1];
-        format_vertex_text(g_poses.working(), count, true, text, team);
         const std::string name = numbered_file_name(base, f);
-        writers[f & 1].start(name, text.pieces, faces);
-        finish(writers[(f + 1) & 1]);  // the frame before
+        faceBlock.join();
+        jobs[f & 1].start(name, g_poses.working(), count, faces, team, teamMutex);
+        finish(jobs[(f + 1) & 1]);  // the frame before
         core_status("saving %s.", name.c_str());
     }
-    finish(writers[s.rangeEnd & 1]);
+    finish(jobs[s.rangeEnd & 1]);
     s.visibleOnly = false;
     if (g_core_hooks.draw_view) {
         g_core_hooks.draw_view(1);
