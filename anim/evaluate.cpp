@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "anim/scene.h"
@@ -63,7 +64,7 @@ SplineTerms spline_terms(int track) {
 
 int track_count() { return g_scene.keyLists[1].length > 0 ? 2 : 1; }
 
-const float* slot_floats(int slot) { return reinterpret_cast<const float*>(g_poses.slot(slot)); }
+const float* slot_floats(int slot) { return reinterpret_cast<const float*>(std::as_const(g_poses).slot(slot)); }
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // parlimo_bench: the core's speed goals measured side by side in one process, on a
 // generated model of head size (bench_model.h), with the reference implementations
-// they are held against: tinyobjloader's LoadObj for reading and fprintf for writing.
-// After the run it prints each goal with its ratio or rate.
+// they are held against: tinyobjloader's LoadObj for reading and fprintf for writing,
+// and Blender's OBJ exporter (run on the same model after the table when
+// PARLIMO_BENCH_BLENDER names Blender). After the run it prints each goal with its ratio.
 //
 // [SECTION] reading
 // [SECTION] writing
@@ -31,6 +32,23 @@ namespace {
 
 std::string g_folder;     // scratch folder of this run
 std::string g_modelPath;  // the generated model file
+double g_blenderSeconds = 0;  // Blender's fastest export of the model, 0 when not run
+
+// Runs Blender's OBJ exporter on the generated model (bench/blender_obj_export.py) and
+// keeps its fastest export of five.
+void run_blender(const char* blender) {
+    const std::string command = std::string(blender) + " -b --factory-startup --python " PARLIMO_SOURCE_DIR
+                                "/bench/blender_obj_export.py -- " + g_modelPath + " " + g_folder + " 5 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return;
+    char line[512];
+    while (std::fgets(line, sizeof line, out))
+        if (std::sscanf(line, "blender_obj_export_seconds %lf", &g_blenderSeconds) == 1) break;
+    while (std::fgets(line, sizeof line, out)) {
+    }
+    pclose(out);
+    if (g_blenderSeconds <= 0) std::printf("Blender's OBJ export did not run: %s\n", command.c_str());
+}
 
 // Loads the generated model, poses and scene into the core, as the editor holds them
 // after GET "Model", GET "Poses" and GET "Scene". The files of earlier benchmarks are
@@ -241,12 +259,17 @@ void print_goals(const GoalReporter& r) {
     const double plain = t("write/parlimo_save_model_sequence/10_frames_no_evaluation") / 10.0;
     if (plain > 0 && printf_ > 0) {
         std::printf("write one frame as the sequence writer does (evaluation off): %.1f ms, fprintf %.1f ms: %.2fx; "
-                    "goal 5x: %s\n",
-                    plain * 1e3, printf_ * 1e3, printf_ / plain, verdict(printf_ / plain >= 5.0));
+                    "goal 8x: %s\n",
+                    plain * 1e3, printf_ * 1e3, printf_ / plain, verdict(printf_ / plain >= 8.0));
         std::printf("  model_file_text (face block formatted again) + file: %.1f ms: %.2fx\n", text * 1e3, printf_ / text);
         std::printf("  save_model_sequence with evaluation: %.1f ms for a 1-frame range, %.1f ms per frame of 10\n",
                     seq1 * 1e3, seq10 * 1e3 / 10.0);
     }
+    if (g_blenderSeconds > 0 && seq10 > 0)
+        std::printf("one frame of a 10-frame sequence with evaluation %.1f ms, Blender's OBJ exporter %.1f ms: %.2fx; "
+                    "goal 5x: %s\n",
+                    seq10 * 1e3 / 10.0, g_blenderSeconds * 1e3, g_blenderSeconds / (seq10 / 10.0),
+                    verdict(g_blenderSeconds / (seq10 / 10.0) >= 5.0));
     for (const auto& [name, value] : r.rate)
         std::printf("evaluate_frame, 8 groups + 2 tracks: %.3g vertex-pose terms/s; goal 0.5e9: %s\n", value,
                     verdict(value >= 0.5e9));
@@ -283,6 +306,7 @@ int main(int argc, char** argv) {
 
     GoalReporter reporter(isatty(STDOUT_FILENO) ? GoalReporter::OO_ColorTabular : GoalReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const char* blender = std::getenv("PARLIMO_BENCH_BLENDER")) run_blender(blender);
     print_goals(reporter);
     benchmark::Shutdown();
     remove_folder(g_folder);

@@ -175,14 +175,15 @@ bool resolve_links(const std::string& path, std::string* target) {
 
 }  // namespace
 
-FileStatus write_file_atomically(const std::string& named, std::initializer_list<std::string_view> parts) {
+FileStatus write_file_atomically_in_pieces(const std::string& named, const std::function<std::string_view()>& next) {
     std::string path;
     if (!resolve_links(named, &path)) return FileStatus::failure(reason("cannot write", named));
     std::string temp = path + ".partial-XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return FileStatus::failure(reason("cannot write", named));
     fchmod(fd, creation_mode());
-    bool ok = write_all(fd, parts);
+    bool ok = true;
+    for (std::string_view piece = next(); ok && !piece.empty(); piece = next()) ok = write_all(fd, {piece});
     int savedErrno = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -198,4 +199,13 @@ FileStatus write_file_atomically(const std::string& named, std::initializer_list
         return FileStatus::failure(reason("cannot write", named));
     }
     return FileStatus::success();
+}
+
+FileStatus write_file_atomically(const std::string& named, std::initializer_list<std::string_view> parts) {
+    // An empty part would end the pieces early: those are left out.
+    auto part = parts.begin();
+    return write_file_atomically_in_pieces(named, [&]() -> std::string_view {
+        while (part != parts.end() && part->empty()) ++part;
+        return part == parts.end() ? std::string_view{} : *part++;
+    });
 }

@@ -3,6 +3,7 @@
 // never destroys the file that was there.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <initializer_list>
@@ -36,3 +37,8 @@ std::string too_large_to_read(const std::string& path, double bytes);
 
 // Writes the concatenation of `parts` as `path`.
 FileStatus write_file_atomically(const std::string& path, std::initializer_list<std::string_view> parts);
+
+// The same write with the bytes handed over piece by piece while they are made: `next`
+// returns the next piece (valid until the following call), an empty one at the end.
+// For a writer that writes one part while it makes the next.
+FileStatus write_file_atomically_in_pieces(const std::string& path, const std::function<std::string_view()>& next);

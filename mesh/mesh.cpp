@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <utility>
 #include <sys/mman.h>
 
 #include "mesh/core_hooks.h"
@@ -30,6 +33,15 @@ std::atomic<size_t> g_failed_allocation_bytes{0};
 // Under AddressSanitizer every table comes from the heap, so that the sanitizer keeps its bounds.
 constexpr bool kPlainHeap = kAddressSanitizer;
 
+namespace {
+
+// A large table is mapped in whole huge pages at a huge page's boundary, so that every
+// part of it can be a huge page: the mapping is made a huge page longer, and what lies
+// before the boundary and after the table's last huge page is given back.
+size_t mapped_bytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+
+}  // namespace
+
 void* fresh_zero_pages(size_t bytes) {
     if (kPlainHeap || bytes < kHugePageBytes) {
         void* p = std::calloc(bytes ? bytes : 1, 1);
@@ -39,19 +51,42 @@ void* fresh_zero_pages(size_t bytes) {
         }
         return p;
     }
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        g_failed_allocation_bytes = bytes;
+    const size_t size = mapped_bytes(bytes);
+    void* raw = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        g_failed_allocation_bytes = size;
         throw std::bad_alloc();
     }
-    madvise(p, bytes, MADV_HUGEPAGE);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = aligned + size, rawEnd = start + size + kHugePageBytes;
+    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
 
 void release_pages(void* p, size_t bytes) {
     if (!p) return;
     if (kPlainHeap || bytes < kHugePageBytes) std::free(p);
-    else munmap(p, bytes);
+    else munmap(p, mapped_bytes(bytes));
+}
+
+Vec3* PoseSet::share_one_shape() {
+    auto fresh = std::make_unique<Shared>();
+    fresh->shape = Table<Vec3>(static_cast<size_t>(std::max(vertexCount, 0)));
+    for (int k = 0; k < kPoseSlots; ++k) fresh->pending[static_cast<size_t>(k)].store(k != kWorkingSlot);
+    shared_ = std::move(fresh);
+    return shared_->shape.data();
+}
+
+void PoseSet::own(int k, bool copy) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::atomic<bool>& pending = shared_->pending[static_cast<size_t>(k)];
+    if (!pending.load(std::memory_order_relaxed)) return;
+    if (copy) std::copy_n(shared_->shape.data(), vertexCount, positions.data() + static_cast<size_t>(k) * vertexCount);
+    pending.store(false, std::memory_order_release);
 }
 
 void size_mesh(int vertexCount, int faceLines) { size_mesh(g_mesh, g_poses, vertexCount, faceLines); }
@@ -80,6 +115,7 @@ void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines) {
     m.visibleEdgeCount = 0;
     poses.vertexCount = static_cast<int32_t>(n);
     renew(poses.positions, n * kPoseSlots);
+    poses.share_nothing();
 }
 
 int find_group(const char* name) { return find_group(g_mesh, name); }
@@ -102,12 +138,14 @@ void assign_vertex_groups() {
 
 void store_pose(int k) {
     if (k < 0 || k >= kPoseSlots || g_poses.vertexCount <= 0) return;
-    std::copy_n(g_poses.working(), g_poses.vertexCount, g_poses.slot(k));
+    if (k == kWorkingSlot) return;
+    std::copy_n(g_poses.working(), g_poses.vertexCount, g_poses.slot_for_overwrite(k));
 }
 
 void fetch_pose(int k) {
     if (k < 0 || k >= kPoseSlots || g_poses.vertexCount <= 0) return;
-    std::copy_n(g_poses.slot(k), g_poses.vertexCount, g_poses.working());
+    if (k == kWorkingSlot) return;
+    std::copy_n(std::as_const(g_poses).slot(k), g_poses.vertexCount, g_poses.working());
 }
 
 void build_edge_list() {
@@ -117,13 +155,13 @@ void build_edge_list() {
     // candidates per vertex so that each vertex's bucket is a fixed slice; a candidate
     // is new when its b is not yet in a's bucket. Buckets are short (the valence), so
     // this keeps the order and owners of a search over the whole list in linear time.
-    std::vector<int32_t> bucketStart(static_cast<size_t>(n) + 1, 0);
+    Table<int32_t> bucketStart(static_cast<size_t>(n) + 1);
     auto each_candidate = [&](auto&& fn) {
         for (int f = 0; f < m.faceCount; ++f) {
             const int first = m.faceStart[f], size = m.faceEnd[f] - first;
             if (size < 2) continue;  // a lone corner makes no segment
             for (int k = 0; k < size; ++k) {
-                int a = m.corners[first + k], b = m.corners[first + (k + 1) % size];
+                int a = m.corners[first + k], b = m.corners[first + (k + 1 == size ? 0 : k + 1)];
                 if (b < a) std::swap(a, b);
                 fn(a, b, f);
             }
@@ -131,23 +169,31 @@ void build_edge_list() {
     };
     each_candidate([&](int a, int, int) { ++bucketStart[a + 1]; });
     for (int v = 0; v < n; ++v) bucketStart[v + 1] += bucketStart[v];
-    std::vector<int32_t> bucketFill(static_cast<size_t>(n), 0);
-    std::vector<int32_t> bucket(static_cast<size_t>(bucketStart[n]));
+    Table<int32_t> bucketFill(static_cast<size_t>(n));
+    // Fresh pages, as the lists below: a model's first edge list would otherwise take a
+    // page fault for every 4 KB of them.
+    const size_t candidates = static_cast<size_t>(bucketStart[n]);
+    Table<int32_t> bucket(candidates);
 
-    m.edgeA.clear();
-    m.edgeB.clear();
-    m.edgeFace.clear();
+    // Fresh lists with room for every candidate, cut to the edges found at the end.
+    for (auto* list : {&m.edgeA, &m.edgeB, &m.edgeFace}) Table<int32_t>(candidates).swap(*list);
+    int32_t* const edgeA = m.edgeA.data();
+    int32_t* const edgeB = m.edgeB.data();
+    int32_t* const edgeFace = m.edgeFace.data();
+    size_t edges = 0;
     each_candidate([&](int a, int b, int f) {
         int32_t* begin = bucket.data() + bucketStart[a];
         int32_t* end = begin + bucketFill[a];
         if (std::find(begin, end, b) != end) return;
         *end = b;
         ++bucketFill[a];
-        m.edgeA.push_back(a);
-        m.edgeB.push_back(b);
-        m.edgeFace.push_back(f);
+        edgeA[edges] = a;
+        edgeB[edges] = b;
+        edgeFace[edges] = f;
+        ++edges;
     });
-    m.edgeCount = static_cast<int32_t>(m.edgeA.size());
+    for (auto* list : {&m.edgeA, &m.edgeB, &m.edgeFace}) list->resize(edges);
+    m.edgeCount = static_cast<int32_t>(edges);
     core_status("made %d line segments", m.edgeCount);
     count_visible_edges();
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,7 +76,7 @@ struct Mesh {
     int32_t faceCapacity = 0;        // M = floor(1.5 x face lines of the file)
 
     // Unique line segments of the faces (A <= B) with the first face that made them.
-    std::vector<int32_t> edgeA, edgeB, edgeFace;
+    Table<int32_t> edgeA, edgeB, edgeFace;
     int32_t edgeCount = 0;
     int32_t visibleEdgeCount = 0;    // edges whose face's group is not hidden
 
@@ -85,14 +88,52 @@ struct Mesh {
     std::array<int32_t, kMaxGroups> groupState{};
 };
 
-// 52 x N positions; slot k, vertex v at k x N + v.
+// 52 x N positions; slot k, vertex v at k x N + v. A model load gives every slot but
+// the working one the same shape, which the slots share until each is first written
+// (copy on first write): slot(k) on a set that may be written, or slot_for_overwrite,
+// gives the slot pages of its own; the const slot(k) reads the shared shape while the
+// slot has none. Readers see the same values either way.
 struct PoseSet {
     int32_t vertexCount = 0;
+    // The slots' own pages: a slot that still shares its shape has none written here,
+    // so the slots are read through slot(), never through this table.
     std::vector<Vec3, FreshZeroAllocator<Vec3>> positions;
 
-    Vec3* slot(int k) { return positions.data() + static_cast<size_t>(k) * vertexCount; }
-    const Vec3* slot(int k) const { return positions.data() + static_cast<size_t>(k) * vertexCount; }
+    Vec3* slot(int k) {
+        if (shares(k)) own(k, true);
+        return positions.data() + static_cast<size_t>(k) * vertexCount;
+    }
+    const Vec3* slot(int k) const {
+        return shares(k) ? shared_->shape.data() : positions.data() + static_cast<size_t>(k) * vertexCount;
+    }
     Vec3* working() { return slot(kWorkingSlot); }
+    // Slot k for a caller about to write all of it: it stops sharing without a copy.
+    Vec3* slot_for_overwrite(int k) {
+        if (shares(k)) own(k, false);
+        return positions.data() + static_cast<size_t>(k) * vertexCount;
+    }
+
+    // Every slot but the working one now shares one shape (vertexCount positions), which
+    // the caller fills through the returned pointer before the set is read.
+    Vec3* share_one_shape();
+    // No slot shares a shape any more (the storage was replaced).
+    void share_nothing() { shared_.reset(); }
+    // True while slot k reads the shared shape.
+    bool shares(int k) const {
+        return shared_ && k >= 0 && k < kPoseSlots && shared_->pending[static_cast<size_t>(k)].load(std::memory_order_acquire);
+    }
+
+private:
+    // The shape the slots share and which of them still read it. A slot stops sharing
+    // under the lock, so that two threads writing one slot for the first time copy it
+    // once; the flag is read without it (a slot never goes back to sharing).
+    struct Shared {
+        Table<Vec3> shape;
+        std::array<std::atomic<bool>, kPoseSlots> pending{};
+        std::mutex mutex;
+    };
+    void own(int k, bool copy);
+    std::unique_ptr<Shared> shared_;
 };
 
 // Sizes every mesh array and the pose set for `vertexCount` vertices and

@@ -372,24 +372,26 @@ void show_new_group(const Mesh& m, const ChunkMaterial& material) {
 }
 
 // The file's shape becomes the neutral and every pose of a model of a new vertex count:
-// 52 copies of it, cut into equal shares, so that each thread also takes the first-touch
+// two copies of it (the neutral, and the one shape the pose slots share until each is
+// first written), cut into equal shares, so that each thread also takes the first-touch
 // faults of its share.
 struct PoseCopy {
-    StagedModel& staged;
+    const Vec3* working;
+    Vec3* neutral;
+    Vec3* poses;    // the shape the slots share
     size_t count;   // vertices
-    size_t total;   // positions to write: the neutral, then slots 1 to 51
+    size_t total;   // positions to write: the neutral, then the shared shape
     int shares;
 
     PoseCopy(StagedModel& into, int n)
-        : staged(into),
+        : working(into.poses.working()),
+          neutral(into.mesh.neutral.data()),
+          poses(n > 0 ? into.poses.share_one_shape() : nullptr),
           count(static_cast<size_t>(std::max(n, 0))),
-          total(count * kPoseSlots),
+          total(count * 2),
           shares(count ? threads_for(total * sizeof(Vec3), kCopyBytesPerThread, 0) : 0) {}
 
     void copy_share(int i) const {
-        const Vec3* working = staged.poses.working();
-        Vec3* neutral = staged.mesh.neutral.data();
-        Vec3* poses = staged.poses.slot(1);
         for (size_t at = share_end(total, shares, i), end = share_end(total, shares, i + 1); at < end;) {
             const size_t from = at % count;
             const size_t length = std::min(end - at, count - from);
@@ -512,6 +514,7 @@ void size_staged(StagedModel& staged, int vertexLines, int faceLines) {
         // working shape had it.
         staged.poses.vertexCount = vertexLines;
         size_table(staged.poses.positions, n);
+        staged.poses.share_nothing();
         std::copy_n(g_poses.working(), n, staged.poses.positions.begin());
     }
     m.vertexCount = 0;

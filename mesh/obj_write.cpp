@@ -11,6 +11,7 @@
 #include "mesh/file_io.h"
 #include "mesh/fixed_format.h"
 #include "mesh/mesh.h"
+#include "mesh/parallel.h"
 
 namespace {
 
@@ -20,19 +21,13 @@ constexpr std::string_view kSequenceGroupLine = "g snake\n\n";
 
 }  // namespace
 
-// The buffer only grows: sizing a string to the bound for every frame would first write
-// zeros over all of it.
-std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHeader, std::vector<char>& buffer) {
-    const size_t bound = kHeader.size() + kSingleGroupLine.size() + static_cast<size_t>(count) * (3 * kFixedMaxChars + 8);
-    if (buffer.size() < bound) buffer.resize(bound);
-    char* const begin = buffer.data();
-    char* p = begin;
-    std::memcpy(p, kHeader.data(), kHeader.size());
-    p += kHeader.size();
-    const std::string_view group = sequenceHeader ? kSequenceGroupLine : kSingleGroupLine;
-    std::memcpy(p, group.data(), group.size());
-    p += group.size();
-    for (int v = 0; v < count; ++v) {
+namespace {
+
+// Room for the vertex lines of `count` vertices.
+size_t vertex_lines_bound(size_t count) { return count * (3 * kFixedMaxChars + 8); }
+
+char* put_vertex_lines(char* p, const Vec3* shape, int from, int to) {
+    for (int v = from; v < to; ++v) {
         *p++ = 'v';
         *p++ = ' ';
         p += format_fixed6(shape[v].x, p);
@@ -42,7 +37,52 @@ std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHe
         p += format_fixed6(shape[v].y, p);
         *p++ = '\n';
     }
+    return p;
+}
+
+char* put_header(char* p, bool sequenceHeader) {
+    std::memcpy(p, kHeader.data(), kHeader.size());
+    p += kHeader.size();
+    const std::string_view group = sequenceHeader ? kSequenceGroupLine : kSingleGroupLine;
+    std::memcpy(p, group.data(), group.size());
+    return p + group.size();
+}
+
+constexpr size_t kHeaderBound = kHeader.size() + kSingleGroupLine.size();
+
+}  // namespace
+
+// The buffer only grows: sizing a string to the bound for every frame would first write
+// zeros over all of it.
+std::string_view model_vertex_text(const Vec3* shape, int count, bool sequenceHeader, std::vector<char>& buffer) {
+    const size_t bound = kHeaderBound + vertex_lines_bound(static_cast<size_t>(std::max(count, 0)));
+    if (buffer.size() < bound) buffer.resize(bound);
+    char* const begin = buffer.data();
+    char* p = put_vertex_lines(put_header(begin, sequenceHeader), shape, 0, count);
     return {begin, static_cast<size_t>(p - begin)};
+}
+
+int vertex_text_shares(int count, int threads) {
+    constexpr int kVerticesPerShare = 16384;
+    return std::clamp(count / kVerticesPerShare, 1, std::max(threads, 1));
+}
+
+void format_vertex_text(const Vec3* shape, int count, bool sequenceHeader, VertexText& text, ThreadTeam& team) {
+    count = std::max(count, 0);
+    const int shares = vertex_text_shares(count, team.size());
+    if (text.buffers.size() < static_cast<size_t>(shares)) text.buffers.resize(static_cast<size_t>(shares));
+    text.pieces.assign(static_cast<size_t>(shares), {});
+    auto share_start = [&](int i) { return static_cast<int>(static_cast<long long>(count) * i / shares); };
+    team.run(shares, [&](int i) {
+        const int from = share_start(i), to = share_start(i + 1);
+        std::vector<char>& buffer = text.buffers[static_cast<size_t>(i)];
+        const size_t bound = kHeaderBound + vertex_lines_bound(static_cast<size_t>(to - from));
+        if (buffer.size() < bound) buffer.resize(bound);
+        char* const begin = buffer.data();
+        char* p = i == 0 ? put_header(begin, sequenceHeader) : begin;
+        p = put_vertex_lines(p, shape, from, to);
+        text.pieces[static_cast<size_t>(i)] = {begin, static_cast<size_t>(p - begin)};
+    });
 }
 
 // "usemtl default", then per group its usemtl line and its faces in face order, then
@@ -126,7 +166,7 @@ SaveInfo save_pose_models(const char* path) {
     for (int k = 1; k <= kPoseCount; ++k) {
         const std::string name = numbered_file_name(base, k);
         core_status("saving %s.", name.c_str());
-        record_save(info, write_file_atomically(name, {model_vertex_text(g_poses.slot(k), vertex_count(), false, buffer), faces}));
+        record_save(info, write_file_atomically(name, {model_vertex_text(std::as_const(g_poses).slot(k), vertex_count(), false, buffer), faces}));
     }
     return info;
 }

@@ -28,6 +28,18 @@ std::string model_file_text(const struct Vec3* shape, bool sequenceHeader);
 // with it. The buffer keeps its pages, so a sequence that passes the same one for every
 // frame does not clear megabytes for each.
 std::string_view model_vertex_text(const struct Vec3* shape, int count, bool sequenceHeader, std::vector<char>& buffer);
+// The same text in pieces formatted side by side: the header with the first share of
+// the vertex lines, then the other shares, each in a buffer of `text` that keeps its
+// pages for the next frame. The pieces live until `text` is used again. `team` runs
+// the shares (the caller among them).
+struct VertexText {
+    std::vector<std::vector<char>> buffers;
+    std::vector<std::string_view> pieces;
+};
+class ThreadTeam;
+void format_vertex_text(const struct Vec3* shape, int count, bool sequenceHeader, VertexText& text, ThreadTeam& team);
+// Shares of the vertex lines for `count` vertices: one per 16,384 vertices, at most `threads`.
+int vertex_text_shares(int count, int threads);
 // Every usemtl and f line of the model: depends on the topology only.
 std::string model_face_block();
 // Counts one file's outcome into `info`; a failure is shown as a status text.

@@ -5,6 +5,8 @@
 // that went to sleep can take milliseconds to run again, longer than a whole job.
 #include "mesh/parallel.h"
 
+#include <sched.h>
+
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -26,7 +28,12 @@ bool wait_actively(Done&& done) {
 
 }  // namespace
 
+// The cores this process may run on (a process pinned with taskset, or confined by its
+// container, gets fewer than the machine has: more threads than that only wait).
 int hardware_threads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-// Threads the hardware runs at once, at least 1.
+// Threads the hardware runs at once for this process (its CPU affinity), at least 1.
 int hardware_threads();
 
 class ThreadTeam {

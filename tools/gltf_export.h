@@ -1,6 +1,7 @@
 // The whole performance as one glTF 2.0 file: the neutral as the base mesh, the poses
 // the scene blends as morph targets, and their weights at every frame of the range as
-// one animation. Reads the core's model and scene (mesh/, anim/); written with tinygltf.
+// one animation, the weights kept within 0..1. Reads the core's model and scene
+// (mesh/, anim/).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,10 @@ struct GltfExportInfo {
     int primitives = 0;            // one per material group with faces
     int frames = 0;                // keyframes of the animation
     std::vector<int> targetSlots;  // pose slot of each morph target, in target order
+    // Each target is scale x (pose - neutral) at weight / scale, so that its weights stay
+    // within 0..1: the pose's largest weight when above 1, negative for the part of a
+    // pose's weights below 0 (a second target of the same slot), else 1.
+    std::vector<double> targetScales;
     bool workingShapeLeftOut = false;  // the scene blends slot 0, which no target can hold
     size_t bytes = 0;              // size of the file written
 };

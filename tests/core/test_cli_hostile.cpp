@@ -267,6 +267,15 @@ TEST_F(HostileCli, WritesGoThroughSymbolicLinks) {
     EXPECT_EQ(read_file(dir / "real" / "take.scene").rfind("p 1 33\t", 0), 0u);
     EXPECT_EQ(read_file(dir / "real" / "new.scene").rfind("p 1 33\t", 0), 0u);
     EXPECT_EQ(partial_files(dir / "real"), std::vector<std::string>{});
+    // The glTF writer writes its file in pieces as it makes them: through the link too.
+    write_file(dir / "real" / "take.glb", "old\n");
+    fs::create_symlink("real/take.glb", dir / "take.glb");
+    write_file(dir / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const CommandRun gltf = run_cli("gltf --model " + path("tri.obj") + " --poses " + path("tri.obj") + " --scene " +
+                                    path("in.scene") + " --out " + path("take.glb"));
+    EXPECT_EQ(gltf.status, 0) << gltf.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "take.glb"));
+    EXPECT_EQ(read_file(dir / "real" / "take.glb").substr(0, 4), "glTF");
     // A loop of links is refused by name, writing nothing.
     fs::create_symlink("loop-b.scene", dir / "loop-a.scene");
     fs::create_symlink("loop-a.scene", dir / "loop-b.scene");

@@ -2,6 +2,7 @@
 #include "core_fixture.h"
 
 #include <random>
+#include <set>
 
 namespace {
 
@@ -58,6 +59,38 @@ TEST_F(Edges, SameEdgesOrderAndOwnersAsTheSearch) {
     load_text(text);
     build_edge_list();
     EXPECT_EQ(edges(), edges_by_search());
+}
+
+// A model of enough corners for the list to be built on several threads: the first
+// candidate of every edge in face order, found with a set of the pairs seen so far.
+TEST_F(Edges, ALargeModelHasTheEdgesOfItsFacesInFaceOrder) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    constexpr int kVertices = 3000, kFaces = 30000;
+    std::string text;
+    for (int v = 0; v < kVertices; ++v) text += "v 0 0 0\n";
+    text += "usemtl a\n";
+    for (int f = 0; f < kFaces; ++f) {
+        const int n = 1 + static_cast<int>(rng() % 5);
+        const int near = static_cast<int>(rng() % kVertices);  // corners close together, so edges repeat
+        text += "f";
+        for (int c = 0; c < n; ++c) text += " " + std::to_string(1 + (near + static_cast<int>(rng() % 12)) % kVertices);
+        text += "\n";
+    }
+    load_text(text);
+    build_edge_list();
+    std::vector<std::array<int, 3>> expected;
+    std::set<std::pair<int, int>> seen;
+    for (int f = 0; f < g_mesh.faceCount; ++f) {
+        const int first = g_mesh.faceStart[f], n = g_mesh.faceEnd[f] - first;
+        for (int k = 0; n >= 2 && k < n; ++k) {
+            const int a = g_mesh.corners[first + k], b = g_mesh.corners[first + (k + 1) % n];
+            if (seen.insert({std::min(a, b), std::max(a, b)}).second) expected.push_back({std::min(a, b), std::max(a, b), f});
+        }
+    }
+    ASSERT_GT(g_mesh.cornerCount, 1 << 16);
+    EXPECT_EQ(edges(), expected);
 }
 
 TEST_F(Edges, VisibleEdgesLeaveOutHiddenGroups) {

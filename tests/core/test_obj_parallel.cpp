@@ -209,6 +209,16 @@ std::string bytes_of(const V& v) {
     return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
 }
 
+// Every slot's positions as a reader sees them (a slot that shares the loaded shape
+// reads it), slot after slot.
+std::string pose_bytes() {
+    const PoseSet& p = g_poses;
+    std::string out;
+    for (int k = 0; k < kPoseSlots; ++k)
+        out.append(reinterpret_cast<const char*>(p.slot(k)), sizeof(Vec3) * static_cast<size_t>(p.vertexCount));
+    return out;
+}
+
 int g_posesChanged = 0;
 int g_fits = 0;
 
@@ -257,7 +267,7 @@ State capture_state(const ModelLoadInfo& info, const std::string& log) {
     std::string names;
     for (const std::string& n : m.groupNames) names += n + '\n';
     s.add("groupNames", names);
-    s.add("poses", bytes_of(g_poses.positions));
+    s.add("poses", pose_bytes());
     return s;
 }
 
@@ -593,7 +603,7 @@ TEST_F(ObjParallel, PoseShapesReadAsOneReaderReadsThem) {
         start_up_quiet();
         oracle::load_model_text(model.data(), model.size(), "model.obj");
         const PoseLoadInfo expectedInfo = oracle::load_pose_shape_text(text.data(), text.size());
-        const std::string expected = bytes_of(g_poses.positions);
+        const std::string expected = pose_bytes();
         for (int k : kChunkCounts) {
             set_obj_reader_threads(k);
             start_up_quiet();
@@ -601,7 +611,7 @@ TEST_F(ObjParallel, PoseShapesReadAsOneReaderReadsThem) {
             const PoseLoadInfo info = load_pose_shape_text(text.data(), text.size());
             EXPECT_EQ(info.vertexLines, expectedInfo.vertexLines) << "text " << i << ", " << k << " chunks";
             EXPECT_EQ(info.refused, expectedInfo.refused) << "text " << i << ", " << k << " chunks";
-            EXPECT_TRUE(bytes_of(g_poses.positions) == expected) << "text " << i << ", " << k << " chunks";
+            EXPECT_TRUE(pose_bytes() == expected) << "text " << i << ", " << k << " chunks";
         }
     }
 }
@@ -623,13 +633,13 @@ TEST_F(ObjParallel, PoseSequenceFilesReadAsOneReaderReadsThem) {
         oracle::load_model_text(model.data(), model.size(), "model.obj");
         const PoseSequenceInfo info = load_pose_sequence(numbered_file_name(path("head"), 3).c_str());
         if (k == kChunkCounts[0]) {
-            expected = bytes_of(g_poses.positions);
+            expected = pose_bytes();
             expectedInfo = info;
             EXPECT_EQ(info.loaded, 12);
             EXPECT_EQ(info.mismatched, 11);  // only pose 3 has the model's 50 vertex lines
             continue;
         }
-        EXPECT_TRUE(bytes_of(g_poses.positions) == expected) << k << " chunks";
+        EXPECT_TRUE(pose_bytes() == expected) << k << " chunks";
         EXPECT_EQ(info.loaded, expectedInfo.loaded) << k << " chunks";
         EXPECT_EQ(info.missing, expectedInfo.missing) << k << " chunks";
         EXPECT_EQ(info.mismatched, expectedInfo.mismatched) << k << " chunks";

@@ -151,6 +151,49 @@ TEST_F(ObjWrite, SequenceWritesEveryFrameOfTheRangeEvaluated) {
     EXPECT_EQ(read_file(dir / "take.0002.obj"), model_file_text(g_poses.working(), true));
 }
 
+// A model large enough for its vertex lines to be formatted in several shares: every
+// frame's file is, byte for byte, what printf("v %f %f %f\n") and printf(" %d") give
+// for the evaluated shape and the faces.
+TEST_F(ObjWrite, SequenceFilesAreWhatPrintfWritesForTheEvaluatedShape) {
+    constexpr int kVertices = 40000, kFaces = 300;
+    std::string model = "usemtl skin\n";
+    char line[128];
+    for (int v = 0; v < kVertices; ++v) {
+        // Negative values, values that round to -0.000000, ties at the seventh decimal.
+        const double x = (v % 2000 - 1000) * 0.0003, y = v % 7 == 0 ? -0.0000004 : 0.0000005 * (v % 11);
+        std::snprintf(line, sizeof line, "v %.7f %.7f %.3f\n", x, y, 1000.0 - v * 0.05);
+        model += line;
+    }
+    for (int f = 0; f < kFaces; ++f) model += "f " + std::to_string(f + 1) + " " + std::to_string(f + 2) + " " + std::to_string(f + 3) + "\n";
+    ASSERT_TRUE(load_text(model).status);
+    for (int v = 0; v < kVertices; ++v) g_poses.slot(40)[v] = {0.25f * static_cast<float>(v % 13), -1.5f, 3.0f};
+    g_scene.tracks[0][1] = 40;
+    g_scene.rangeStart = 0;
+    g_scene.rangeEnd = 2;
+    rebuild_key_lists();
+    ASSERT_EQ(save_model_sequence(path("take.obj").c_str()).written, 3);
+
+    std::string faces = "usemtl default\nusemtl skin\n";
+    for (int f = 0; f < kFaces; ++f) {
+        std::snprintf(line, sizeof line, "f %d %d %d\n", f + 1, f + 2, f + 3);
+        faces += line;
+    }
+    faces += "\n\n";
+    for (int f = 0; f <= 2; ++f) {
+        evaluate_frame(f);
+        std::string expected = "#model output by Parlimo\ng snake\n\n";
+        for (int v = 0; v < kVertices; ++v) {
+            const Vec3 p = working_at(v);
+            std::snprintf(line, sizeof line, "v %f %f %f\n", p.x, p.z, p.y);
+            expected += line;
+        }
+        expected += faces;
+        const std::string written = read_file(dir / numbered_file_name("take", f));
+        EXPECT_TRUE(written == expected) << "frame " << f << ": " << written.size() << " bytes, " << expected.size()
+                                         << " expected";
+    }
+}
+
 TEST_F(ObjWrite, AFailedSaveSaysSoAndKeepsThePreviousFile) {
     load_text("v 1 2 3\n");
     fs::create_directories(dir / "locked");

@@ -87,15 +87,10 @@ got_names = [k.name for k in keys.key_blocks][1:] if keys else []
 if got_names != names:
     fail(f"shape keys {got_names}, expected {names}")
 
-# Blender clamps a shape key's value to its slider range, 0-1 unless widened. The 3.4
-# importer means to widen it to the weights of the animation but looks at the first key
-# only; widen it from every key, as it intends (glTF weights have no range).
+# The sliders stay as the importer leaves them, so the faces compared are what a
+# Blender user sees: its 3.4 importer widens a slider from the first key only and
+# clamps every later value to it.
 fcurves = keys.animation_data.action.fcurves
-for fc in fcurves:
-    block = keys.key_blocks[fc.data_path.split('"')[1]]
-    values = [p.co.y for p in fc.keyframe_points]
-    block.slider_min = min(block.slider_min, min(values))
-    block.slider_max = max(block.slider_max, max(values))
 
 # The importer keys time t at frame t x fps.
 first_key = min(p.co.x for fc in fcurves for p in fc.keyframe_points)

@@ -86,7 +86,11 @@ std::vector<P3> pose_shape(int k) {
 const char* kScene =
     "chan 0 3 0.5 0.5 1 2 3 4\nchan 0 5 -0.8 0.2 1 2 3 4\nchan 0 7 0.1 -0.9 1 2 3 4\nchan 0 9 0.9 0.9 1 2 3 4\n"
     "p 2 33\np 6 40\np 9 35\np2 4 50\nrange 3 12\nspeed pal\n";
-const std::vector<std::string> kSceneTargets = {"0001", "0002", "0003", "0004", "AH", "OO/W", "SS", "Spare"};
+// The spline between keys swings below 0 before and after each key of track 1, so each
+// of its poses gets a negated target as well; track 2's single key and the pads stay
+// at or above 0.
+const std::vector<std::string> kSceneTargets = {"0001", "0002", "0003", "0004", "AH", "AH negative",
+                                                "OO/W", "OO/W negative", "SS", "SS negative", "Spare"};
 constexpr int kStart = 3, kEnd = 12;
 constexpr double kRate = 25;
 
@@ -292,6 +296,11 @@ TEST_F(Gltf, TheFileShowsTheModelSequenceAtEveryFrame) {
         EXPECT_FLOAT_EQ(times[1], 0.04f);
         EXPECT_FLOAT_EQ(times.back(), 0.36f);
 
+        // Every weight within 0..1, which is what Blender shows unclamped.
+        const std::vector<float> weights = elements<float>(m, anim.samplers[0].output);
+        ASSERT_EQ(weights.size(), times.size() * kSceneTargets.size());
+        for (float w : weights) EXPECT_TRUE(w >= 0.0f && w <= 1.0f) << w;
+
         for (int f = kStart; f <= kEnd; ++f) {
             const std::string obj = read_file(numbered_file_name(path("seq/take"), f));
             const double apart = point_set_distance(shape_at(m, static_cast<size_t>(f - kStart)), obj_points_gltf(obj));
@@ -323,6 +332,53 @@ TEST_F(Gltf, RestShapeAndWorkingShapeAsTargets) {
     expect_valid(path("working.glb"));
     EXPECT_TRUE(info.workingShapeLeftOut);
     EXPECT_EQ(info.targetSlots, (std::vector<int>{2, 3, 4, 40, kRestSlot}));
+}
+
+// A square facing up (core y), its pose turned to face the viewer (core -z): in glTF's
+// frame the normal goes from (0, 1, 0) to (0, 0, 1). The pad at (1, 0) gives pose 1
+// the weight 1.3 x 0.5 = 0.65, at (1, 1) the weight 1.3, which the file holds as a
+// target of 1.3 x the difference at weight 1.
+TEST_F(Gltf, SquareTurnedToTheViewerHasExactTargetDeltas) {
+    write_file(dir / "square.obj", "v 0 0 0\nv 1 0 0\nv 1 -1 0\nv 0 -1 0\nusemtl skin\nf 1 2 3 4\n");
+    const Vec3 facing[] = {{0, 0, 0}, {1, 0, 0}, {1, -1, 0}, {0, -1, 0}};
+    struct Case {
+        const char* pad;
+        float weight, scale;
+    } cases[] = {{"1 0", 0.65f, 1.0f}, {"1 1", 1.0f, 1.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pad);
+        start_up_quiet();
+        testing::internal::CaptureStdout();
+        load_model(path("square.obj").c_str());
+        build_edge_list();
+        testing::internal::GetCapturedStdout();
+        std::copy(std::begin(facing), std::end(facing), g_poses.slot(1));
+        write_file(dir / "square.scene", "chan 0 1 " + std::string(c.pad) + " 1 2 3 4\nchan 0 2 " + c.pad +
+                                             " 1 2 3 4\nrange 1 2\n");
+        testing::internal::CaptureStdout();
+        read_scene(path("square.scene").c_str());
+        testing::internal::GetCapturedStdout();
+        rebuild_key_lists();
+        const GltfExportInfo info = save_gltf_scene(path("square.glb").c_str());
+        ASSERT_TRUE(info.status) << info.status.message;
+        expect_valid(path("square.glb"));
+        const tinygltf::Model m = load(path("square.glb"));
+        const tinygltf::Primitive& prim = m.meshes.at(0).primitives.at(0);
+        ASSERT_EQ(target_names(m).at(0), "0001");
+        const std::vector<P3> normals = points(m, prim.targets.at(0).at("NORMAL"));
+        const std::vector<P3> moves = points(m, prim.targets.at(0).at("POSITION"));
+        ASSERT_EQ(normals.size(), 4u);
+        for (size_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(normals[v], (P3{0, -c.scale, c.scale})) << v;
+            // glTF (x, y, -z): up (0, 0, z) becomes (0, -z, 0) facing the viewer.
+            const double z = v >= 2 ? -1.0 : 0.0;
+            EXPECT_EQ(moves[v], (P3{0, c.scale * z, c.scale * z})) << v;
+        }
+        const std::vector<float> weights = elements<float>(m, m.animations.at(0).samplers.at(0).output);
+        ASSERT_EQ(weights.size(), 2u * prim.targets.size());
+        EXPECT_EQ(weights[0], c.weight);
+        EXPECT_EQ(weights[prim.targets.size()], c.weight);
+    }
 }
 
 TEST_F(Gltf, TheExportLeavesTheEditorsStateAsItWas) {
@@ -398,6 +454,8 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
 
     write_file(dir / "faceless.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
     write_file(dir / "wild.scene", std::string(kScene) + "chan 0 8 1e39 0 1 2 3 4\n");
+    // A weight of 1.3 x 1.3e19 x 1.3e19: twice it, the most a normal moves, is past a float.
+    write_file(dir / "huge.scene", std::string(kScene) + "chan 0 8 2.6e19 2.6e19 1 2 3 4\n");
     struct Case {
         std::string args, named;
     } bad[] = {
@@ -411,6 +469,8 @@ TEST_F(Gltf, BatchToolUsageBadInputsAndFailedWrites) {
          "no faces"},
         {"--model " + path("box.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("wild.scene"),
          "wild.scene line 11: the pad position \"1e39\" is no finite number"},   // refused at reading
+        {"--model " + path("box.obj") + " --poses " + path("poses/box.0001.obj") + " --scene " + path("huge.scene"),
+         "are too large to be stored"},
     };
     for (const Case& c : bad) {
         r = run_cli("gltf " + c.args + " --out " + path("bad.glb"));
