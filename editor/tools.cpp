@@ -33,9 +33,15 @@ void refresh_after(const HistoryStep& step, const char* done, const char* nothin
         show_status(nothing);
         return;
     }
-    // The working shape the step put back stays over the rebuild's evaluation.
-    if (step.touched & TouchTracks) rebuild_key_lists_keeping_shape();
     if (step.touched & TouchGroups) g_scene.blendFrame = -1;
+    if (step.touched & TouchWorking) {
+        // The working shape the step put back stays over the rebuild's evaluation.
+        if (step.touched & TouchTracks) rebuild_key_lists_keeping_shape();
+    } else {
+        // The view shows the restored poses, tracks and pads at this frame, so that it
+        // and every command that reads the working shape agree with the pose pictures.
+        rebuild_key_lists();
+    }
     if (step.touched & (TouchPoses | TouchNeutral)) {
         g_app.resizeMarker = 1;
         redraw_screen_full();
