@@ -3,8 +3,10 @@
 // while the state is MenuOpen.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "anim/scene.h"
 #include "anim/scene_file.h"
@@ -16,14 +18,18 @@
 #include "editor/shell.h"
 #include "editor/timeline.h"
 #include "editor/tools.h"
+#include "editor/unsaved.h"
+#include "mesh/base_name.h"
 #include "mesh/data_folders.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "mesh/state.h"
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
+#include "platform/question.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -76,10 +82,24 @@ void copy_working_to_backup() {
 }
 
 // Loads the model; the load takes a file only when it was read and is a model, so one
-// that is not leaves the model, its poses and its groups as they were. Returns why it
-// was not loaded, or "".
-std::string load_model_keeping_on_failure(const std::string& path) {
-    ModelLoadInfo info = load_model(path.c_str());
+// that is not leaves the model, its poses and its groups as they were. A model of
+// another vertex count resets the poses: with unsaved changes in them or in the neutral
+// it asks first, and a cancel (`declined`) keeps everything. Returns why it was not
+// loaded, or "".
+std::string load_model_keeping_on_failure(const std::string& path, bool* newCount, bool* declined) {
+    StagedModel& staged = g_spare_model;
+    const ModelLoadInfo info = read_model(path.c_str(), staged);
+    *newCount = staged.newCount;
+    if (info.status && staged.newCount &&
+        !go_ahead_losing(unsaved_bit(UnsavedModel) | unsaved_bit(UnsavedPoses),
+                         "The fifty poses will be reset to the new model and", "Open", "_Open")) {
+        *declined = true;
+    } else if (info.status) {
+        commit_model(staged);
+    }
+    // What a load of another vertex count replaced (the whole old model) is not kept,
+    // what one of the same count replaced is kept for the next load.
+    if (staged.newCount) staged = StagedModel{};
     return info.status ? std::string() : info.status.message;
 }
 
@@ -89,6 +109,35 @@ std::string load_model_keeping_on_failure(const std::string& path) {
 std::string read_scene_keeping_on_failure(const std::string& path) {
     SceneReadInfo info = read_scene(path.c_str());
     return info.status ? info.note : info.status.message;
+}
+
+// The question a save asks before it replaces `files` that exist, "" when none does.
+std::string replace_files_question(const std::vector<std::string>& files) {
+    int existing = 0;
+    for (const std::string& f : files) existing += is_existing_file(f) ? 1 : 0;
+    if (existing == 0) return "";
+    auto file_name = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+    if (files.size() == 1) return "A file named \"" + file_name(files[0]) + "\" already exists. Do you want to replace it?";
+    return std::to_string(existing) + " of the " + std::to_string(files.size()) + " files " + file_name(files.front()) +
+           " \u2026 " + file_name(files.back()) + " already exist. Do you want to replace them?";
+}
+
+std::string replace_single_model(const std::string& chosen) {
+    return replace_files_question({base_name(chosen, kSingleModelSeparators) + ".obj"});
+}
+
+std::string replace_poses(const std::string& chosen) {
+    std::vector<std::string> files;
+    const std::string base = base_name(chosen, kNumberedSeparators);
+    for (int k = 1; k <= kPoseCount; ++k) files.push_back(numbered_file_name(base, k));
+    return replace_files_question(files);
+}
+
+std::string replace_model_sequence(const std::string& chosen) {
+    std::vector<std::string> files;
+    const std::string base = base_name(chosen, kNumberedSeparators);
+    for (int f = g_scene.rangeStart; f <= g_scene.rangeEnd; ++f) files.push_back(numbered_file_name(base, f));
+    return replace_files_question(files);
 }
 
 void show_twice_with_circle() {
@@ -161,6 +210,10 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     request.defaultExtension = d.defaultExtension;
     request.mustExist = d.load;
     request.save = !d.load;
+    // The writers make these names from the chosen one.
+    if (kind == DialogSaveSingleModel) request.replaceQuestion = replace_single_model;
+    if (kind == DialogSavePoses) request.replaceQuestion = replace_poses;
+    if (kind == DialogSaveModelSequence) request.replaceQuestion = replace_model_sequence;
     if (kind == DialogOpenAudio) {
         // The wave player reads more than WAV: these are offered after the WAV filter.
         static const char* const kAudioPatterns[] = {"*.wav", "*.flac", "*.ogg", "*.aiff", "*.aif", nullptr};
@@ -205,12 +258,22 @@ void open_audio_command() {
 // [SECTION] opening files, for the GET commands and the command line
 
 void open_model_or_keep(const std::string& path, std::string* problem) {
+    bool newCount = false, declined = false;
     if (!path.empty()) {
-        *problem = load_model_keeping_on_failure(path);
+        *problem = load_model_keeping_on_failure(path, &newCount, &declined);
+        if (declined) status("kept the model and the poses: " + path + " not opened");
+    }
+    if (!path.empty() && !declined && problem->empty()) {
         // The scene names the model it is played on: the next scene saved says which.
-        if (problem->empty()) g_scene.modelName = path;
+        g_scene.modelName = path;
         // A new model: no selection, and nothing of the old one to undo.
-        if (problem->empty()) sculpt_model_loaded();
+        sculpt_model_loaded();
+        // Another vertex count replaced the neutral and reset the poses to it; with the
+        // same count both stay as they were.
+        if (newCount) {
+            mark_saved(UnsavedModel);
+            mark_saved(UnsavedPoses);
+        }
     }
     build_edge_list();
     // After the segment count that build_edge_list reports, so that it stays visible.
@@ -230,6 +293,7 @@ std::string open_pose_files(const std::string& path) {
     if (g_mesh.vertexCount > 0) {
         PoseSequenceInfo info = load_pose_sequence(path.c_str());
         if (info.status) g_scene.targetName = path;
+        if (info.status) mark_saved(UnsavedPoses);
         if (!info.status)
             problem = info.status.message;
         else if (info.refused > 0)
@@ -251,8 +315,11 @@ std::string open_pose_files(const std::string& path) {
 }
 
 std::string open_audio_file(const std::string& path) {
+    // The range the sound sets is no change of a scene that had none.
+    const bool sceneSaved = unsaved_changes(UnsavedScene) == 0;
     g_audio.loaded = 0;
     audio_load(path.c_str());
+    if (sceneSaved) mark_saved(UnsavedScene);
     // The loader says on the status line why a file did not open.
     std::string problem = g_audio.loaded ? "" : g_status.lastMessage;
     g_scene.currentFrame = 1;
@@ -269,6 +336,7 @@ std::string open_scene_file(const std::string& path) {
     // files it was played on. With no model loaded the scene's own names are kept.
     const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     std::string problem = read_scene_keeping_on_failure(path);
+    if (problem.empty()) mark_saved(UnsavedScene);
     if (problem.empty() && g_mesh.vertexCount > 0) {
         if (!modelName.empty()) g_scene.modelName = modelName;
         if (!targetName.empty()) g_scene.targetName = targetName;
@@ -282,6 +350,10 @@ std::string open_scene_file(const std::string& path) {
 // [SECTION] EXIT and VIEW
 
 void cmd_exit_really(Menu&) {
+    g_command_flags.plain = 0;
+    if (!go_ahead_losing(unsaved_bit(UnsavedModel) | unsaved_bit(UnsavedPoses) | unsaved_bit(UnsavedScene), "", "Quit",
+                         "_Quit"))
+        return;
     exit_process(1);
 }
 
@@ -330,7 +402,11 @@ void cmd_put_model_sequence(Menu&) {
 
 void cmd_put_poses(Menu&) {
     std::string path = choose_file(DialogSavePoses);
-    if (!path.empty()) report_save(save_pose_models(path.c_str()));
+    if (!path.empty()) {
+        const SaveInfo info = save_pose_models(path.c_str());
+        report_save(info);
+        if (info.status) mark_saved(UnsavedPoses);
+    }
     redraw_screen_full();
     g_command_flags.putPoses = 0;
 }
@@ -341,6 +417,7 @@ void cmd_put_scene(Menu&) {
         status("saving " + path + ".");
         FileStatus written = write_scene(path.c_str());
         if (!written) status(written.message);
+        else mark_saved(UnsavedScene);
     }
     g_command_flags.plain = 0;
 }
@@ -348,7 +425,14 @@ void cmd_put_scene(Menu&) {
 void cmd_put_single_model(Menu&) {
     std::string path = choose_file(DialogSaveSingleModel);
     redraw_screen_full();
-    if (!path.empty()) report_save(save_single_model(path.c_str()));
+    if (!path.empty()) {
+        const SaveInfo info = save_single_model(path.c_str());
+        report_save(info);
+        // The view's shape is the model's file when it is the neutral (after Edit Neutral
+        // or Replace Neutral).
+        const size_t bytes = sizeof(Vec3) * static_cast<size_t>(std::max(g_mesh.vertexCount, 0));
+        if (info.status && std::memcmp(g_poses.working(), g_mesh.neutral.data(), bytes) == 0) mark_saved(UnsavedModel);
+    }
     g_command_flags.plain = 0;
 }
 
@@ -379,6 +463,10 @@ void cmd_get_model(Menu&) {
 
 void cmd_get_poses(Menu&) {
     std::string path = choose_file(DialogOpenPoses);
+    if (!path.empty() && !go_ahead_losing(unsaved_bit(UnsavedPoses), "The fifty poses will be replaced and", "Open", "_Open")) {
+        status("kept the poses: " + path + " not opened");
+        path.clear();
+    }
     if (!path.empty()) open_pose_files(path);
     else redraw_screen_full();
     g_command_flags.getPoses = 0;
@@ -390,6 +478,10 @@ void cmd_get_audio(Menu&) {
 
 void cmd_get_scene(Menu&) {
     std::string path = choose_file(DialogOpenScene);
+    if (!path.empty() && !go_ahead_losing(unsaved_bit(UnsavedScene), "The scene will be replaced and", "Open", "_Open")) {
+        status("kept the scene: " + path + " not opened");
+        path.clear();
+    }
     if (!path.empty()) open_scene_file(path);
     else redraw_screen_full();
     g_command_flags.plain = 0;

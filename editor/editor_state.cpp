@@ -13,6 +13,7 @@ MenuUi g_menus;
 CommandFlags g_command_flags;
 PhonemeEditState g_phonemes;
 PosePanelRecord g_pose_panel;
+UnsavedRecord g_unsaved;
 
 int input_slot(int slot) {
     g_input.slot[SlotBothButtons] = g_input.slot[SlotRightButton] & g_input.slot[SlotLeftButton];

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "mesh/mesh.h"
 #include "platform/gl_frame.h"
@@ -233,6 +235,23 @@ struct PosePanelRecord {
     char numberText[16] = {};                       // pose_table_name's answer for a number without a name
 };
 extern PosePanelRecord g_pose_panel;
+
+// [SECTION] unsaved work
+
+enum UnsavedKind : int { UnsavedModel = 0, UnsavedPoses = 1, UnsavedScene = 2, UnsavedKindCount = 3 };
+
+// The process; reset at start-up (editor/unsaved.h).
+struct UnsavedRecord {
+    // Per kind, the serials of the edit history's changes of that kind when it was last
+    // loaded or saved: the changes undone or made since are the unsaved ones.
+    std::array<std::vector<uint64_t>, UnsavedKindCount> savedSteps;
+    // Per kind, unsaved changes the history no longer holds (emptied for a new model,
+    // or dropped past its limit).
+    std::array<int, UnsavedKindCount> lost{};
+    int savedRangeStart = 1, savedRangeEnd = 9999, savedRateMode = 0;   // the scene's, when saved
+    std::string title;                    // the window title last set
+};
+extern UnsavedRecord g_unsaved;
 
 // [SECTION] operations on the input record
 

@@ -12,6 +12,7 @@
 #include "editor/editor_state.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
+#include "editor/unsaved.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -123,6 +124,7 @@ void redo_last_change() { refresh_after(history_redo(), "redone", "nothing to re
 
 void sculpt_model_loaded() {
     reset_sculpt();
+    unsaved_history_cleared();
     history_clear();
 }
 

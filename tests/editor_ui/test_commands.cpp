@@ -232,6 +232,7 @@ TEST_F(UiTest, PutSceneWritesWhatTheBatchToolWrites) {
         get_scene(in);
         const std::string mine = f.folder + "/mine.scene", theirs = f.folder + "/theirs.scene";
         dialog_script_type(mine);
+        if (fs::exists(mine)) dialog_script_answer(true);   // Replace
         ui::choose(MenuPut, 2);
         ASSERT_EQ(run_cli({"scene", "--scene", in, "--out", theirs}), 0) << in;
         ASSERT_TRUE(fs::exists(mine)) << in;
