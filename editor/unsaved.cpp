@@ -4,6 +4,7 @@
 #include "editor/unsaved.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "anim/scene.h"
@@ -31,15 +32,6 @@ std::vector<uint64_t> steps_now(UnsavedKind kind) {
     return out;
 }
 
-// The history's changes between the saved state and now: those undone since the save
-// and those made since.
-int history_changes(UnsavedKind kind) {
-    const std::vector<uint64_t> now = steps_now(kind);
-    const std::vector<uint64_t>& saved = g_unsaved.savedSteps[static_cast<size_t>(kind)];
-    const size_t common = static_cast<size_t>(std::mismatch(now.begin(), now.end(), saved.begin(), saved.end()).first - now.begin());
-    return static_cast<int>(now.size() - common + saved.size() - common);
-}
-
 // Changes the history dropped past its limit cannot be counted back: each kind they
 // touched keeps one unsaved change until it is saved.
 void take_forgotten() {
@@ -48,6 +40,38 @@ void take_forgotten() {
         if (g_history.forgotten & touches_of(static_cast<UnsavedKind>(k)))
             g_unsaved.lost[static_cast<size_t>(k)] = std::max(g_unsaved.lost[static_cast<size_t>(k)], 1);
     g_history.forgotten = 0;
+}
+
+// The history's changes between the saved state and now: those undone since the save
+// and those made since, by serial.
+std::vector<uint64_t> history_changes(UnsavedKind kind) {
+    const std::vector<uint64_t> now = steps_now(kind);
+    const std::vector<uint64_t>& saved = g_unsaved.savedSteps[static_cast<size_t>(kind)];
+    const auto split = std::mismatch(now.begin(), now.end(), saved.begin(), saved.end());
+    std::vector<uint64_t> out(split.first, now.end());
+    out.insert(out.end(), split.second, saved.end());
+    return out;
+}
+
+// The range or the rate differs from the scene's file.
+bool scene_timing_changed() {
+    return g_scene.rangeStart != g_unsaved.savedRangeStart || g_scene.rangeEnd != g_unsaved.savedRangeEnd ||
+           g_scene.rateMode != g_unsaved.savedRateMode;
+}
+
+// Unsaved changes of the kinds in `kinds`, a change of several kinds counted once.
+int changes_of(unsigned kinds) {
+    take_forgotten();
+    std::set<uint64_t> steps;
+    int n = 0;
+    for (int k = 0; k < UnsavedKindCount; ++k) {
+        const UnsavedKind kind = static_cast<UnsavedKind>(k);
+        if (!(kinds & unsaved_bit(kind))) continue;
+        for (uint64_t serial : history_changes(kind)) steps.insert(serial);
+        n += g_unsaved.lost[static_cast<size_t>(k)];
+        if (kind == UnsavedScene && scene_timing_changed()) ++n;
+    }
+    return n + static_cast<int>(steps.size());
 }
 
 }  // namespace
@@ -71,20 +95,14 @@ void mark_saved(UnsavedKind kind) {
 }
 
 int unsaved_changes(UnsavedKind kind) {
-    take_forgotten();
-    int n = history_changes(kind) + g_unsaved.lost[static_cast<size_t>(kind)];
-    if (kind == UnsavedScene &&
-        (g_scene.rangeStart != g_unsaved.savedRangeStart || g_scene.rangeEnd != g_unsaved.savedRangeEnd ||
-         g_scene.rateMode != g_unsaved.savedRateMode))
-        ++n;
-    return n;
+    return changes_of(unsaved_bit(kind));
 }
 
 void unsaved_history_cleared() {
     take_forgotten();
     for (int k = 0; k < UnsavedKindCount; ++k) {
         const size_t i = static_cast<size_t>(k);
-        g_unsaved.lost[i] += history_changes(static_cast<UnsavedKind>(k));
+        g_unsaved.lost[i] += static_cast<int>(history_changes(static_cast<UnsavedKind>(k)).size());
         g_unsaved.savedSteps[i].clear();
     }
 }
@@ -101,9 +119,7 @@ void refresh_window_title() {
 }
 
 bool go_ahead_losing(unsigned kinds, const char* lead, const char* action, const char* goAhead) {
-    int n = 0;
-    for (int k = 0; k < UnsavedKindCount; ++k)
-        if (kinds & unsaved_bit(static_cast<UnsavedKind>(k))) n += unsaved_changes(static_cast<UnsavedKind>(k));
+    const int n = changes_of(kinds);
     if (n == 0) return true;
     const std::string text = std::string(lead) + (*lead ? " " : "") + std::to_string(n) +
                              (n == 1 ? " unsaved change" : " unsaved changes") + (*lead ? " lost. " : " will be lost. ") +
