@@ -248,8 +248,7 @@ void open_audio_command() {
     if (!path.empty()) {
         open_audio_file(path);
     } else {
-        // Cancelling turns the sound off as well.
-        g_audio.loaded = 0;
+        // Cancelled: the sound loaded before stays.
         g_command_flags.getAudio = 0;
         redraw_screen_full();
     }
@@ -317,12 +316,12 @@ std::string open_pose_files(const std::string& path) {
 std::string open_audio_file(const std::string& path) {
     // The range the sound sets is no change of a scene that had none.
     const bool sceneSaved = unsaved_changes(UnsavedScene) == 0;
-    g_audio.loaded = 0;
-    audio_load(path.c_str());
+    // The loader says on the status line why a file did not open, and keeps the sound
+    // loaded before.
+    const bool loaded = audio_load(path.c_str());
     if (sceneSaved) mark_saved(UnsavedScene);
-    // The loader says on the status line why a file did not open.
-    std::string problem = g_audio.loaded ? "" : g_status.lastMessage;
-    g_scene.currentFrame = 1;
+    std::string problem = loaded ? "" : g_status.lastMessage;
+    if (loaded) g_scene.currentFrame = 1;
     refresh_timeline();
     g_command_flags.getAudio = 0;
     redraw_screen_full();

@@ -28,9 +28,11 @@ int64_t frames_of_ms(int ms) {
 }  // namespace
 
 bool wave_open(const char* path, std::string* problem) {
-    wave_close();
+    // The sound held before stays until this one is decoded.
+    wave_stop();
     DecodedSound sound;
     if (!decode_sound_file(path, &sound, problem)) return false;
+    wave_close();
     g_null_wave.sound = std::move(sound);
     g_null_wave.clock = WaveClock{};
     g_null_wave.clock.rate = g_null_wave.sound.info.rate;

@@ -187,7 +187,9 @@ int ms_of_frames(int64_t frames) {
 }  // namespace
 
 bool wave_open(const char* path, std::string* problem) {
-    wave_close();
+    // The sound played before stays until this one is decoded: a file that fails to
+    // open does not take the dialogue away.
+    wave_stop();
     try_device();
     SdlWavePlayer& p = g_sdl_wave;
     DecodedSound sound;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-// Opens and decodes `path`, closing the file played before; the position becomes 0.
+// Opens and decodes `path`, then closes the file played before; the position becomes 0.
 // False, with `problem` naming the file and the reason, when it cannot be opened or
-// decoded as sound; the player then holds no file.
+// decoded as sound; the player then keeps the file it held, stopped.
 bool wave_open(const char* path, std::string* problem);
 // Stops and forgets the file.
 void wave_close();

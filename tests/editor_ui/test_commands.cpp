@@ -458,12 +458,12 @@ TEST_F(UiTest, ClearPhonemesEmptiesBothTracksAndLeavesTheFaceAsItIs) {
     EXPECT_FLOAT_EQ(g_poses.working()[0].x, g_mesh.neutral[0].x) << "no phoneme shows any more";
 }
 
-TEST_F(UiTest, GetAudioCancelledTurnsTheSoundOff) {
+TEST_F(UiTest, GetAudioCancelledKeepsTheSound) {
     g_audio.loaded = 1;
     g_scene.currentFrame = 7;
     dialog_script_cancel();
     ui::choose(MenuGet, 2);
-    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_audio.loaded, 1);
     EXPECT_EQ(g_scene.currentFrame, 7) << "no file, no new range";
     EXPECT_EQ(g_command_flags.getAudio, 0);
 }

@@ -108,28 +108,35 @@ TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     EXPECT_EQ(g_status.lastMessage, "") << "a device that plays needs no word";
 }
 
-// The mended fault: the file is refused on the status line, and audio stays off.
-TEST_F(SoundUi, AFileThatIsNoSoundSaysSo) {
+// The file is refused on the status line with its reason, and the dialogue loaded
+// before stays: its range, its waveform, its sound.
+TEST_F(SoundUi, AFileThatIsNoSoundSaysSoAndKeepsTheSound) {
     const std::string notes = folder + "/notes.wav";
     write_text(notes, "words, not sound\n");
-    get_audio(tone("good.wav", "synth 2 sine 300"));
+    const std::string good = tone("good.wav", "synth 2 sine 300 vol 0.5");
+    get_audio(good);
     ASSERT_EQ(g_audio.loaded, 1);
     g_scene.rangeEnd = 50;
+    g_scene.currentFrame = 9;
+    const int wave = slot_pixels(7);
+    ASSERT_GT(wave, 0);
     get_audio(notes);
-    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_audio.loaded, 1);
+    EXPECT_EQ(g_audio.path, good);
     EXPECT_NE(g_status.lastMessage.find(notes), std::string::npos) << g_status.lastMessage;
     EXPECT_EQ(g_scene.rangeEnd, 50);
-    EXPECT_EQ(g_scene.rangeStart, 1);
-    // Playback then runs on the timer, silently.
+    EXPECT_EQ(g_scene.currentFrame, 9);
+    EXPECT_EQ(slot_pixels(7), wave) << "the waveform stays";
+    // The sound loaded before is heard.
     const size_t before = disk_device_samples().size();
     key(kScanD);
     ui::pump_for(300);
     key(kScanS);
-    EXPECT_GT(g_scene.currentFrame, 1);
-    EXPECT_EQ(peak_since(before), 0.0f);
+    EXPECT_GT(g_scene.currentFrame, 9);
+    EXPECT_GT(peak_since(before), 0.4f);
 }
 
-TEST_F(SoundUi, PlayingIsHeardUntilACancelledDialog) {
+TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
     size_t before = disk_device_samples().size();
     key(kScanD);
@@ -140,14 +147,15 @@ TEST_F(SoundUi, PlayingIsHeardUntilACancelledDialog) {
 
     dialog_script_cancel();
     ui::choose(MenuGet, 2);
-    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_audio.loaded, 1);
     ui::pump_for(60);
+    g_scene.currentFrame = 1;
     before = disk_device_samples().size();
     key(kScanD);
     ui::pump_for(400);
     key(kScanS);
     ui::pump_for(60);
-    EXPECT_EQ(peak_since(before), 0.0f) << "the next playback after a cancelled dialog is silent";
+    EXPECT_GT(peak_since(before), 0.4f) << "the next playback after a cancelled dialog is heard";
 }
 
 TEST_F(SoundUi, SteppingScrubbingAndRecordingAreHeard) {
