@@ -178,6 +178,9 @@ void select_tool(ToolKind tool) {
 void change_rate(int rate) {
     Scene& s = g_scene;
     CommandFlags& f = g_command_flags;
+    // A range that ends on the sound's last frame ends on it at the new rate too: the
+    // rescaled end would fall a frame short at every change, as truncation goes.
+    const bool onSoundEnd = g_audio.loaded && s.rangeEnd == g_audio.lengthFrames;
     // close_menu has flipped the chosen rate's flag already: with the old rate's flag
     // still set too the end is rescaled from the old rate; choosing the current rate
     // again has just cleared its flag and changes nothing.
@@ -187,7 +190,7 @@ void change_rate(int rate) {
     if (s.rangeEnd > 9999) s.rangeEnd = 9999;
     // The sound's last frame at the new rate, not at the one it was loaded at.
     audio_rate_changed(static_cast<float>(rate));
-    if (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames) s.rangeEnd = g_audio.lengthFrames;
+    if (onSoundEnd || (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames)) s.rangeEnd = g_audio.lengthFrames;
     // A shrunk end can fall to or below the start; the range fields' own rules keep
     // the range whole.
     if (s.rangeEnd <= 1) s.rangeEnd = 2;

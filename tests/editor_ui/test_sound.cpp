@@ -380,6 +380,25 @@ TEST_F(SoundUi, ARateChangeKeepsTheRangeOnTheSound) {
     EXPECT_EQ(g_audio.lengthFrames, 306);
 }
 
+// The range on the whole sound stays on it through every rate: 10.25 s ends at frame
+// trunc(10.25 x rate) - 1. A range ending before the sound's end is rescaled.
+TEST_F(SoundUi, RateChangesKeepTheRangeOnTheWholeSound) {
+    get_audio(tone("line.wav", "synth 10.25 sine 300"));
+    ASSERT_EQ(g_scene.rangeEnd, 306);
+    struct Step {
+        int item, end;
+    };
+    for (const Step& s : {Step{0, 245}, Step{2, 255}, Step{1, 306}, Step{2, 255}, Step{0, 245}, Step{1, 306}}) {
+        ui::choose(MenuSpeed, s.item);
+        EXPECT_EQ(g_scene.rangeEnd, s.end) << "SPEED item " << s.item;
+    }
+    g_scene.rangeEnd = 100;
+    ui::choose(MenuSpeed, 0);
+    EXPECT_EQ(g_scene.rangeEnd, 80);    // 100 x 24 / 30
+    ui::choose(MenuSpeed, 2);
+    EXPECT_EQ(g_scene.rangeEnd, 83);    // trunc(80 x 25 / 24)
+}
+
 // With sound loaded a scene's range is cut to the sound, and a save writes every frame
 // up to the range end even after an earlier save without sound.
 TEST_F(SoundUi, ScenesWithSoundLoaded) {
