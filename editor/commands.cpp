@@ -30,6 +30,7 @@
 #include "platform/file_dialog.h"
 #include "platform/process.h"
 #include "platform/question.h"
+#include "platform/wave_player.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -138,6 +139,18 @@ std::string replace_model_sequence(const std::string& chosen) {
     const std::string base = base_name(chosen, kNumberedSeparators);
     for (int f = g_scene.rangeStart; f <= g_scene.rangeEnd; ++f) files.push_back(numbered_file_name(base, f));
     return replace_files_question(files);
+}
+
+// The first file of a numbered family in full and the last by its name:
+// "/a/head.0001.obj … head.0050.obj".
+std::string family_text(const std::string& base, int first, int last) {
+    const std::string b = numbered_file_name(base, last);
+    return numbered_file_name(base, first) + " \u2026 " + b.substr(b.find_last_of('/') + 1);
+}
+
+// "range 1–252" (an en dash, as the status line draws it).
+std::string range_text() {
+    return "range " + std::to_string(g_scene.rangeStart) + "\u2013" + std::to_string(g_scene.rangeEnd);
 }
 
 void show_twice_with_circle() {
@@ -280,6 +293,9 @@ void open_model_or_keep(const std::string& path, std::string* problem) {
     build_edge_list();
     // After the segment count that build_edge_list reports, so that it stays visible.
     if (!problem->empty()) status(*problem);
+    else if (!path.empty() && !declined)
+        status("model: " + path + ", " + std::to_string(g_mesh.vertexCount) + " vertices, " +
+               std::to_string(g_mesh.faceCount) + " faces");
     redraw_screen_full();
     copy_working_to_backup();
 }
@@ -312,6 +328,7 @@ std::string open_pose_files(const std::string& path) {
         problem = "no model loaded: poses are read into a model, load one first";
     }
     if (!problem.empty()) status(problem);
+    else status("poses: " + family_text(base_name(path, kNumberedSeparators), 1, kPoseCount));
     redraw_screen_full();
     return problem;
 }
@@ -321,9 +338,18 @@ std::string open_audio_file(const std::string& path) {
     const bool sceneSaved = unsaved_changes(UnsavedScene) == 0;
     // The loader says on the status line why a file did not open, and keeps the sound
     // loaded before.
+    const bool deviceNoted = g_audio.deviceNoted;
     const bool loaded = audio_load(path.c_str());
     if (sceneSaved) mark_saved(UnsavedScene);
     std::string problem = loaded ? "" : g_status.lastMessage;
+    if (loaded) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", wave_length_ms() / 1000.0);
+        std::string said = "audio: " + std::string(seconds) + " s, " + range_text();
+        // The missing sound device, said once, stays said.
+        if (g_audio.deviceNoted != deviceNoted) said += "; " + g_status.lastMessage;
+        status(said);
+    }
     if (loaded) g_scene.currentFrame = 1;
     refresh_timeline();
     g_command_flags.getAudio = 0;
@@ -344,6 +370,7 @@ std::string open_scene_file(const std::string& path) {
         if (!targetName.empty()) g_scene.targetName = targetName;
     }
     if (!problem.empty()) status(problem);
+    else status("scene: " + path + ", " + range_text() + " at " + std::to_string(static_cast<int>(g_scene.frameRate)) + " fps");
     sync_rate_flags();
     redraw_screen_full();
     return problem;
@@ -398,7 +425,13 @@ void cmd_put_model_sequence(Menu&) {
     std::string path = choose_file(DialogSaveModelSequence);
     redraw_screen_full();
     rebuild_key_lists();
-    if (!path.empty()) report_save(save_model_sequence(path.c_str()));
+    if (!path.empty()) {
+        const SaveInfo info = save_model_sequence(path.c_str());
+        report_save(info);
+        if (info.status)
+            status("saved " + std::to_string(g_scene.rangeEnd - g_scene.rangeStart + 1) + " frames: " +
+                   family_text(base_name(path, kNumberedSeparators), g_scene.rangeStart, g_scene.rangeEnd));
+    }
     g_command_flags.putModelSequence = 0;
 }
 
@@ -408,6 +441,9 @@ void cmd_put_poses(Menu&) {
         const SaveInfo info = save_pose_models(path.c_str());
         report_save(info);
         if (info.status) mark_saved(UnsavedPoses);
+        if (info.status)
+            status("saved " + std::to_string(kPoseCount) + " poses: " +
+                   family_text(base_name(path, kNumberedSeparators), 1, kPoseCount));
     }
     redraw_screen_full();
     g_command_flags.putPoses = 0;
@@ -420,6 +456,7 @@ void cmd_put_scene(Menu&) {
         FileStatus written = write_scene(path.c_str());
         if (!written) status(written.message);
         else mark_saved(UnsavedScene);
+        if (written) status("saved scene: " + path);
     }
     g_command_flags.plain = 0;
 }
@@ -434,6 +471,7 @@ void cmd_put_single_model(Menu&) {
         // or Replace Neutral).
         const size_t bytes = sizeof(Vec3) * static_cast<size_t>(std::max(g_mesh.vertexCount, 0));
         if (info.status && std::memcmp(g_poses.working(), g_mesh.neutral.data(), bytes) == 0) mark_saved(UnsavedModel);
+        if (info.status) status("saved model: " + base_name(path, kSingleModelSeparators) + ".obj");
     }
     g_command_flags.plain = 0;
 }
@@ -450,6 +488,8 @@ void cmd_put_gltf_scene(Menu&) {
         if (!info.status) status(info.status.message);
         else if (info.workingShapeLeftOut)
             status("saved " + path + " without pose 0: the working shape cannot be a morph target");
+        else
+            status("saved glTF scene: " + path);
     }
     g_command_flags.plain = 0;
 }
@@ -502,21 +542,28 @@ void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral_command();
+    status("Edit Neutral: the neutral is in the view, to be sculpted");
     report_unkept_change();
     g_command_flags.editNeutral = 0;
 }
 
 void cmd_replace_neutral(Menu&) {
+    const size_t entries = history_undo_count();
     replace_neutral_command();
+    status(history_undo_count() != entries ? "Replace Neutral: the view's shape is the neutral now"
+                                           : "Replace Neutral: the view's shape is the neutral already");
     report_unkept_change();
     g_command_flags.replaceNeutral = 0;
 }
 
 void cmd_deform_poses(Menu&) {
+    const size_t entries = history_undo_count();
     deform_poses_command();
     // The poses' pictures are rendered again from the new poses.
     g_app.resizeMarker = 1;
     redraw_screen_full();
+    status(history_undo_count() != entries ? "Deform Poses: the neutral's change is carried into the 50 poses"
+                                           : "Deform Poses: the view's shape is the neutral: no pose changed");
     report_unkept_change();
     g_command_flags.deformPoses = 0;
 }
@@ -529,6 +576,7 @@ void cmd_clear_phonemes(Menu&) {
     history_capture_track(1);
     clear_phoneme_tracks();
     end_feature_change(opened);
+    status("cleared both phoneme tracks: ctrl+Z brings them back");
     g_command_flags.plain = 0;
 }
 
@@ -605,6 +653,8 @@ void cmd_stabilize_poses(Menu&) {
         // Every pose moved: their pictures are rendered again.
         g_app.resizeMarker = 1;
         redraw_screen_full();
+        status("stabilize poses: the 50 poses aligned on vertex " + std::to_string(g_sculpt.anchor) +
+               " where the view has it");
         report_unkept_change();
     }
     g_command_flags.plain = 0;

@@ -205,7 +205,7 @@ TEST_F(UiTest, GetSceneReadsTracksRangeRateAndNames) {
     EXPECT_EQ(g_command_flags.film, 1);
     EXPECT_EQ(g_command_flags.video, 0);
     EXPECT_STREQ(g_timeline.widgets[TlRangeEnd].label, "0040") << "the timeline shows the new range";
-    EXPECT_EQ(status_text(), "Loading " + f.scene + ".");
+    EXPECT_EQ(status_text(), "scene: " + f.scene + ", range 1\u201340 at 24 fps");
     // The SPEED menu shows the scene's rate, and a rate change starts from it.
     ui::choose(MenuSpeed, 1);
     EXPECT_EQ(g_scene.rangeEnd, 50);
@@ -237,7 +237,7 @@ TEST_F(UiTest, PutSceneWritesWhatTheBatchToolWrites) {
         ASSERT_EQ(run_cli({"scene", "--scene", in, "--out", theirs}), 0) << in;
         ASSERT_TRUE(fs::exists(mine)) << in;
         EXPECT_EQ(read_bytes(mine), read_bytes(theirs)) << in;
-        EXPECT_EQ(status_text(), "saving " + mine + ".");
+        EXPECT_EQ(status_text(), "saved scene: " + mine);
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(UiTest, PutGltfSceneWritesWhatTheBatchToolWrites) {
     ASSERT_TRUE(fs::exists(out + "/take.glb"));
     EXPECT_TRUE(read_bytes(out + "/take.glb") == read_bytes(out + "/ref.glb"));
     EXPECT_EQ(std::system((std::string(PARLIMO_GLTF_VALIDATE) + " " + out + "/take.glb").c_str()), 0);
-    EXPECT_EQ(status_text(), "saving " + out + "/take.glb.");
+    EXPECT_EQ(status_text(), "saved glTF scene: " + out + "/take.glb");
 
     dialog_script_type("/nonexistent-parlimo-folder/take.glb");
     ui::choose(MenuPut, 4);

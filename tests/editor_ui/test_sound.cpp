@@ -105,7 +105,7 @@ TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     EXPECT_EQ(g_scene.rangeEnd, 306);
     EXPECT_EQ(g_scene.currentFrame, 1);
     EXPECT_EQ(g_command_flags.getAudio, 0);
-    EXPECT_EQ(g_status.lastMessage, "") << "a device that plays needs no word";
+    EXPECT_EQ(g_status.lastMessage, "audio: 10.2 s, range 1\u2013306") << "a device that plays needs no word of it";
 }
 
 // The file is refused on the status line with its reason, and the dialogue loaded
