@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "anim/scene.h"
@@ -24,6 +25,9 @@
 #include "tests/audio/disk_device.h"
 #include "tests/editor_ui/ui_test.h"
 #include "tests/run_command.h"
+#include "editor/command_line.h"
+#include "mesh/mesh.h"
+#include <filesystem>
 
 namespace {
 
@@ -448,4 +452,36 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
     ui::pump();
     ASSERT_EQ(g_app.state, Idle);
     EXPECT_TRUE(capture() == before);
+}
+
+// scripts/run-editor's first run: in the sample's folder, the take and its line named as
+// the script names them. The head, its poses, the take's keys and the sound are in, and
+// D plays the head speaking.
+TEST_F(SoundUi, TheFirstCommandOpensTheSampleTakeWithItsDialogue) {
+    const std::string script = read_bytes(std::string(PARLIMO_SOURCE_DIR) + "/scripts/run-editor");
+    ASSERT_NE(script.find("set -- --audio line1.wav take1.scene"), std::string::npos) << "the script's arguments";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(sample_folder());
+    testing::internal::CaptureStdout();
+    const std::string problem = open_start_files(StartFiles{"", "", "take1.scene", "line1.wav"});
+    testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(g_mesh.vertexCount, 8741);
+    EXPECT_NE(std::memcmp(g_poses.slot(43), g_mesh.neutral.data(), sizeof(Vec3) * 8741), 0) << "pose 43 (MM) is loaded";
+    EXPECT_EQ(g_audio.loaded, 1);
+    EXPECT_EQ(g_scene.rangeStart, 1);
+    EXPECT_EQ(g_scene.rangeEnd, 252);
+    EXPECT_EQ(g_scene.tracks[0][1], 43) << "the take's first key, MM";
+    const std::vector<Vec3> start(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
+    const size_t heard = disk_device_samples().size();
+    key(kScanD);
+    ui::pump_for(700);
+    key(kScanS);
+    EXPECT_GT(g_scene.currentFrame, 10);
+    EXPECT_GT(peak_since(heard), 0.05f) << "the line is heard";
+    double moved = 0;
+    for (int v = 0; v < g_mesh.vertexCount; ++v)
+        moved = std::max(moved, static_cast<double>(std::fabs(g_poses.working()[v].y - start[static_cast<size_t>(v)].y)));
+    EXPECT_GT(moved, 0.01) << "the face moves with the line";
 }
