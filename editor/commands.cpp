@@ -153,6 +153,31 @@ std::string range_text() {
     return "range " + std::to_string(g_scene.rangeStart) + "\u2013" + std::to_string(g_scene.rangeEnd);
 }
 
+// The folder of the file last used of the kind the dialog is for, else of a file the
+// kind goes with (the poses beside the model, the sound beside the take); "" for none.
+std::string start_folder(DialogKind kind) {
+    const std::string& model = g_scene.modelName;
+    const std::string& poses = g_scene.targetName;
+    const std::string& audio = g_audio.loaded ? g_audio.path : std::string();
+    const std::string& scene = g_last_files.scene;
+    std::vector<std::string> order;
+    switch (kind) {
+    case DialogOpenModel: case DialogSaveSingleModel: order = {model, poses, scene}; break;
+    case DialogOpenPoses: case DialogSavePoses: order = {poses, model, scene}; break;
+    case DialogOpenAudio: order = {audio, scene, model}; break;
+    case DialogOpenScene: case DialogSaveScene: order = {scene, audio, model}; break;
+    case DialogSaveModelSequence: order = {g_last_files.sequence, scene, model}; break;
+    default: order = {g_last_files.gltf, scene, model}; break;
+    }
+    for (const std::string& file : order) {
+        if (file.empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(file, ec).lexically_normal().parent_path();
+        if (!ec && std::filesystem::is_directory(folder, ec)) return folder.string();
+    }
+    return "";
+}
+
 void show_twice_with_circle() {
     for (int i = 0; i < 2; ++i) {
         g_view.circlePending = 1;
@@ -239,6 +264,8 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     // The sample character that came with the program is one click away in every dialog.
     static const std::string sampleFolder = shared_data_folder() + "/sample";
     if (std::filesystem::is_directory(sampleFolder)) request.placeFolder = sampleFolder.c_str();
+    const std::string folder = start_folder(kind);
+    if (!folder.empty()) request.initialFolder = folder.c_str();
     std::string path;
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
     if (outcome == DialogUnavailable) {
@@ -365,6 +392,7 @@ std::string open_scene_file(const std::string& path) {
     const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     std::string problem = read_scene_keeping_on_failure(path);
     if (problem.empty()) mark_saved(UnsavedScene);
+    if (problem.empty()) g_last_files.scene = path;
     if (problem.empty() && g_mesh.vertexCount > 0) {
         if (!modelName.empty()) g_scene.modelName = modelName;
         if (!targetName.empty()) g_scene.targetName = targetName;
@@ -428,6 +456,7 @@ void cmd_put_model_sequence(Menu&) {
     if (!path.empty()) {
         const SaveInfo info = save_model_sequence(path.c_str());
         report_save(info);
+        g_last_files.sequence = path;
         if (info.status)
             status("saved " + std::to_string(g_scene.rangeEnd - g_scene.rangeStart + 1) + " frames: " +
                    family_text(base_name(path, kNumberedSeparators), g_scene.rangeStart, g_scene.rangeEnd));
@@ -457,6 +486,7 @@ void cmd_put_scene(Menu&) {
         if (!written) status(written.message);
         else mark_saved(UnsavedScene);
         if (written) status("saved scene: " + path);
+        if (written) g_last_files.scene = path;
     }
     g_command_flags.plain = 0;
 }
@@ -485,6 +515,7 @@ void cmd_put_gltf_scene(Menu&) {
         rebuild_key_lists_keeping_shape();
         status("saving " + path + ".");
         const GltfExportInfo info = save_gltf_scene(path.c_str());
+        g_last_files.gltf = path;
         if (!info.status) status(info.status.message);
         else if (info.workingShapeLeftOut)
             status("saved " + path + " without pose 0: the working shape cannot be a morph target");

@@ -253,6 +253,15 @@ struct UnsavedRecord {
 };
 extern UnsavedRecord g_unsaved;
 
+// [SECTION] the files last used
+
+// The process: paths of the last file loaded or saved of the kinds the scene does not
+// name (the model, the poses and the sound are named in the scene and audio records).
+struct LastFiles {
+    std::string scene, sequence, gltf;
+};
+extern LastFiles g_last_files;
+
 // [SECTION] operations on the input record
 
 // Recomputes SlotBothButtons from the two button slots, then returns the slot's value.

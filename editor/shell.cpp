@@ -123,6 +123,7 @@ void start_up() {
     place_timeline();
     reset_sculpting();
     reset_unsaved();
+    g_last_files = LastFiles{};
     g_app.resizeMarker = 1;
 }
 

@@ -364,16 +364,50 @@ TEST_F(UiTest, TypedNamesGetTheDefaultExtensionInTheCurrentFolder) {
     const std::string old = cwd();
     const std::string here = temp_folder("cwd");
     ASSERT_EQ(chdir(here.c_str()), 0);
-    Fixture f = make_fixture("cwd-scene");
-    get_scene(f.scene);
+    // No scene used yet: the dialog opens in the current folder.
+    g_scene.tracks[0][10] = 35;
     dialog_script_type("take");
     ui::choose(MenuPut, 2);
+    EXPECT_EQ(dialog_script_log().back().folder, here);
     EXPECT_TRUE(fs::exists(here + "/take.scene"));
     g_scene.tracks[0][10] = -1;
     get_scene("take");
     EXPECT_EQ(dialog_script_log().back().chosen, here + "/take.scene");
     EXPECT_EQ(g_scene.tracks[0][10], 35);
     ASSERT_EQ(chdir(old.c_str()), 0);
+}
+
+// Each dialog opens in the folder of the file last used of its kind, whatever the
+// working folder: the take's, the model's, the sound's.
+TEST_F(UiTest, DialogsOpenWhereTheirKindWasLastUsed) {
+    Fixture f = make_fixture("dialog-folders");
+    const std::string takes = temp_folder("dialog-folders-takes"), sounds = temp_folder("dialog-folders-sounds");
+    fs::copy_file(f.scene, takes + "/take.scene");
+    write_text(sounds + "/line.wav", "");
+    get_model(f.model);
+    get_scene(takes + "/take.scene");
+    struct Case {
+        int menu, item;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {MenuGet, 0, f.folder},           // GET Model: the model's
+        {MenuGet, 1, f.folder},           // GET Poses: beside the model, none loaded yet
+        {MenuGet, 3, takes},              // GET Scene: the take's
+        {MenuPut, 2, takes},              // PUT Scene
+        {MenuGet, 2, takes},              // GET Audio file: beside the take, no sound yet
+        {MenuPut, 0, takes},              // PUT Model sequence: beside the take
+    };
+    for (const Case& c : cases) {
+        dialog_script_cancel();
+        ui::choose(c.menu, c.item);
+        EXPECT_EQ(dialog_script_log().back().folder, c.folder) << "menu " << c.menu << " item " << c.item;
+    }
+    dialog_script_type(f.folder + "/other.scene");
+    ui::choose(MenuPut, 2);
+    dialog_script_cancel();
+    ui::choose(MenuGet, 3);
+    EXPECT_EQ(dialog_script_log().back().folder, f.folder) << "the take saved last";
 }
 
 TEST_F(UiTest, ALoadDialogRefusesAFileThatDoesNotExistAndAsksAgain) {

@@ -110,6 +110,10 @@ TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     EXPECT_EQ(g_scene.currentFrame, 1);
     EXPECT_EQ(g_command_flags.getAudio, 0);
     EXPECT_EQ(g_status.lastMessage, "audio: 10.2 s, range 1\u2013306") << "a device that plays needs no word of it";
+    // The next dialog opens in the sound's folder.
+    dialog_script_cancel();
+    ui::choose(MenuGet, 2);
+    EXPECT_EQ(dialog_script_log().back().folder, folder);
 }
 
 // The file is refused on the status line with its reason, and the dialogue loaded
