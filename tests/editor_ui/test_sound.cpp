@@ -458,6 +458,27 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
     EXPECT_TRUE(capture() == before);
 }
 
+// Esc in a playing preview ends its sound there, not at the range end; the pictures are
+// drawn undithered.
+TEST_F(SoundUi, EscInAPlayingPreviewStopsTheSound) {
+    get_audio(tone("line.wav", "synth 6 sine 300 vol 0.5"));
+    g_scene.rangeEnd = 150;
+    ui::choose(MenuView, 4);
+    ASSERT_EQ(g_app.state, PreviewPaused);
+    EXPECT_FALSE(glIsEnabled(GL_DITHER)) << "the last picture was drawn dithered";
+    key(kScanD);
+    ASSERT_EQ(g_app.state, PreviewPlaying);
+    ui::pump_for(300);
+    ASSERT_TRUE(wave_is_playing());
+    key(kScanEscape);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_FALSE(wave_is_playing());
+    ui::pump_for(100);   // what the device still held
+    const size_t after = disk_device_samples().size();
+    ui::pump_for(400);
+    EXPECT_EQ(peak_since(after), 0.0f) << "the sound ran on after Esc";
+}
+
 // scripts/run-editor's first run: in the sample's folder, the take and its line named as
 // the script names them. The head, its poses, the take's keys and the sound are in, and
 // D plays the head speaking.
