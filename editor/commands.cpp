@@ -39,6 +39,7 @@
 #include "tools/autokey.h"
 #include "tools/edits.h"
 #include "tools/history.h"
+#include "tools/tools_state.h"
 
 
 namespace {
@@ -579,21 +580,21 @@ void cmd_edit_neutral(Menu&) {
 }
 
 void cmd_replace_neutral(Menu&) {
-    const size_t entries = history_undo_count();
+    const uint64_t serial = g_history.serials;
     replace_neutral_command();
-    status(history_undo_count() != entries ? "Replace Neutral: the view's shape is the neutral now"
+    status(g_history.serials != serial ? "Replace Neutral: the view's shape is the neutral now"
                                            : "Replace Neutral: the view's shape is the neutral already");
     report_unkept_change();
     g_command_flags.replaceNeutral = 0;
 }
 
 void cmd_deform_poses(Menu&) {
-    const size_t entries = history_undo_count();
+    const uint64_t serial = g_history.serials;
     deform_poses_command();
     // The poses' pictures are rendered again from the new poses.
     g_app.resizeMarker = 1;
     redraw_screen_full();
-    status(history_undo_count() != entries ? "Deform Poses: the neutral's change is carried into the 50 poses"
+    status(g_history.serials != serial ? "Deform Poses: the neutral's change is carried into the 50 poses"
                                            : "Deform Poses: the view's shape is the neutral: no pose changed");
     report_unkept_change();
     g_command_flags.deformPoses = 0;
