@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,34 @@ void append_chan_lines(std::string& out, int g, const PerformanceGroup& group, i
 
 }  // namespace
 
+namespace {
+
+// The folder holding `file`, absolute and without "." or ".." parts.
+std::filesystem::path folder_of(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return (ec ? std::filesystem::path(file) : absolute).lexically_normal().parent_path();
+}
+
+}  // namespace
+
+std::string name_for_scene_file(const std::string& name, const std::string& scenePath) {
+    if (name.empty()) return name;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec).lexically_normal();
+    if (ec) return name;
+    const std::filesystem::path below = absolute.lexically_relative(folder_of(scenePath));
+    if (!below.empty() && *below.begin() != "..") return below.generic_string();
+    return absolute.string();
+}
+
+std::string name_from_scene_file(const std::string& name, const std::string& scenePath) {
+    if (name.empty() || name[0] == '/') return name;
+    const std::filesystem::path inFolder = (std::filesystem::path(scenePath).parent_path() / name).lexically_normal();
+    std::error_code ec;
+    return std::filesystem::is_regular_file(inFolder, ec) ? inFolder.string() : name;
+}
+
 FileStatus write_scene(const char* path) {
     Scene& s = g_scene;
     if (!core_audio_loaded()) s.sceneLength = s.rangeEnd;
@@ -89,8 +118,8 @@ FileStatus write_scene(const char* path) {
     out.push_back(' ');
     append_int(out, s.rangeEnd);
     out.push_back('\n');
-    out.append("modelname ").append(s.modelName).append("\n");
-    out.append("targetname ").append(s.targetName).append("\n");
+    out.append("modelname ").append(name_for_scene_file(s.modelName, path)).append("\n");
+    out.append("targetname ").append(name_for_scene_file(s.targetName, path)).append("\n");
     if (s.frameRate == 30.0f) out.append("speed video\n");
     else if (s.frameRate == 24.0f) out.append("speed film\n");
     else if (s.frameRate == 25.0f) out.append("speed pal\n");
@@ -296,7 +325,12 @@ SceneReadInfo read_scene(const char* path, Scene& into) {
         info.status = file.status;
         return info;
     }
-    return read_named(file.bytes.data(), file.bytes.size(), path, into);
+    const std::string modelName = into.modelName, targetName = into.targetName;
+    SceneReadInfo info = read_named(file.bytes.data(), file.bytes.size(), path, into);
+    // The names the file gave, as this process opens them.
+    if (into.modelName != modelName) into.modelName = name_from_scene_file(into.modelName, path);
+    if (into.targetName != targetName) into.targetName = name_from_scene_file(into.targetName, path);
+    return info;
 }
 
 SceneReadInfo read_scene_text(const char* data, size_t size) {

@@ -3,9 +3,11 @@
 // while the state is MenuOpen.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "anim/audio_time.h"
 #include "anim/scene.h"
@@ -19,16 +21,21 @@
 #include "editor/shell.h"
 #include "editor/timeline.h"
 #include "editor/tools.h"
+#include "editor/unsaved.h"
 #include "mesh/allocation_failure.h"
+#include "mesh/base_name.h"
 #include "mesh/data_folders.h"
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "mesh/state.h"
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
+#include "platform/question.h"
+#include "platform/wave_player.h"
 #include "render/audio.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -37,6 +44,7 @@
 #include "tools/autokey_line.h"
 #include "tools/edits.h"
 #include "tools/history.h"
+#include "tools/tools_state.h"
 
 
 namespace {
@@ -82,11 +90,28 @@ void copy_working_to_backup() {
 }
 
 // Loads the model; the load takes a file only when it was read and is a model, so one
-// that is not leaves the model, its poses and its groups as they were. Returns why it
-// was not loaded, or "".
-std::string load_model_keeping_on_failure(const std::string& path) {
-    if (is_avatar_file(path)) return load_avatar_model(path);
-    ModelLoadInfo info = load_model(path.c_str());
+// that is not leaves the model, its poses and its groups as they were. A model of
+// another vertex count resets the poses: with unsaved changes in them or in the neutral
+// it asks first, and a cancel (`declined`) keeps everything. Returns why it was not
+// loaded, or "".
+std::string load_model_keeping_on_failure(const std::string& path, bool* newCount, bool* declined) {
+    if (is_avatar_file(path)) {
+        *newCount = true;
+        return load_avatar_model(path);
+    }
+    StagedModel& staged = g_spare_model;
+    const ModelLoadInfo info = read_model(path.c_str(), staged);
+    *newCount = staged.newCount;
+    if (info.status && staged.newCount &&
+        !go_ahead_losing(unsaved_bit(UnsavedModel) | unsaved_bit(UnsavedPoses),
+                         "The fifty poses will be reset to the new model and", "Open", "_Open")) {
+        *declined = true;
+    } else if (info.status) {
+        commit_model(staged);
+    }
+    // What a load of another vertex count replaced (the whole old model) is not kept,
+    // what one of the same count replaced is kept for the next load.
+    if (staged.newCount) staged = StagedModel{};
     return info.status ? std::string() : info.status.message;
 }
 
@@ -96,6 +121,72 @@ std::string load_model_keeping_on_failure(const std::string& path) {
 std::string read_scene_keeping_on_failure(const std::string& path) {
     SceneReadInfo info = read_scene(path.c_str());
     return info.status ? info.note : info.status.message;
+}
+
+// The question a save asks before it replaces `files` that exist, "" when none does.
+std::string replace_files_question(const std::vector<std::string>& files) {
+    int existing = 0;
+    for (const std::string& f : files) existing += is_existing_file(f) ? 1 : 0;
+    if (existing == 0) return "";
+    auto file_name = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+    if (files.size() == 1) return "A file named \"" + file_name(files[0]) + "\" already exists. Do you want to replace it?";
+    return std::to_string(existing) + " of the " + std::to_string(files.size()) + " files " + file_name(files.front()) +
+           " \u2026 " + file_name(files.back()) + " already exist. Do you want to replace them?";
+}
+
+std::string replace_single_model(const std::string& chosen) {
+    return replace_files_question({base_name(chosen, kSingleModelSeparators) + ".obj"});
+}
+
+std::string replace_poses(const std::string& chosen) {
+    std::vector<std::string> files;
+    const std::string base = base_name(chosen, kNumberedSeparators);
+    for (int k = 1; k <= kPoseCount; ++k) files.push_back(numbered_file_name(base, k));
+    return replace_files_question(files);
+}
+
+std::string replace_model_sequence(const std::string& chosen) {
+    std::vector<std::string> files;
+    const std::string base = base_name(chosen, kNumberedSeparators);
+    for (int f = g_scene.rangeStart; f <= g_scene.rangeEnd; ++f) files.push_back(numbered_file_name(base, f));
+    return replace_files_question(files);
+}
+
+// The first file of a numbered family in full and the last by its name:
+// "/a/head.0001.obj … head.0050.obj".
+std::string family_text(const std::string& base, int first, int last) {
+    const std::string b = numbered_file_name(base, last);
+    return numbered_file_name(base, first) + " \u2026 " + b.substr(b.find_last_of('/') + 1);
+}
+
+// "range 1–252" (an en dash, as the status line draws it).
+std::string range_text() {
+    return "range " + std::to_string(g_scene.rangeStart) + "\u2013" + std::to_string(g_scene.rangeEnd);
+}
+
+// The folder of the file last used of the kind the dialog is for, else of a file the
+// kind goes with (the poses beside the model, the sound beside the take); "" for none.
+std::string start_folder(DialogKind kind) {
+    const std::string& model = g_scene.modelName;
+    const std::string& poses = g_scene.targetName;
+    const std::string& audio = g_audio.loaded ? g_audio.path : std::string();
+    const std::string& scene = g_last_files.scene;
+    std::vector<std::string> order;
+    switch (kind) {
+    case DialogOpenModel: case DialogSaveSingleModel: order = {model, poses, scene}; break;
+    case DialogOpenPoses: case DialogSavePoses: order = {poses, model, scene}; break;
+    case DialogOpenAudio: order = {audio, scene, model}; break;
+    case DialogOpenScene: case DialogSaveScene: order = {scene, audio, model}; break;
+    case DialogSaveModelSequence: order = {g_last_files.sequence, scene, model}; break;
+    default: order = {g_last_files.gltf, scene, model}; break;
+    }
+    for (const std::string& file : order) {
+        if (file.empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(file, ec).lexically_normal().parent_path();
+        if (!ec && std::filesystem::is_directory(folder, ec)) return folder.string();
+    }
+    return "";
 }
 
 void show_twice_with_circle() {
@@ -136,6 +227,9 @@ void select_tool(ToolKind tool) {
 void change_rate(int rate) {
     Scene& s = g_scene;
     CommandFlags& f = g_command_flags;
+    // A range that ends on the sound's last frame ends on it at the new rate too: the
+    // rescaled end would fall a frame short at every change, as truncation goes.
+    const bool onSoundEnd = g_audio.loaded && s.rangeEnd == g_audio.lengthFrames;
     // close_menu has flipped the chosen rate's flag already: with the old rate's flag
     // still set too the end is rescaled from the old rate; choosing the current rate
     // again has just cleared its flag and changes nothing.
@@ -145,7 +239,7 @@ void change_rate(int rate) {
     if (s.rangeEnd > 9999) s.rangeEnd = 9999;
     // The sound's last frame at the new rate, not at the one it was loaded at.
     audio_rate_changed(static_cast<float>(rate));
-    if (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames) s.rangeEnd = g_audio.lengthFrames;
+    if (onSoundEnd || (g_audio.loaded && s.rangeEnd > g_audio.lengthFrames)) s.rangeEnd = g_audio.lengthFrames;
     // A shrunk end can fall to or below the start; the range fields' own rules keep
     // the range whole.
     if (s.rangeEnd <= 1) s.rangeEnd = 2;
@@ -168,6 +262,10 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     request.defaultExtension = d.defaultExtension;
     request.mustExist = d.load;
     request.save = !d.load;
+    // The writers make these names from the chosen one.
+    if (kind == DialogSaveSingleModel) request.replaceQuestion = replace_single_model;
+    if (kind == DialogSavePoses) request.replaceQuestion = replace_poses;
+    if (kind == DialogSaveModelSequence) request.replaceQuestion = replace_model_sequence;
     if (kind == DialogOpenAudio) {
         // The wave player reads more than WAV: these are offered after the WAV filter.
         static const char* const kAudioPatterns[] = {"*.wav", "*.flac", "*.ogg", "*.aiff", "*.aif", nullptr};
@@ -181,6 +279,8 @@ std::string choose_file(DialogKind kind, std::string* problem) {
     // The sample character that came with the program is one click away in every dialog.
     static const std::string sampleFolder = shared_data_folder() + "/sample";
     if (std::filesystem::is_directory(sampleFolder)) request.placeFolder = sampleFolder.c_str();
+    const std::string folder = start_folder(kind);
+    if (!folder.empty()) request.initialFolder = folder.c_str();
     std::string path;
     DialogOutcome outcome = run_file_dialog(g_shell.window, request, &path);
     if (outcome == DialogUnavailable) {
@@ -206,8 +306,7 @@ void open_audio_command() {
     if (!path.empty()) {
         open_audio_file(path);
     } else {
-        // Cancelling turns the sound off as well.
-        g_audio.loaded = 0;
+        // Cancelled: the sound loaded before stays.
         g_command_flags.getAudio = 0;
         redraw_screen_full();
     }
@@ -216,17 +315,30 @@ void open_audio_command() {
 // [SECTION] opening files, for the GET commands and the command line
 
 void open_model_or_keep(const std::string& path, std::string* problem) {
+    bool newCount = false, declined = false;
     if (!path.empty()) {
-        *problem = load_model_keeping_on_failure(path);
+        *problem = load_model_keeping_on_failure(path, &newCount, &declined);
+        if (declined) status("kept the model and the poses: " + path + " not opened");
+    }
+    if (!path.empty() && !declined && problem->empty()) {
         // The scene names the model it is played on: the next scene saved says which.
-        if (problem->empty()) g_scene.modelName = path;
+        g_scene.modelName = path;
         // A new model: no selection, and nothing of the old one to undo.
-        if (problem->empty()) sculpt_model_loaded();
+        sculpt_model_loaded();
+        // Another vertex count replaced the neutral and reset the poses to it; with the
+        // same count both stay as they were.
+        if (newCount) {
+            mark_saved(UnsavedModel);
+            mark_saved(UnsavedPoses);
+        }
     }
     build_edge_list();
     // After the segment count that build_edge_list reports, so that it stays visible.
     if (!problem->empty()) status(*problem);
     else if (is_avatar_file(path)) show_avatar_status();
+    else if (!path.empty() && !declined)
+        status("model: " + path + ", " + std::to_string(g_mesh.vertexCount) + " vertices, " +
+               std::to_string(g_mesh.faceCount) + " faces");
     redraw_screen_full();
     copy_working_to_backup();
 }
@@ -266,6 +378,7 @@ std::string open_pose_files_now(const std::string& path) {
     if (g_mesh.vertexCount > 0) {
         PoseSequenceInfo info = load_pose_sequence(path.c_str());
         if (info.status) g_scene.targetName = path;
+        if (info.status) mark_saved(UnsavedPoses);
         if (!info.status)
             problem = info.status.message;
         else if (info.refused > 0)
@@ -282,6 +395,7 @@ std::string open_pose_files_now(const std::string& path) {
         problem = "no model loaded: poses are read into a model, load one first";
     }
     if (!problem.empty()) status(problem);
+    else status("poses: " + family_text(base_name(path, kNumberedSeparators), 1, kPoseCount));
     redraw_screen_full();
     return problem;
 }
@@ -291,11 +405,23 @@ std::string open_audio_file(const std::string& path) {
 }
 
 std::string open_audio_file_now(const std::string& path) {
-    g_audio.loaded = 0;
-    audio_load(path.c_str());
-    // The loader says on the status line why a file did not open.
-    std::string problem = g_audio.loaded ? "" : g_status.lastMessage;
-    g_scene.currentFrame = 1;
+    // The range the sound sets is no change of a scene that had none.
+    const bool sceneSaved = unsaved_changes(UnsavedScene) == 0;
+    // The loader says on the status line why a file did not open, and keeps the sound
+    // loaded before.
+    const bool deviceNoted = g_audio.deviceNoted;
+    const bool loaded = audio_load(path.c_str());
+    if (sceneSaved) mark_saved(UnsavedScene);
+    std::string problem = loaded ? "" : g_status.lastMessage;
+    if (loaded) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", wave_length_ms() / 1000.0);
+        std::string said = "audio: " + std::string(seconds) + " s, " + range_text();
+        // The missing sound device, said once, stays said.
+        if (g_audio.deviceNoted != deviceNoted) said += "; " + g_status.lastMessage;
+        status(said);
+    }
+    if (loaded) g_scene.currentFrame = 1;
     refresh_timeline();
     g_command_flags.getAudio = 0;
     redraw_screen_full();
@@ -316,12 +442,15 @@ std::string open_scene_file_now(const std::string& path) {
     // files it was played on. With no model loaded the scene's own names are kept.
     const std::string modelName = g_scene.modelName, targetName = g_scene.targetName;
     std::string problem = read_scene_keeping_on_failure(path);
+    if (problem.empty()) mark_saved(UnsavedScene);
+    if (problem.empty()) g_last_files.scene = path;
     if (problem.empty() && g_mesh.vertexCount > 0) {
         if (!modelName.empty()) g_scene.modelName = modelName;
         if (!targetName.empty()) g_scene.targetName = targetName;
     }
     if (problem.empty()) problem = avatarProblem;
     if (!problem.empty()) status(problem);
+    else status("scene: " + path + ", " + range_text() + " at " + std::to_string(static_cast<int>(g_scene.frameRate)) + " fps");
     sync_rate_flags();
     redraw_screen_full();
     return problem;
@@ -330,6 +459,10 @@ std::string open_scene_file_now(const std::string& path) {
 // [SECTION] EXIT and VIEW
 
 void cmd_exit_really(Menu&) {
+    g_command_flags.plain = 0;
+    if (!go_ahead_losing(unsaved_bit(UnsavedModel) | unsaved_bit(UnsavedPoses) | unsaved_bit(UnsavedScene), "", "Quit",
+                         "_Quit"))
+        return;
     exit_process(1);
 }
 
@@ -372,13 +505,27 @@ void cmd_put_model_sequence(Menu&) {
     std::string path = choose_file(DialogSaveModelSequence);
     redraw_screen_full();
     rebuild_key_lists();
-    if (!path.empty()) report_save(save_model_sequence(path.c_str()));
+    if (!path.empty()) {
+        const SaveInfo info = save_model_sequence(path.c_str());
+        report_save(info);
+        g_last_files.sequence = path;
+        if (info.status)
+            status("saved " + std::to_string(g_scene.rangeEnd - g_scene.rangeStart + 1) + " frames: " +
+                   family_text(base_name(path, kNumberedSeparators), g_scene.rangeStart, g_scene.rangeEnd));
+    }
     g_command_flags.putModelSequence = 0;
 }
 
 void cmd_put_poses(Menu&) {
     std::string path = choose_file(DialogSavePoses);
-    if (!path.empty()) report_save(save_pose_models(path.c_str()));
+    if (!path.empty()) {
+        const SaveInfo info = save_pose_models(path.c_str());
+        report_save(info);
+        if (info.status) mark_saved(UnsavedPoses);
+        if (info.status)
+            status("saved " + std::to_string(kPoseCount) + " poses: " +
+                   family_text(base_name(path, kNumberedSeparators), 1, kPoseCount));
+    }
     redraw_screen_full();
     g_command_flags.putPoses = 0;
 }
@@ -389,6 +536,9 @@ void cmd_put_scene(Menu&) {
         status("saving " + path + ".");
         FileStatus written = write_scene(path.c_str());
         if (!written) status(written.message);
+        else mark_saved(UnsavedScene);
+        if (written) status("saved scene: " + path);
+        if (written) g_last_files.scene = path;
     }
     g_command_flags.plain = 0;
 }
@@ -396,7 +546,15 @@ void cmd_put_scene(Menu&) {
 void cmd_put_single_model(Menu&) {
     std::string path = choose_file(DialogSaveSingleModel);
     redraw_screen_full();
-    if (!path.empty()) report_save(save_single_model(path.c_str()));
+    if (!path.empty()) {
+        const SaveInfo info = save_single_model(path.c_str());
+        report_save(info);
+        // The view's shape is the model's file when it is the neutral (after Edit Neutral
+        // or Replace Neutral).
+        const size_t bytes = sizeof(Vec3) * static_cast<size_t>(std::max(g_mesh.vertexCount, 0));
+        if (info.status && std::memcmp(g_poses.working(), g_mesh.neutral.data(), bytes) == 0) mark_saved(UnsavedModel);
+        if (info.status) status("saved model: " + base_name(path, kSingleModelSeparators) + ".obj");
+    }
     g_command_flags.plain = 0;
 }
 
@@ -413,9 +571,12 @@ void cmd_put_gltf_scene(Menu&) {
         }
         status("saving " + path + ".");
         const GltfExportInfo info = save_gltf_scene(path.c_str());
+        g_last_files.gltf = path;
         if (!info.status) status(info.status.message);
         else if (info.workingShapeLeftOut)
             status("saved " + path + " without pose 0: the working shape cannot be a morph target");
+        else
+            status("saved glTF scene: " + path);
     }
     g_command_flags.plain = 0;
 }
@@ -431,6 +592,10 @@ void cmd_get_model(Menu&) {
 
 void cmd_get_poses(Menu&) {
     std::string path = choose_file(DialogOpenPoses);
+    if (!path.empty() && !go_ahead_losing(unsaved_bit(UnsavedPoses), "The fifty poses will be replaced and", "Open", "_Open")) {
+        status("kept the poses: " + path + " not opened");
+        path.clear();
+    }
     if (!path.empty()) open_pose_files(path);
     else redraw_screen_full();
     g_command_flags.getPoses = 0;
@@ -442,6 +607,10 @@ void cmd_get_audio(Menu&) {
 
 void cmd_get_scene(Menu&) {
     std::string path = choose_file(DialogOpenScene);
+    if (!path.empty() && !go_ahead_losing(unsaved_bit(UnsavedScene), "The scene will be replaced and", "Open", "_Open")) {
+        status("kept the scene: " + path + " not opened");
+        path.clear();
+    }
     if (!path.empty()) open_scene_file(path);
     else redraw_screen_full();
     g_command_flags.plain = 0;
@@ -460,21 +629,28 @@ void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
 
 void cmd_edit_neutral(Menu&) {
     edit_neutral_command();
+    status("Edit Neutral: the neutral is in the view, to be sculpted");
     report_unkept_change();
     g_command_flags.editNeutral = 0;
 }
 
 void cmd_replace_neutral(Menu&) {
+    const uint64_t serial = g_history.serials;
     replace_neutral_command();
+    status(g_history.serials != serial ? "Replace Neutral: the view's shape is the neutral now"
+                                           : "Replace Neutral: the view's shape is the neutral already");
     report_unkept_change();
     g_command_flags.replaceNeutral = 0;
 }
 
 void cmd_deform_poses(Menu&) {
+    const uint64_t serial = g_history.serials;
     deform_poses_command();
     // The poses' pictures are rendered again from the new poses.
     g_app.resizeMarker = 1;
     redraw_screen_full();
+    status(g_history.serials != serial ? "Deform Poses: the neutral's change is carried into the 50 poses"
+                                           : "Deform Poses: the view's shape is the neutral: no pose changed");
     report_unkept_change();
     g_command_flags.deformPoses = 0;
 }
@@ -487,6 +663,7 @@ void cmd_clear_phonemes(Menu&) {
     history_capture_track(1);
     clear_phoneme_tracks();
     end_feature_change(opened);
+    status("cleared both phoneme tracks: ctrl+Z brings them back");
     g_command_flags.plain = 0;
 }
 
@@ -544,6 +721,8 @@ void cmd_stabilize_poses(Menu&) {
         // Every pose moved: their pictures are rendered again.
         g_app.resizeMarker = 1;
         redraw_screen_full();
+        status("stabilize poses: the 50 poses aligned on vertex " + std::to_string(g_sculpt.anchor) +
+               " where the view has it");
         report_unkept_change();
     }
     g_command_flags.plain = 0;

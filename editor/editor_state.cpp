@@ -13,6 +13,8 @@ MenuUi g_menus;
 CommandFlags g_command_flags;
 PhonemeEditState g_phonemes;
 PosePanelRecord g_pose_panel;
+UnsavedRecord g_unsaved;
+LastFiles g_last_files;
 
 int input_slot(int slot) {
     g_input.slot[SlotBothButtons] = g_input.slot[SlotRightButton] & g_input.slot[SlotLeftButton];

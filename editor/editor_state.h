@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "mesh/mesh.h"
 #include "platform/gl_frame.h"
@@ -233,6 +235,32 @@ struct PosePanelRecord {
     char numberText[16] = {};                       // pose_table_name's answer for a number without a name
 };
 extern PosePanelRecord g_pose_panel;
+
+// [SECTION] unsaved work
+
+enum UnsavedKind : int { UnsavedModel = 0, UnsavedPoses = 1, UnsavedScene = 2, UnsavedKindCount = 3 };
+
+// The process; reset at start-up (editor/unsaved.h).
+struct UnsavedRecord {
+    // Per kind, the serials of the edit history's changes of that kind when it was last
+    // loaded or saved: the changes undone or made since are the unsaved ones.
+    std::array<std::vector<uint64_t>, UnsavedKindCount> savedSteps;
+    // Per kind, unsaved changes the history no longer holds (emptied for a new model,
+    // or dropped past its limit).
+    std::array<int, UnsavedKindCount> lost{};
+    int savedRangeStart = 1, savedRangeEnd = 9999, savedRateMode = 0;   // the scene's, when saved
+    std::string title;                    // the window title last set
+};
+extern UnsavedRecord g_unsaved;
+
+// [SECTION] the files last used
+
+// The process: paths of the last file loaded or saved of the kinds the scene does not
+// name (the model, the poses and the sound are named in the scene and audio records).
+struct LastFiles {
+    std::string scene, sequence, gltf;
+};
+extern LastFiles g_last_files;
 
 // [SECTION] operations on the input record
 

@@ -128,6 +128,8 @@ void key_x_down() {
 }
 
 void key_escape_preview() {
+    // The sound of a playing preview ends with it.
+    audio_stop();
     set_transport(0, 1, 0);
     g_app.state = Idle;
     g_app.returnState = Idle;

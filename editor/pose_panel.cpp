@@ -19,6 +19,12 @@
 
 namespace {
 
+void say_pose_stored(int k) {
+    char text[96];
+    std::snprintf(text, sizeof text, "stored the view's shape into pose %d (%s): ctrl+Z takes it back", k, pose_name(k));
+    show_status(text);
+}
+
 // [SECTION] layout
 
 constexpr int kPanelLeft = 759, kPanelRight = 1273, kPanelBottom = 250, kPanelTop = 957;
@@ -241,6 +247,7 @@ void pose_panel_click() {
                 b.storePressed = false;
                 store_pose_command(k);
                 draw_pose_button_fresh(k);
+                say_pose_stored(k);
             }
             break;
         }

@@ -11,6 +11,7 @@
 #include "editor/shell.h"
 #include "editor/timeline.h"
 #include "editor/tools.h"
+#include "editor/unsaved.h"
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 #include "platform/font.h"
@@ -42,6 +43,7 @@ void loop_pass(const Message& message) {
     if (s == Playing || s == PlayingReverse || s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse)
         dispatch_input();
     dispatch_message(message);
+    refresh_window_title();
 }
 
 int run_message_loop() {
@@ -120,6 +122,8 @@ void start_up() {
     build_menus();
     place_timeline();
     reset_sculpting();
+    reset_unsaved();
+    g_last_files = LastFiles{};
     g_app.resizeMarker = 1;
 }
 

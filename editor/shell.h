@@ -12,9 +12,10 @@ constexpr const char* kWindowClassName = "PARLIMO 1.206";
 constexpr const char* kWindowTitle = "PARLIMO 1.206";
 constexpr int kInitialClientWidth = 800;
 constexpr int kInitialClientHeight = 600;
-// Below this the screen's texts run into each other.
-constexpr int kMinimumClientWidth = 640;
-constexpr int kMinimumClientHeight = 480;
+// Below this the screen's texts run out of their boxes ("SPEED", the pose names): the
+// font keeps its size while the boxes shrink with the window.
+constexpr int kMinimumClientWidth = 800;
+constexpr int kMinimumClientHeight = 600;
 constexpr int kFrameTimerId = 1;
 constexpr unsigned kOutlineFontBase = 1000;
 

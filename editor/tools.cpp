@@ -12,6 +12,7 @@
 #include "editor/editor_state.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
+#include "editor/unsaved.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/viewport.h"
@@ -33,9 +34,15 @@ void refresh_after(const HistoryStep& step, const char* done, const char* nothin
         show_status(nothing);
         return;
     }
-    // The working shape the step put back stays over the rebuild's evaluation.
-    if (step.touched & TouchTracks) rebuild_key_lists_keeping_shape();
     if (step.touched & TouchGroups) g_scene.blendFrame = -1;
+    if (step.touched & TouchWorking) {
+        // The working shape the step put back stays over the rebuild's evaluation.
+        if (step.touched & TouchTracks) rebuild_key_lists_keeping_shape();
+    } else {
+        // The view shows the restored poses, tracks and pads at this frame, so that it
+        // and every command that reads the working shape agree with the pose pictures.
+        rebuild_key_lists();
+    }
     if (step.touched & (TouchPoses | TouchNeutral)) {
         g_app.resizeMarker = 1;
         redraw_screen_full();
@@ -117,6 +124,7 @@ void redo_last_change() { refresh_after(history_redo(), "redone", "nothing to re
 
 void sculpt_model_loaded() {
     reset_sculpt();
+    unsaved_history_cleared();
     history_clear();
 }
 

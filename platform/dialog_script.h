@@ -11,6 +11,9 @@
 void dialog_script_type(const std::string& typed);
 // The next dialog is cancelled.
 void dialog_script_cancel();
+// The next question (platform/question.h, or a save dialog's before it replaces files)
+// is answered: `goAhead` presses the button that goes ahead, otherwise Cancel.
+void dialog_script_answer(bool goAhead);
 // The next dialog cannot be shown at all (no display), with this reason.
 void dialog_script_unavailable(const std::string& reason);
 // Forgets the answers not yet used and the log.
@@ -27,5 +30,15 @@ struct DialogShown {
     std::vector<std::string> refused;    // typed names refused (must exist, not found)
     std::string chosen;                  // "" when cancelled
     bool unanswered = false;             // no answer was left: taken as a cancel
+    std::vector<std::string> asked;      // questions asked before replacing files
 };
 const std::vector<DialogShown>& dialog_script_log();
+
+struct QuestionShown {
+    std::string title, text, goAhead;
+    bool ownedByWindow = false;
+    bool wentAhead = false;
+    bool unanswered = false;             // no answer was left: taken as a cancel
+};
+// Every question asked on its own (not those of the save dialogs), in order.
+const std::vector<QuestionShown>& dialog_script_questions();

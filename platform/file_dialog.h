@@ -21,6 +21,10 @@ struct FileDialogRequest {
     // list of patterns.
     const char* extraFilterText = nullptr;
     const char* const* extraPatterns = nullptr;
+    // Saves: the question to ask before the chosen name is taken, when saving there
+    // would replace files ("" when it would not); without one, a chosen file that
+    // exists is asked about. Answered "no", the dialog stays open for another name.
+    std::string (*replaceQuestion)(const std::string& chosen) = nullptr;
 };
 
 enum DialogOutcome : int {
@@ -44,3 +48,7 @@ std::string case_blind_pattern(const char* pattern);
 std::string with_default_extension(const std::string& path, const char* extension);
 // True when `path` names an existing file that is not a folder.
 bool is_existing_file(const std::string& path);
+// The title of the question a save dialog asks before replacing files.
+inline constexpr const char* kReplaceTitle = "Replace Files";
+// What a save dialog asks before taking `chosen` (see FileDialogRequest), "" for nothing.
+std::string replace_question(const FileDialogRequest& request, const std::string& chosen);

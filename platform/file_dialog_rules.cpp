@@ -31,6 +31,15 @@ std::string with_default_extension(const std::string& path, const char* extensio
     return path + "." + extension;
 }
 
+std::string replace_question(const FileDialogRequest& request, const std::string& chosen) {
+    if (!request.save) return "";
+    if (request.replaceQuestion) return request.replaceQuestion(chosen);
+    if (!is_existing_file(chosen)) return "";
+    const size_t slash = chosen.find_last_of('/');
+    return "A file named \"" + (slash == std::string::npos ? chosen : chosen.substr(slash + 1)) +
+           "\" already exists. Do you want to replace it?";
+}
+
 bool is_existing_file(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file_dialog.h"
+#include "platform/question.h"
 #include "platform/sdl_internal.h"
 
 struct GtkDialogState {
@@ -67,6 +68,25 @@ void tell_not_found(GtkWidget* dialog, const std::string& path) {
                                           "%s\nFile not found.", path.c_str());
     gtk_dialog_run(GTK_DIALOG(m));
     gtk_widget_destroy(m);
+}
+
+// A question with Cancel and `goAhead`, modal over `parent` (or the editor window it is
+// then made a transient of). Esc and the close box are a cancel, and Cancel is the
+// default, so Return alone loses nothing.
+GtkWidget* make_question(GtkWindow* parent, const char* title, const std::string& text, const char* goAhead) {
+    GtkWidget* m = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                          text.c_str());
+    gtk_window_set_title(GTK_WINDOW(m), title);
+    gtk_dialog_add_buttons(GTK_DIALOG(m), "_Cancel", GTK_RESPONSE_CANCEL, goAhead, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(m), GTK_RESPONSE_CANCEL);
+    gtk_window_set_keep_above(GTK_WINDOW(m), TRUE);
+    return m;
+}
+
+bool run_question(GtkWidget* m) {
+    const bool yes = gtk_dialog_run(GTK_DIALOG(m)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_destroy(m);
+    return yes;
 }
 
 void note_written(GtkRecentManager*, gpointer written) {
@@ -168,6 +188,10 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
             tell_not_found(dialog, path);
             continue;
         }
+        // GTK's own overwrite confirmation knows only the chosen name; a pose set or a
+        // model sequence replaces the numbered files made from it.
+        const std::string question = replace_question(request, path);
+        if (!question.empty() && !run_question(make_question(GTK_WINDOW(dialog), kReplaceTitle, question, "_Replace"))) continue;
         *chosen = path;
         outcome = DialogChosen;
         break;
@@ -178,4 +202,15 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
     run_pending_gtk_events();
     give_focus_back(owner);
     return outcome;
+}
+
+QuestionAnswer ask_question(WindowHandle owner, const char* title, const std::string& text, const char* goAhead) {
+    if (!ensure_gtk(owner)) return AnswerUnavailable;
+    GtkWidget* m = make_question(nullptr, title, text, goAhead);
+    GdkWindow* ownerWindow = own_by(m, owner);
+    const bool yes = run_question(m);
+    if (ownerWindow) g_object_unref(ownerWindow);
+    run_pending_gtk_events();
+    give_focus_back(owner);
+    return yes ? AnswerGoAhead : AnswerCancel;
 }

@@ -28,7 +28,8 @@ int64_t frames_of_ms(int ms) {
 }  // namespace
 
 bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
-    wave_close();
+    // The sound held before stays until this one is decoded.
+    wave_stop();
     DecodedSound sound;
     SoundRequest request;
     request.maxMs = maxMs;
@@ -37,6 +38,7 @@ bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
     // The samples are only drawn: a 384 kHz file need not be held so.
     request.maxRate = 48000;
     if (!read_sound_file(path, request, &sound, problem)) return false;
+    wave_close();
     g_null_wave.sound = std::move(sound);
     g_null_wave.clock = WaveClock{};
     g_null_wave.clock.rate = g_null_wave.sound.info.rate;

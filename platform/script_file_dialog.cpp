@@ -8,15 +8,18 @@
 #include "platform/dialog_script.h"
 #include "platform/file_dialog.h"
 #include "platform/platform_state.h"
+#include "platform/question.h"
 
 struct ScriptedAnswer {
     DialogOutcome outcome = DialogCancelled;
     std::string text;   // the typed name, or the reason of an unavailable dialog
+    bool question = false;   // an answer to a question: outcome DialogChosen goes ahead
 };
 
 struct DialogScriptState {
     std::deque<ScriptedAnswer> answers;
     std::vector<DialogShown> log;
+    std::vector<QuestionShown> questions;
     std::string failure;
 };
 DialogScriptState g_script;
@@ -28,6 +31,16 @@ std::string current_folder() {
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
+// The next answer when it answers a question: true to go ahead. A missing answer, or
+// one meant for a dialog, is a cancel, and only a question's answer is used up.
+bool take_question_answer(bool* unanswered) {
+    *unanswered = g_script.answers.empty() || !g_script.answers.front().question;
+    if (*unanswered) return false;
+    const bool yes = g_script.answers.front().outcome == DialogChosen;
+    g_script.answers.pop_front();
+    return yes;
+}
+
 }  // namespace
 
 void dialog_script_type(const std::string& typed) {
@@ -36,6 +49,10 @@ void dialog_script_type(const std::string& typed) {
 
 void dialog_script_cancel() {
     g_script.answers.push_back({DialogCancelled, ""});
+}
+
+void dialog_script_answer(bool goAhead) {
+    g_script.answers.push_back({goAhead ? DialogChosen : DialogCancelled, "", true});
 }
 
 void dialog_script_unavailable(const std::string& reason) {
@@ -52,6 +69,10 @@ int dialog_script_answers_left() {
 
 const std::vector<DialogShown>& dialog_script_log() {
     return g_script.log;
+}
+
+const std::vector<QuestionShown>& dialog_script_questions() {
+    return g_script.questions;
 }
 
 const char* file_dialog_failure() {
@@ -86,6 +107,11 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
         }
         ScriptedAnswer a = g_script.answers.front();
         g_script.answers.pop_front();
+        if (a.question) {
+            // Meant for a question this dialog does not ask: a test's mistake, shown as such.
+            shown.unanswered = true;
+            break;
+        }
         if (a.outcome != DialogChosen) break;
         std::string path = a.text;
         if (!path.empty() && path[0] != '/') path = shown.folder + "/" + path;
@@ -95,6 +121,20 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
             shown.refused.push_back(path);
             continue;
         }
+        const std::string question = replace_question(request, path);
+        if (!question.empty()) {
+            shown.asked.push_back(question);
+            bool unanswered = false;
+            if (!take_question_answer(&unanswered)) {
+                // Cancel goes back to the dialog, which takes the next answer; with none
+                // left the dialog is cancelled as well.
+                if (unanswered) {
+                    shown.unanswered = true;
+                    break;
+                }
+                continue;
+            }
+        }
         *chosen = path;
         outcome = DialogChosen;
         break;
@@ -102,4 +142,21 @@ DialogOutcome run_file_dialog(WindowHandle owner, const FileDialogRequest& reque
     shown.chosen = *chosen;
     g_script.log.push_back(shown);
     return outcome;
+}
+
+QuestionAnswer ask_question(WindowHandle owner, const char* title, const std::string& text, const char* goAhead) {
+    g_script.failure.clear();
+    if (!g_script.answers.empty() && g_script.answers.front().outcome == DialogUnavailable) {
+        g_script.failure = g_script.answers.front().text;
+        g_script.answers.pop_front();
+        return AnswerUnavailable;
+    }
+    QuestionShown shown;
+    shown.title = title;
+    shown.text = text;
+    shown.goAhead = goAhead;
+    shown.ownedByWindow = owner != nullptr;
+    shown.wentAhead = take_question_answer(&shown.unanswered);
+    g_script.questions.push_back(shown);
+    return shown.wentAhead ? AnswerGoAhead : AnswerCancel;
 }

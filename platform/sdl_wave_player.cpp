@@ -157,7 +157,9 @@ int ms_of_frames(int64_t frames) {
 }  // namespace
 
 bool wave_open(const char* path, std::string* problem, int64_t maxMs) {
-    wave_close();
+    // The sound played before stays until this one is decoded: a file that fails to
+    // open does not take the dialogue away.
+    wave_stop();
     try_device();
     SdlWavePlayer& p = g_sdl_wave;
     DecodedSound sound;

@@ -88,6 +88,14 @@ WindowHandle create_window(const char* className, const char* title, int x, int 
     return w;
 }
 
+void set_window_title(WindowHandle window, const char* title) {
+    if (window && window->sdl) SDL_SetWindowTitle(window->sdl, title ? title : "");
+}
+
+std::string window_title(WindowHandle window) {
+    return window && window->sdl ? std::string(SDL_GetWindowTitle(window->sdl)) : std::string();
+}
+
 void show_window(WindowHandle window) {
     if (!window) return;
     SDL_ShowWindow(window->sdl);

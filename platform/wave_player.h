@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Opens and decodes `path` (its first `maxMs` of sound; all of it when negative), closing
-// the file played before; the position becomes 0. False, with `problem` naming the file
-// and the reason, when it cannot be opened or decoded as sound (sound/sound_file.h); the
-// player then holds no file.
+// Opens and decodes `path` (its first `maxMs` of sound; all of it when negative), then
+// closes the file played before; the position becomes 0. False, with `problem` naming the
+// file and the reason, when it cannot be opened or decoded as sound (sound/sound_file.h);
+// the player then keeps the file it held, stopped.
 bool wave_open(const char* path, std::string* problem, int64_t maxMs = -1);
 // Stops and forgets the file.
 void wave_close();

@@ -3,6 +3,8 @@
 // by one backend chosen by the build (sdl_window.cpp). Knows nothing of the editor.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 struct PlatformWindow;                  // opaque; owned by the backend
@@ -111,6 +113,10 @@ void validate_window(WindowHandle window);
 // an existing id restarts it with the new period; periods below 10 ms become 10 ms.
 void set_timer(WindowHandle window, int id, int periodMs);
 void kill_timer(WindowHandle window, int id);
+
+// The title bar's text.
+void set_window_title(WindowHandle window, const char* title);
+std::string window_title(WindowHandle window);
 
 // Client size in pixels as the window system last reported it.
 void get_client_size(WindowHandle window, int* width, int* height);

@@ -20,17 +20,17 @@ int ms(int frame) {
 
 }  // namespace
 
-void audio_load(const char* path) {
+bool audio_load(const char* path) {
     Scene& s = g_scene;
     std::string problem;
-    g_audio_envelope = AudioEnvelopeCache{};
-    g_audio.loaded = wave_open(path, &problem, usable_sound_ms(kSlowestSceneRate)) ? 1 : 0;
-    g_audio.path = g_audio.loaded ? path : "";
-    s.rangeStart = 1;
-    if (!g_audio.loaded) {
+    if (!wave_open(path, &problem, usable_sound_ms(kSlowestSceneRate))) {
         show_status(problem.c_str());
-        return;
+        return false;
     }
+    g_audio_envelope = AudioEnvelopeCache{};
+    g_audio.loaded = 1;
+    g_audio.path = path;
+    s.rangeStart = 1;
     s.rangeEnd = range_end_of_length(wave_length_ms(), s.frameRate);
     g_audio.lengthFrames = s.rangeEnd;
     const std::string device = wave_device_problem();
@@ -40,6 +40,7 @@ void audio_load(const char* path) {
         std::fprintf(stderr, "parlimo: %s\n", device.c_str());
         show_status("no sound device found: the dialogue plays silently, timed by a clock");
     }
+    return true;
 }
 
 void audio_rate_changed(float rate) {

@@ -8,8 +8,9 @@
 #include "render/render_state.h"
 
 // Opens the file and sets the range from its length. A file that cannot be opened or
-// decoded as sound is reported on the status line and leaves audio off.
-void audio_load(const char* path);
+// decoded as sound is reported on the status line and leaves the sound loaded before
+// (or none), its range and its waveform as they were: false.
+bool audio_load(const char* path);
 // The frame rate became `rate`: the sound's length in frames follows it.
 void audio_rate_changed(float rate);
 void audio_stop();

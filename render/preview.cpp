@@ -18,8 +18,10 @@ bool valid_frame(int p) {
 }
 
 void full_window_2d() {
-    set_dither(0);
+    // After the standard state, which turns dithering on: the pictures are grey levels
+    // copied pixel for pixel.
     reset_2d();
+    set_dither(0);
     set_region_px(0, g_screen.width, 0, g_screen.height);
 }
 

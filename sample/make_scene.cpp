@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
     sc.rateMode = RateVideo;
     sc.rangeStart = 1;
     sc.rangeEnd = audioFrames;
-    sc.modelName = "data/sample/head.obj";
-    sc.targetName = "data/sample/poses/head.0001.obj";
+    // Beside the take, which names them relative to its own folder.
+    const std::string folder = out.find('/') == std::string::npos ? std::string(".") : out.substr(0, out.find_last_of('/'));
+    sc.modelName = folder + "/head.obj";
+    sc.targetName = folder + "/poses/head.0001.obj";
     const char* names[kGroupCount] = {"brows", "mouth", "jaw", "lids", "cheeks", "sneer", "lips", "asymmetry"};
     for (int g = 0; g < kGroupCount; ++g) {
         sc.groups[g].name = names[g];

@@ -217,6 +217,7 @@ bool history_commit() {
         r.beforePrint = fingerprint(before, s.size);
         r.afterPrint = fingerprint(s.data, s.size);
         if (is_working(r)) keep_working_left(s);
+        e.touched |= touch_of(r.kind, r.index);
         e.regions.push_back(std::move(r));
     }
     h.open = false;
@@ -225,11 +226,13 @@ bool history_commit() {
     if (e.regions.empty()) return false;
 
     drop_redo();
+    e.serial = ++h.serials;
     e.bytes = entry_bytes(e);
     h.bytes += e.bytes;
     const std::string label = e.label;
     h.done.push_back(std::move(e));
     while (h.bytes > h.limit && !h.done.empty()) {
+        h.forgotten |= h.done.front().touched;
         h.bytes -= h.done.front().bytes;
         h.done.pop_front();
     }
@@ -284,6 +287,7 @@ void history_set_limit(size_t bytes) {
     EditHistory& h = g_history;
     h.limit = bytes;
     while (h.bytes > h.limit && !h.done.empty()) {
+        h.forgotten |= h.done.front().touched;
         h.bytes -= h.done.front().bytes;
         h.done.pop_front();
     }

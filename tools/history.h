@@ -49,6 +49,8 @@ struct HistoryEntry {
     std::string label;                    // what the status line names: "Deform Poses"
     std::vector<HistoryRegion> regions;
     size_t bytes = 0;                     // memory the entry holds
+    unsigned touched = 0;                 // HistoryTouch bits of its regions
+    uint64_t serial = 0;                  // 1, 2, ... in the order changes were made
 };
 
 // A region captured by the open change: its contents when captured.
@@ -72,6 +74,8 @@ struct EditHistory {
     std::vector<unsigned char> workingLeft;
     // The label of the last change too large to keep, until history_take_unkept reads it.
     std::string unkept;
+    uint64_t serials = 0;                 // the last serial given; never goes back
+    unsigned forgotten = 0;               // touch bits of the kept changes dropped past the limit
 };
 
 // Opens a change (an open one is committed first).

@@ -127,23 +127,30 @@ TEST_F(WavePlayer, SeeksReadBackToTheMillisecond) {
     EXPECT_EQ(wrong, 0) << "first at " << first << " ms";
 }
 
-TEST_F(WavePlayer, FileThatCannotBeOpenedLeavesNone) {
+// A file that cannot be opened leaves the file held before as it was, stopped; with
+// none held before there is none after.
+TEST_F(WavePlayer, FileThatCannotBeOpenedKeepsTheFileHeldBefore) {
     std::string problem;
-    ASSERT_TRUE(wave_open(tone("good.wav", 8000, 1.0).c_str(), &problem)) << problem;
     write_text(dir / "notes.wav", "these are notes, not sound\n");
+    EXPECT_FALSE(wave_open(path("notes.wav").c_str(), &problem));
+    EXPECT_FALSE(wave_is_open());
+    EXPECT_EQ(wave_length_ms(), 0);
+    EXPECT_EQ(wave_sound().frames, 0);
+    ASSERT_TRUE(wave_open(tone("good.wav", 8000, 1.0).c_str(), &problem)) << problem;
     for (const char* name : {"notes.wav", "missing.wav"}) {
         SCOPED_TRACE(name);
         const std::string file = path(name);
+        wave_seek(100);
+        wave_play_to(900);
         problem.clear();
         EXPECT_FALSE(wave_open(file.c_str(), &problem));
         EXPECT_NE(problem.find(file), std::string::npos) << problem;
-        EXPECT_FALSE(wave_is_open());
-        EXPECT_EQ(wave_length_ms(), 0);
-        EXPECT_EQ(wave_position_ms(), 0);
-        wave_seek(100);
-        wave_play_to(500);
         EXPECT_FALSE(wave_is_playing());
-        EXPECT_EQ(wave_sound().frames, 0);
+        EXPECT_TRUE(wave_is_open());
+        EXPECT_EQ(wave_length_ms(), 1000);
+        EXPECT_EQ(wave_sound().frames, wave_sound().rate) << "one second of sound";
+        wave_seek(300);
+        EXPECT_EQ(wave_position_ms(), 300);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core_fixture.h"
 
 #include <clocale>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -83,7 +84,8 @@ TEST_F(SceneFile, RoundTripRestoresTracksGroupsRangeAndRate) {
     EXPECT_EQ(g_scene.groups[5].links, (std::array<int, 4>{9, 10, 11, 12}));
     EXPECT_NEAR(g_scene.groups[5].padX[33], 0.0123456789 * 33, 5e-7);
     EXPECT_EQ(g_scene.groups[5].padY[60], -0.5f);
-    EXPECT_EQ(g_scene.modelName, "head");
+    // "head" in the working folder, outside the scene's: written, and so read, in full.
+    EXPECT_EQ(g_scene.modelName, std::filesystem::absolute("head").lexically_normal().string());
 }
 
 TEST_F(SceneFile, ModelAndPoseNamesAreReadBackAsWritten) {

@@ -60,10 +60,11 @@ TEST_F(ShellTest, WindowIsCreatedOnTheDisplayWithItsClientSize) {
     EXPECT_EQ(create_window(kWindowClassName, "second", 0, 0, 10, 10), nullptr) << "the editor has one window";
 }
 
-TEST_F(ShellTest, TheWindowGrowsButNeverShrinksBelow640By480) {
+TEST_F(ShellTest, TheWindowGrowsButNeverShrinksBelow800By600) {
     const struct {
         int askW, askH, w, h;
-    } cases[] = {{400, 300, 640, 480}, {1000, 300, 1000, 480}, {500, 700, 640, 700}, {1024, 768, 1024, 768}, {640, 480, 640, 480}};
+    } cases[] = {{400, 300, 800, 600}, {1000, 300, 1000, 600}, {500, 700, 800, 700}, {1024, 768, 1024, 768}, {640, 480, 800, 600},
+                 {800, 600, 800, 600}};
     for (const auto& c : cases) {
         set_client_size(g_shell.window, c.askW, c.askH);
         // The window system answers with a size message; wait for it.

@@ -69,7 +69,7 @@ n=$(convert $out/02-model.png -crop $view_box +repage -format %k info:)
 [ "$n" -gt 20 ] || bad "no head in the view after GET Model from \"$take\" ($n colours)"
 
 # PUT "Scene" into the folder, and into its twin without accents: the status line names
-# the path; the file lands where it was asked for and names the model by its own bytes.
+# the path; the file lands where it was asked for and names the model.
 choose 2 2
 answer "Save Scene Files" "take.scene" 03-save-dialog
 shoot 04-saved
@@ -77,7 +77,10 @@ choose 2 2
 answer "Save Scene Files" "$plain/take.scene" 05-save-plain-dialog
 shoot 06-saved-plain
 [ -f "$take/take.scene" ] || bad "no take.scene in \"$take\""
-grep -qxF "modelname $take/head.obj" "$take/take.scene" 2> /dev/null || bad "the scene does not name the model by its path"
+# Beside the model the scene names it relative to itself; from the twin folder, by its
+# full path, accents and all.
+grep -qxF "modelname head.obj" "$take/take.scene" 2> /dev/null || bad "the scene does not name the model beside it"
+grep -qxF "modelname $take/head.obj" "$plain/take.scene" 2> /dev/null || bad "the scene does not name the model by its path"
 same_region $out/04-saved.png $out/06-saved-plain.png $status_box && bad "the accented path looks like the plain one"
 marks=$(marks_above $out/04-saved.png $out/06-saved-plain.png)
 say "accent pixels on the status line: $marks"
@@ -163,6 +166,7 @@ same_region $out/21-range.png $out/23-recorded.png $record_box || bad "the X but
 n=$(pixels_of $out/23-recorded.png $window_box $guide)
 [ "$n" -eq 0 ] || bad "the pad guide is left after the recording ($n pixels)"
 
-stop_editor
+# The recording is a change not saved.
+stop_editor unsaved
 [ $fail -eq 0 ] && say "all checks passed; screenshots in $out"
 exit $fail

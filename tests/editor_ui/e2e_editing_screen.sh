@@ -83,8 +83,9 @@ cmp -s "$out/saved.rest" "$out/batch.rest" || bad "the saved scene differs from 
 grep -qx "targetname $sample/poses/head.0001.obj" "$out/saved.scene" || bad "the saved scene does not name the pose files"
 grep -qx "modelname $sample/head.obj" "$out/saved.scene" || bad "the saved scene does not name the model"
 [ "$(grep -c '^targetname ' "$out/batch.scene")" = 1 ] || bad "the batch tool's scene has no targetname line"
-named=$(grep '^modelname ' "$scene" || echo 'modelname ')
-[ "$(grep '^modelname ' "$out/batch.scene")" = "$named" ] || bad "the batch tool's scene lost the model name"
+# The take names its head beside it; a scene saved in another folder names it in full.
+grep -qx "modelname head.obj" "$scene" || bad "the sample take does not name its head beside it"
+[ "$(grep '^modelname ' "$out/batch.scene")" = "modelname $sample/head.obj" ] || bad "the batch tool's scene lost the model name"
 
 # PUT "glTF scene" through its own save dialog, compared with the batch tool's file.
 choose 2 4

@@ -127,9 +127,19 @@ start_editor() {
     xdotool windowfocus --sync "$win"
     settle
 }
-# EXIT "Really", and the program gone within a minute.
+# The question about unsaved changes that EXIT "Really" asks, answered Quit.
+answer_quit() {
+    q=$(wait_window "Unsaved Changes" 60) || { bad "EXIT Really did not ask about the unsaved changes"; return 1; }
+    xdotool windowfocus --sync "$q" 2> /dev/null
+    window_settled "$q" "$out/question.png"
+    rm -f "$out/question.png" "$out/window-now.png"
+    xdotool key alt+q
+}
+# EXIT "Really", and the program gone within a minute; "stop_editor unsaved" when the
+# take holds changes not saved: the question comes first and is answered Quit.
 stop_editor() {
     choose 0 0
+    [ "${1:-}" = unsaved ] && answer_quit
     for i in $(seq 1 600); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
     if kill -0 $pid 2> /dev/null; then
         bad "EXIT Really did not end the program"

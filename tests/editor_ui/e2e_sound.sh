@@ -125,7 +125,9 @@ xdotool key Escape
 settle
 shoot 16-preview-left
 
+# The recording is a change not saved: EXIT "Really" asks first.
 choose 0 0
+answer_quit
 for i in $(seq 1 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
 kill -0 $pid 2> /dev/null && { bad "EXIT Really did not end the program"; kill $pid; }
 wait $pid

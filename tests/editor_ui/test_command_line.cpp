@@ -133,7 +133,7 @@ TEST_F(UiTest, ASceneAloneOpensTheModelAndPosesItNames) {
     EXPECT_EQ(g_scene.rangeEnd, 40);
     EXPECT_EQ(g_scene.modelName, f.model) << "the model that was opened";
     EXPECT_EQ(g_scene.targetName, f.poseFirst);
-    EXPECT_EQ(std::string(g_status.lastMessage), "Loading " + scene + ".");
+    EXPECT_EQ(std::string(g_status.lastMessage), "scene: " + scene + ", range 1\u201340 at 24 fps");
 }
 
 TEST_F(UiTest, GivenFilesWinOverTheNamesOfTheScene) {

@@ -205,7 +205,7 @@ TEST_F(UiTest, GetSceneReadsTracksRangeRateAndNames) {
     EXPECT_EQ(g_command_flags.film, 1);
     EXPECT_EQ(g_command_flags.video, 0);
     EXPECT_STREQ(g_timeline.widgets[TlRangeEnd].label, "0040") << "the timeline shows the new range";
-    EXPECT_EQ(status_text(), "Loading " + f.scene + ".");
+    EXPECT_EQ(status_text(), "scene: " + f.scene + ", range 1\u201340 at 24 fps");
     // The SPEED menu shows the scene's rate, and a rate change starts from it.
     ui::choose(MenuSpeed, 1);
     EXPECT_EQ(g_scene.rangeEnd, 50);
@@ -232,11 +232,12 @@ TEST_F(UiTest, PutSceneWritesWhatTheBatchToolWrites) {
         get_scene(in);
         const std::string mine = f.folder + "/mine.scene", theirs = f.folder + "/theirs.scene";
         dialog_script_type(mine);
+        if (fs::exists(mine)) dialog_script_answer(true);   // Replace
         ui::choose(MenuPut, 2);
         ASSERT_EQ(run_cli({"scene", "--scene", in, "--out", theirs}), 0) << in;
         ASSERT_TRUE(fs::exists(mine)) << in;
         EXPECT_EQ(read_bytes(mine), read_bytes(theirs)) << in;
-        EXPECT_EQ(status_text(), "saving " + mine + ".");
+        EXPECT_EQ(status_text(), "saved scene: " + mine);
     }
 }
 
@@ -311,7 +312,7 @@ TEST_F(UiTest, PutGltfSceneWritesWhatTheBatchToolWrites) {
     ASSERT_TRUE(fs::exists(out + "/take.glb"));
     EXPECT_TRUE(read_bytes(out + "/take.glb") == read_bytes(out + "/ref.glb"));
     EXPECT_EQ(std::system((std::string(PARLIMO_GLTF_VALIDATE) + " " + out + "/take.glb").c_str()), 0);
-    EXPECT_EQ(status_text(), "saving " + out + "/take.glb.");
+    EXPECT_EQ(status_text(), "saved glTF scene: " + out + "/take.glb");
 
     dialog_script_type("/nonexistent-parlimo-folder/take.glb");
     ui::choose(MenuPut, 4);
@@ -363,16 +364,50 @@ TEST_F(UiTest, TypedNamesGetTheDefaultExtensionInTheCurrentFolder) {
     const std::string old = cwd();
     const std::string here = temp_folder("cwd");
     ASSERT_EQ(chdir(here.c_str()), 0);
-    Fixture f = make_fixture("cwd-scene");
-    get_scene(f.scene);
+    // No scene used yet: the dialog opens in the current folder.
+    g_scene.tracks[0][10] = 35;
     dialog_script_type("take");
     ui::choose(MenuPut, 2);
+    EXPECT_EQ(dialog_script_log().back().folder, here);
     EXPECT_TRUE(fs::exists(here + "/take.scene"));
     g_scene.tracks[0][10] = -1;
     get_scene("take");
     EXPECT_EQ(dialog_script_log().back().chosen, here + "/take.scene");
     EXPECT_EQ(g_scene.tracks[0][10], 35);
     ASSERT_EQ(chdir(old.c_str()), 0);
+}
+
+// Each dialog opens in the folder of the file last used of its kind, whatever the
+// working folder: the take's, the model's, the sound's.
+TEST_F(UiTest, DialogsOpenWhereTheirKindWasLastUsed) {
+    Fixture f = make_fixture("dialog-folders");
+    const std::string takes = temp_folder("dialog-folders-takes"), sounds = temp_folder("dialog-folders-sounds");
+    fs::copy_file(f.scene, takes + "/take.scene");
+    write_text(sounds + "/line.wav", "");
+    get_model(f.model);
+    get_scene(takes + "/take.scene");
+    struct Case {
+        int menu, item;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {MenuGet, 0, f.folder},           // GET Model: the model's
+        {MenuGet, 1, f.folder},           // GET Poses: beside the model, none loaded yet
+        {MenuGet, 3, takes},              // GET Scene: the take's
+        {MenuPut, 2, takes},              // PUT Scene
+        {MenuGet, 2, takes},              // GET Audio file: beside the take, no sound yet
+        {MenuPut, 0, takes},              // PUT Model sequence: beside the take
+    };
+    for (const Case& c : cases) {
+        dialog_script_cancel();
+        ui::choose(c.menu, c.item);
+        EXPECT_EQ(dialog_script_log().back().folder, c.folder) << "menu " << c.menu << " item " << c.item;
+    }
+    dialog_script_type(f.folder + "/other.scene");
+    ui::choose(MenuPut, 2);
+    dialog_script_cancel();
+    ui::choose(MenuGet, 3);
+    EXPECT_EQ(dialog_script_log().back().folder, f.folder) << "the take saved last";
 }
 
 TEST_F(UiTest, ALoadDialogRefusesAFileThatDoesNotExistAndAsksAgain) {
@@ -457,12 +492,12 @@ TEST_F(UiTest, ClearPhonemesEmptiesBothTracksAndLeavesTheFaceAsItIs) {
     EXPECT_FLOAT_EQ(g_poses.working()[0].x, g_mesh.neutral[0].x) << "no phoneme shows any more";
 }
 
-TEST_F(UiTest, GetAudioCancelledTurnsTheSoundOff) {
+TEST_F(UiTest, GetAudioCancelledKeepsTheSound) {
     g_audio.loaded = 1;
     g_scene.currentFrame = 7;
     dialog_script_cancel();
     ui::choose(MenuGet, 2);
-    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_audio.loaded, 1);
     EXPECT_EQ(g_scene.currentFrame, 7) << "no file, no new range";
     EXPECT_EQ(g_command_flags.getAudio, 0);
 }

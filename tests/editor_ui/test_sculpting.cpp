@@ -472,35 +472,53 @@ TEST_F(Sculpting, StabilisePutsEveryPoseAnchorOnTheWorkingShape) {
     }
 }
 
+// The state after an undo or redo is `state` byte for byte; but for a step that does
+// not write the working shape, the view's shape is the face the restored state gives at
+// the current frame (which a fresh evaluation leaves as it is).
+bool restored(const std::string& state, bool shape) {
+    const std::string now = everything();
+    if (shape) return now == state;
+    const size_t n = static_cast<size_t>(g_mesh.vertexCount) * sizeof(Vec3);
+    if (now.size() != state.size() || now.compare(n, std::string::npos, state, n, std::string::npos) != 0) return false;
+    const std::string shown = slot_copy_bytes(0);
+    rebuild_key_lists();
+    const bool evaluated = slot_copy_bytes(0) == shown;
+    std::memcpy(g_poses.working(), shown.data(), n);
+    return evaluated;
+}
+
 // The history through the editor: each change an animator makes, then ctrl+Z back to
 // the start and ctrl+shift+Z forward again, every state byte for byte.
 TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
     g_scene.rangeStart = 1;
     g_scene.rangeEnd = 12;
+    // `shape`: the step writes the working shape, so its undo and redo put that back;
+    // after any other step's the view shows the face the restored state gives.
     struct Step {
         const char* label;
+        bool shape;
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"Translate", [&] { circle(mouth, 40); right_drag(60, 20); }},
-        {"Store Pose", [] { ui::click(910, 578); }},   // the right arrow of pose 5
-        {"Inflate", [] { ui::choose(MenuTool, 1); right_drag(80, 0); }},
-        {"undo", [] { ui::choose(MenuEdit, EditUndo); }},
-        {"Replace Neutral", [] { ui::choose(MenuEdit, EditReplaceNeutral); }},
-        {"Translate", [] { ui::choose(MenuTool, 0); right_drag(0, 50); }},
-        {"Edit Neutral", [] { ui::choose(MenuEdit, EditNeutral); }},
-        {"Translate", [] { right_drag(-40, 0); }},
-        {"Deform Poses", [] { ui::choose(MenuEdit, EditDeformPoses); }},
-        {"stabilize poses", [] { ui::choose(MenuEdit, EditStabilize); }},
-        {"phoneme key", [] { ui::click(1150, 440); }},  // the lower part of pose 35 ("OO/W")
-        {"recording",
+        {"Translate", true, [&] { circle(mouth, 40); right_drag(60, 20); }},
+        {"Store Pose", false, [] { ui::click(910, 578); }},   // the right arrow of pose 5
+        {"Inflate", true, [] { ui::choose(MenuTool, 1); right_drag(80, 0); }},
+        {"undo", true, [] { ui::choose(MenuEdit, EditUndo); }},
+        {"Replace Neutral", false, [] { ui::choose(MenuEdit, EditReplaceNeutral); }},
+        {"Translate", true, [] { ui::choose(MenuTool, 0); right_drag(0, 50); }},
+        {"Edit Neutral", true, [] { ui::choose(MenuEdit, EditNeutral); }},
+        {"Translate", true, [] { right_drag(-40, 0); }},
+        {"Deform Poses", false, [] { ui::choose(MenuEdit, EditDeformPoses); }},
+        {"stabilize poses", false, [] { ui::choose(MenuEdit, EditStabilize); }},
+        {"phoneme key", true, [] { ui::click(1150, 440); }},  // the lower part of pose 35 ("OO/W")
+        {"recording", true,
          [] {
              ui::move_to(600, 700);
              tap(kScanX);
              for (int i = 0; i < 100 && g_app.state == Recording; ++i) ui::pump_for(20);
              EXPECT_EQ(g_app.state, Idle);
          }},
-        {"recording",   // a take cut short with Esc keeps the frames it recorded
+        {"recording", true,   // a take cut short with Esc keeps the frames it recorded
          [] {
              g_scene.rangeEnd = 400;
              ui::move_to(300, 500);
@@ -510,19 +528,21 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
              tap(kScanEscape);
              EXPECT_EQ(g_app.state, Idle);
          }},
-        {"clear performances", [] { tap(kScanC); }},
-        {"clear phonemes", [] { ui::choose(MenuEdit, EditClearPhonemes); }},
-        {"phoneme key", [] { ui::click(1150, 515); }},  // pose 36 ("OH")
-        {"phoneme key", [] { tap(kScanBackspace); }},
+        {"clear performances", false, [] { tap(kScanC); }},
+        {"clear phonemes", false, [] { ui::choose(MenuEdit, EditClearPhonemes); }},
+        {"phoneme key", true, [] { ui::click(1150, 515); }},  // pose 36 ("OH")
+        {"phoneme key", true, [] { tap(kScanBackspace); }},
     };
     std::vector<std::string> states{everything()};
     std::vector<std::string> labels;
+    std::vector<bool> shapes;
     for (const Step& s : steps) {
         const size_t entries = history_undo_count();
         s.run();
         ASSERT_EQ(history_undo_count(), entries + 1) << s.label << " made no entry, or more than one";
         states.push_back(everything());
         labels.push_back(s.label);
+        shapes.push_back(s.shape);
         ASSERT_NE(states.back(), states[states.size() - 2]) << s.label << " changed nothing";
         if (std::string(s.label) == "recording") {
             EXPECT_TRUE(g_scene.groups[0].enabled);
@@ -540,8 +560,8 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
     for (size_t i = labels.size(); i-- > 0;) {
         ctrl_z(false);
         EXPECT_EQ(std::string(g_status.lastMessage), "undone: " + labels[i]);
-        EXPECT_TRUE(everything() == states[i]) << "after undoing " << i << ": " << labels[i] << ", "
-                                               << first_difference(everything(), states[i]);
+        EXPECT_TRUE(restored(states[i], shapes[i])) << "after undoing " << i << ": " << labels[i] << ", "
+                                                    << first_difference(everything(), states[i]);
         if (labels[i] == "clear performances") {
             EXPECT_STREQ(g_pose_panel.groups[0].label, "group0 *") << "the label shows the performance back";
         }
@@ -551,11 +571,86 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
     for (size_t i = 0; i < labels.size(); ++i) {
         ctrl_z(true);
         EXPECT_EQ(std::string(g_status.lastMessage), "redone: " + labels[i]);
-        EXPECT_TRUE(everything() == states[i + 1]) << "after redoing " << i << ": " << labels[i] << ", "
-                                                   << first_difference(everything(), states[i + 1]);
+        EXPECT_TRUE(restored(states[i + 1], shapes[i])) << "after redoing " << i << ": " << labels[i] << ", "
+                                                        << first_difference(everything(), states[i + 1]);
     }
     ctrl_z(true);
     EXPECT_EQ(g_status.lastMessage, "nothing to redo");
+}
+
+// The nose's tip: the skin vertex farthest toward the viewer (-z) near the middle.
+int nose_tip() {
+    const int skin = find_group("skin");
+    int best = -1;
+    for (int v = 0; v < g_mesh.vertexCount; ++v) {
+        const Vec3 p = g_mesh.neutral[v];
+        if (g_mesh.vertexGroup[v] != skin || std::fabs(p.x) > 0.05f) continue;
+        if (best < 0 || p.z < g_mesh.neutral[best].z) best = v;
+    }
+    return best;
+}
+
+// Edit Neutral, the nose moved sideways, Deform Poses, ctrl+Z, Right, Left, ctrl+shift+Z:
+// the view shows the long nose the redone poses hold, and stabilize poses, anchored on
+// the nose, has nothing to move in a pose that does not move the nose.
+TEST_F(Sculpting, RedoShowsTheRestoredPosesAndStabiliseReadsThem) {
+    const int tip = nose_tip();
+    ASSERT_GE(tip, 0);
+    ui::choose(MenuEdit, EditNeutral);
+    circle(screen_of(g_poses.working()[tip]), 30);
+    const int a = g_sculpt.anchor;
+    ASSERT_GT(a, 0);
+    std::vector<int> still;   // poses that leave the anchor where the neutral has it
+    for (int p = 1; p <= kPoseCount; ++p)
+        if (std::memcmp(&g_poses.slot(p)[a], &g_mesh.neutral[a], sizeof(Vec3)) == 0) still.push_back(p);
+    ASSERT_GE(still.size(), 10u);
+    const Vec3 shortNose = g_poses.working()[a];
+    right_drag(60, 0);
+    const std::vector<Vec3> longNose = slot_copy(0);
+    ASSERT_GT(distance(longNose[static_cast<size_t>(a)], shortNose), 0.05);
+    ui::choose(MenuEdit, EditDeformPoses);
+
+    ctrl_z(false);
+    EXPECT_EQ(g_status.lastMessage, "undone: Deform Poses");
+    // Nothing is keyed: the face at this frame is the rest shape, the neutral before the
+    // change, so the short nose.
+    EXPECT_LT(distance(g_poses.working()[a], shortNose), 1e-5) << "the undone poses' face";
+    tap(kScanRight);
+    tap(kScanLeft);
+    ctrl_z(true);
+    EXPECT_EQ(g_status.lastMessage, "redone: Deform Poses");
+    for (int v = 0; v < g_mesh.vertexCount; v += 13)
+        ASSERT_LT(distance(g_poses.working()[v], longNose[static_cast<size_t>(v)]), 1e-5) << "vertex " << v;
+    EXPECT_LT(distance(g_poses.working()[a], longNose[static_cast<size_t>(a)]), 1e-5) << "the redone poses' face";
+
+    std::vector<std::vector<Vec3>> before;
+    for (int p : still) before.push_back(slot_copy(p));
+    ui::choose(MenuEdit, EditStabilize);
+    for (size_t i = 0; i < still.size(); ++i) {
+        int moved = 0;
+        for (int v = 0; v < g_mesh.vertexCount; ++v)
+            if (distance(g_poses.slot(still[i])[v], before[i][static_cast<size_t>(v)]) > 1e-5) ++moved;
+        EXPECT_EQ(moved, 0) << "pose " << still[i] << " moved by stabilize poses";
+    }
+}
+
+// A redo that gives the tracks back their keys, or takes them away, shows the face they
+// give at this frame (as one of auto phonemes does).
+TEST_F(Sculpting, UndoAndRedoOfTheTracksShowTheirFace) {
+    ui::click(1150, 440);   // the lower part of pose 35 ("OO/W"): a key at frame 1
+    ASSERT_EQ(g_scene.tracks[0][1], 35);
+    const std::vector<Vec3> keyed = slot_copy(0);
+    ASSERT_FALSE(slot_copy_bytes(0) == slot_copy_bytes(kRestSlot)) << "the key moves the face";
+    ui::choose(MenuEdit, EditClearPhonemes);
+    ctrl_z(false);
+    EXPECT_EQ(g_scene.tracks[0][1], 35);
+    EXPECT_TRUE(slot_copy_bytes(0) == bytes_of(keyed));
+    ctrl_z(true);
+    EXPECT_FALSE(track_has_keys(0));
+    // No key: the rest shape.
+    double off = 0;
+    for (int v = 0; v < g_mesh.vertexCount; ++v) off = std::max(off, distance(g_poses.working()[v], g_poses.slot(kRestSlot)[v]));
+    EXPECT_LT(off, 1e-6) << "the redone clear still shows the key's face";
 }
 
 TEST_F(Sculpting, BothButtonsDuringADragEndItAsOneChange) {

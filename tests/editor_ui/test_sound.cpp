@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "anim/scene.h"
@@ -24,6 +25,9 @@
 #include "tests/audio/disk_device.h"
 #include "tests/editor_ui/ui_test.h"
 #include "tests/run_command.h"
+#include "editor/command_line.h"
+#include "mesh/mesh.h"
+#include <filesystem>
 
 namespace {
 
@@ -105,31 +109,42 @@ TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     EXPECT_EQ(g_scene.rangeEnd, 306);
     EXPECT_EQ(g_scene.currentFrame, 1);
     EXPECT_EQ(g_command_flags.getAudio, 0);
-    EXPECT_EQ(g_status.lastMessage, "") << "a device that plays needs no word";
+    EXPECT_EQ(g_status.lastMessage, "audio: 10.2 s, range 1\u2013306") << "a device that plays needs no word of it";
+    // The next dialog opens in the sound's folder.
+    dialog_script_cancel();
+    ui::choose(MenuGet, 2);
+    EXPECT_EQ(dialog_script_log().back().folder, folder);
 }
 
-// The mended fault: the file is refused on the status line, and audio stays off.
-TEST_F(SoundUi, AFileThatIsNoSoundSaysSo) {
+// The file is refused on the status line with its reason, and the dialogue loaded
+// before stays: its range, its waveform, its sound.
+TEST_F(SoundUi, AFileThatIsNoSoundSaysSoAndKeepsTheSound) {
     const std::string notes = folder + "/notes.wav";
     write_text(notes, "words, not sound\n");
-    get_audio(tone("good.wav", "synth 2 sine 300"));
+    const std::string good = tone("good.wav", "synth 2 sine 300 vol 0.5");
+    get_audio(good);
     ASSERT_EQ(g_audio.loaded, 1);
     g_scene.rangeEnd = 50;
+    g_scene.currentFrame = 9;
+    const int wave = slot_pixels(7);
+    ASSERT_GT(wave, 0);
     get_audio(notes);
-    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_audio.loaded, 1);
+    EXPECT_EQ(g_audio.path, good);
     EXPECT_NE(g_status.lastMessage.find(notes), std::string::npos) << g_status.lastMessage;
     EXPECT_EQ(g_scene.rangeEnd, 50);
-    EXPECT_EQ(g_scene.rangeStart, 1);
-    // Playback then runs on the timer, silently.
+    EXPECT_EQ(g_scene.currentFrame, 9);
+    EXPECT_EQ(slot_pixels(7), wave) << "the waveform stays";
+    // The sound loaded before is heard.
     const size_t before = disk_device_samples().size();
     key(kScanD);
     ui::pump_for(300);
     key(kScanS);
-    EXPECT_GT(g_scene.currentFrame, 1);
-    EXPECT_EQ(peak_since(before), 0.0f);
+    EXPECT_GT(g_scene.currentFrame, 9);
+    EXPECT_GT(peak_since(before), 0.4f);
 }
 
-TEST_F(SoundUi, PlayingIsHeardUntilACancelledDialog) {
+TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
     size_t before = disk_device_samples().size();
     key(kScanD);
@@ -140,14 +155,15 @@ TEST_F(SoundUi, PlayingIsHeardUntilACancelledDialog) {
 
     dialog_script_cancel();
     ui::choose(MenuGet, 2);
-    EXPECT_EQ(g_audio.loaded, 0);
+    EXPECT_EQ(g_audio.loaded, 1);
     ui::pump_for(60);
+    g_scene.currentFrame = 1;
     before = disk_device_samples().size();
     key(kScanD);
     ui::pump_for(400);
     key(kScanS);
     ui::pump_for(60);
-    EXPECT_EQ(peak_since(before), 0.0f) << "the next playback after a cancelled dialog is silent";
+    EXPECT_GT(peak_since(before), 0.4f) << "the next playback after a cancelled dialog is heard";
 }
 
 TEST_F(SoundUi, SteppingScrubbingAndRecordingAreHeard) {
@@ -372,6 +388,25 @@ TEST_F(SoundUi, ARateChangeKeepsTheRangeOnTheSound) {
     EXPECT_EQ(g_audio.lengthFrames, 306);
 }
 
+// The range on the whole sound stays on it through every rate: 10.25 s ends at frame
+// trunc(10.25 x rate) - 1. A range ending before the sound's end is rescaled.
+TEST_F(SoundUi, RateChangesKeepTheRangeOnTheWholeSound) {
+    get_audio(tone("line.wav", "synth 10.25 sine 300"));
+    ASSERT_EQ(g_scene.rangeEnd, 306);
+    struct Step {
+        int item, end;
+    };
+    for (const Step& s : {Step{0, 245}, Step{2, 255}, Step{1, 306}, Step{2, 255}, Step{0, 245}, Step{1, 306}}) {
+        ui::choose(MenuSpeed, s.item);
+        EXPECT_EQ(g_scene.rangeEnd, s.end) << "SPEED item " << s.item;
+    }
+    g_scene.rangeEnd = 100;
+    ui::choose(MenuSpeed, 0);
+    EXPECT_EQ(g_scene.rangeEnd, 80);    // 100 x 24 / 30
+    ui::choose(MenuSpeed, 2);
+    EXPECT_EQ(g_scene.rangeEnd, 83);    // trunc(80 x 25 / 24)
+}
+
 // With sound loaded a scene's range is cut to the sound, and a save writes every frame
 // up to the range end even after an earlier save without sound.
 TEST_F(SoundUi, ScenesWithSoundLoaded) {
@@ -421,4 +456,57 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
     ui::pump();
     ASSERT_EQ(g_app.state, Idle);
     EXPECT_TRUE(capture() == before);
+}
+
+// Esc in a playing preview ends its sound there, not at the range end; the pictures are
+// drawn undithered.
+TEST_F(SoundUi, EscInAPlayingPreviewStopsTheSound) {
+    get_audio(tone("line.wav", "synth 6 sine 300 vol 0.5"));
+    g_scene.rangeEnd = 150;
+    ui::choose(MenuView, 4);
+    ASSERT_EQ(g_app.state, PreviewPaused);
+    EXPECT_FALSE(glIsEnabled(GL_DITHER)) << "the last picture was drawn dithered";
+    key(kScanD);
+    ASSERT_EQ(g_app.state, PreviewPlaying);
+    ui::pump_for(300);
+    ASSERT_TRUE(wave_is_playing());
+    key(kScanEscape);
+    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_FALSE(wave_is_playing());
+    ui::pump_for(100);   // what the device still held
+    const size_t after = disk_device_samples().size();
+    ui::pump_for(400);
+    EXPECT_EQ(peak_since(after), 0.0f) << "the sound ran on after Esc";
+}
+
+// scripts/run-editor's first run: in the sample's folder, the take and its line named as
+// the script names them. The head, its poses, the take's keys and the sound are in, and
+// D plays the head speaking.
+TEST_F(SoundUi, TheFirstCommandOpensTheSampleTakeWithItsDialogue) {
+    const std::string script = read_bytes(std::string(PARLIMO_SOURCE_DIR) + "/scripts/run-editor");
+    ASSERT_NE(script.find("set -- --audio line1.wav take1.scene"), std::string::npos) << "the script's arguments";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(sample_folder());
+    testing::internal::CaptureStdout();
+    const std::string problem = open_start_files(StartFiles{"", "", "take1.scene", "line1.wav"});
+    testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(g_mesh.vertexCount, 8741);
+    EXPECT_NE(std::memcmp(g_poses.slot(43), g_mesh.neutral.data(), sizeof(Vec3) * 8741), 0) << "pose 43 (MM) is loaded";
+    EXPECT_EQ(g_audio.loaded, 1);
+    EXPECT_EQ(g_scene.rangeStart, 1);
+    EXPECT_EQ(g_scene.rangeEnd, 252);
+    EXPECT_EQ(g_scene.tracks[0][1], 43) << "the take's first key, MM";
+    const std::vector<Vec3> start(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
+    const size_t heard = disk_device_samples().size();
+    key(kScanD);
+    ui::pump_for(700);
+    key(kScanS);
+    EXPECT_GT(g_scene.currentFrame, 10);
+    EXPECT_GT(peak_since(heard), 0.05f) << "the line is heard";
+    double moved = 0;
+    for (int v = 0; v < g_mesh.vertexCount; ++v)
+        moved = std::max(moved, static_cast<double>(std::fabs(g_poses.working()[v].y - start[static_cast<size_t>(v)].y)));
+    EXPECT_GT(moved, 0.01) << "the face moves with the line";
 }
