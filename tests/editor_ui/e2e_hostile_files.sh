@@ -40,7 +40,8 @@ shoot 02-kinds
 choose 2 2
 answer "Save Scene Files" "$out/kinds.scene" 03-save-dialog
 grep -q "^range 1 252$" "$out/kinds.scene" || bad "the scene saved has not the sound's range: $(grep '^range' "$out/kinds.scene")"
-grep -q "^modelname head.obj$" "$out/kinds.scene" || bad "the scene saved names no model head.obj"
+# The model lies below the scene's folder: the scene names it from there.
+grep -qx "modelname sample/head.obj" "$out/kinds.scene" || bad "the scene saved names no model sample/head.obj: $(grep '^modelname' "$out/kinds.scene")"
 stop_editor
 
 # PUT "Scene" over an older file under a file-size limit of 8 kB (the take is 26 kB).

@@ -92,6 +92,21 @@ window_changed() {   # window picture-file seconds
 # settled, Ctrl+L, and once its location field shows, the path; Return once the field has
 # finished completing it. A dialog that has not taken the keys (GTK still starting) is
 # given them again, as a person would retry; the dialog has minutes in all to close.
+# Like wait_gone, answering Replace when the save asks before replacing a file: a path
+# typed into a save dialog here is meant to be written.
+wait_gone_replacing() {   # name [seconds]
+    for i in $(seq 1 $((${2:-120} * 10))); do
+        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+        q=$(xdotool search --onlyvisible --name "Replace Files" 2> /dev/null | head -1)
+        if [ -n "$q" ]; then
+            xdotool windowfocus --sync "$q" 2> /dev/null
+            xdotool key alt+r
+            wait_gone "Replace Files" 20
+        fi
+        sleep 0.1
+    done
+    return 1
+}
 answer() {
     d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
     xdotool windowfocus --sync "$d" 2> /dev/null
@@ -109,7 +124,7 @@ answer() {
         window_settled "$d" "$out/dialog.png"
         shoot "$3-typed-$attempt"
         xdotool key Return
-        if wait_gone "$1" 20; then
+        if wait_gone_replacing "$1" 20; then
             [ $attempt -gt 1 ] && say "the dialog \"$1\" took the path at attempt $attempt"
             rm -f "$out/dialog.png" "$out/window-now.png"
             settle
@@ -139,7 +154,20 @@ answer_quit() {
 # take holds changes not saved: the question comes first and is answered Quit.
 stop_editor() {
     choose 0 0
-    [ "${1:-}" = unsaved ] && answer_quit
+    if [ "${1:-}" = unsaved ]; then
+        answer_quit
+    else
+        # A take the run changed on the way (a failed save, a sound that moved the range)
+        # is asked about too: the run is not about that question, so it answers Quit.
+        for i in $(seq 1 50); do
+            kill -0 $pid 2> /dev/null || break
+            if xdotool search --onlyvisible --name "Unsaved Changes" > /dev/null 2>&1; then
+                answer_quit
+                break
+            fi
+            sleep 0.1
+        done
+    fi
     for i in $(seq 1 600); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
     if kill -0 $pid 2> /dev/null; then
         bad "EXIT Really did not end the program"

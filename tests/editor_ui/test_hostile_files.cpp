@@ -71,7 +71,8 @@ TEST_F(HostileFilesUi, FifosAndDevicesAreRefusedAtOnce) {
         EXPECT_EQ(g_status.lastMessage, said);
         get_audio(file);
         EXPECT_EQ(g_status.lastMessage, said);
-        EXPECT_EQ(g_audio.loaded, 0);
+        EXPECT_EQ(g_audio.loaded, 1) << "the sound loaded before stays";
+        EXPECT_EQ(g_audio.path, folder + "/line.wav");
     }
     alarm(0);
 }
@@ -114,7 +115,9 @@ TEST_F(HostileFilesUi, NumbersThatAreNoNumbersAreRefused) {
     const std::string scene = folder + "/pads.scene";
     write_text(scene, "p 1 33\nchan 0 5 1e39 0.5 1 2 3 4\nrange 1 10\n");
     g_scene.rangeEnd = 77;
-    get_scene(scene);
+    dialog_script_type(scene);
+    dialog_script_answer(true);   // the changed range is unsaved work: open anyway
+    ui::choose(MenuGet, 3);
     EXPECT_EQ(g_status.lastMessage, scene + " line 2: the pad position \"1e39\" is no finite number");
     EXPECT_EQ(g_scene.rangeEnd, 77) << "the scene is not taken";
 }

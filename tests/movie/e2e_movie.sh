@@ -27,7 +27,7 @@ answer_quickly() {
         xdotool type --delay 20 "$2"
         window_settled "$d" "$out/dialog.png"
         xdotool key Return
-        wait_gone "$1" 20 && return 0
+        wait_gone_replacing "$1" 20 && return 0
     done
     bad "the dialog \"$1\" did not close"
     return 1
