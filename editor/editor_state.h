@@ -66,6 +66,8 @@ struct AppRecord {
     int state = Idle;              // AppState
     int returnState = Idle;        // restored when a popup menu closes
     int resizeMarker = 0;          // 1: pose pictures must be grabbed from the screen again
+    bool screenHeld = false;       // while the start files open: compositions wait for the end
+    bool screenAsked = false;      // a composition was asked for while held
 };
 extern AppRecord g_app;
 

@@ -215,6 +215,20 @@ void draw_pose_panel() {
     g_view.preferSolid = 1;
 }
 
+void redraw_pose_pictures() {
+    // Before the first panel draw the buttons have no places yet.
+    if (g_app.screenHeld || !g_pose_panel.poses[1].name[0]) {
+        redraw_screen_full();
+        return;
+    }
+    g_app.resizeMarker = 1;
+    for (int k = 1; k <= kPoseCount; ++k) draw_pose_button(k);
+    g_app.resizeMarker = 0;
+    reset_2d();
+    // The buttons drew shaded; the next view draw is in the mode the user chose.
+    g_view.solid = g_view.preferSolid;
+}
+
 // [SECTION] clicks
 
 void pose_panel_click() {
