@@ -142,7 +142,7 @@ struct PictureMesh {
     uint64_t source = 0;                  // fingerprint of the faces, groups and scale it was made from
     bool made = false;
     bool reduced = false;                 // false: the pictures draw the model itself
-    int reduceAbove = 12000;              // models of more vertices than this are reduced
+    int reduceAbove = 5000;               // models of more vertices than this are reduced
     std::vector<int32_t> keep;            // the model vertex of each picture vertex
     std::vector<int32_t> triangles;       // three picture vertices each, in the model's face order
     std::vector<int32_t> triangleGroup;   // group of the face each triangle comes from
