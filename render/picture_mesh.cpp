@@ -4,6 +4,7 @@
 // triangles dropped.
 #include "render/picture_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -37,7 +38,12 @@ std::vector<uint64_t> cell_keys(int n) {
     std::vector<uint64_t> keys(static_cast<size_t>(n));
     for (int v = 0; v < n; ++v) {
         const Vec3& p = g_mesh.neutral[static_cast<size_t>(v)];
-        auto axis = [cell](float c) { return static_cast<uint64_t>(static_cast<int64_t>(std::floor(c / cell)) + (1 << 20)) & 0x1FFFFF; };
+        // Cells far out (or positions that are no numbers) are clamped to the grid's edge.
+        auto axis = [cell](float c) {
+            const float k = std::floor(c / cell);
+            const float clamped = std::isfinite(k) ? std::clamp(k, -1048575.0f, 1048575.0f) : 0.0f;
+            return static_cast<uint64_t>(static_cast<int64_t>(clamped) + (1 << 20)) & 0x1FFFFF;
+        };
         const uint64_t group = static_cast<uint64_t>(static_cast<uint32_t>(g_mesh.vertexGroup[static_cast<size_t>(v)])) & 0xFF;
         // 21 bits per axis leave no room for the group: it goes in by hashing.
         keys[static_cast<size_t>(v)] = (axis(p.x) | axis(p.y) << 21 | axis(p.z) << 42) ^ (group * 0x9E3779B97F4A7C15ull);
@@ -61,11 +67,13 @@ void make_picture_mesh() {
     std::vector<int32_t> cluster(static_cast<size_t>(n));
     std::vector<Vec3> sum;
     std::vector<int32_t> count;
+    std::vector<int32_t> firstOf;   // a cluster's first vertex, kept when no distance compares
     for (int v = 0; v < n; ++v) {
         auto [it, fresh] = clusterOf.try_emplace(keys[static_cast<size_t>(v)], static_cast<int32_t>(sum.size()));
         if (fresh) {
             sum.push_back(Vec3{});
             count.push_back(0);
+            firstOf.push_back(v);
         }
         const int32_t c = it->second;
         cluster[static_cast<size_t>(v)] = c;
@@ -77,7 +85,7 @@ void make_picture_mesh() {
     // (Triangle keys below hold cluster numbers of 20 bits.)
     if (sum.size() >= (1u << 20)) return;
     std::vector<float> best(sum.size(), INFINITY);
-    pm.keep.assign(sum.size(), -1);
+    pm.keep = firstOf;
     for (int v = 0; v < n; ++v) {
         const size_t c = static_cast<size_t>(cluster[static_cast<size_t>(v)]);
         const float k = 1.0f / static_cast<float>(count[c]);
