@@ -38,15 +38,15 @@ std::vector<uint64_t> cell_keys(int n) {
     std::vector<uint64_t> keys(static_cast<size_t>(n));
     for (int v = 0; v < n; ++v) {
         const Vec3& p = g_mesh.neutral[static_cast<size_t>(v)];
-        // Cells far out (or positions that are no numbers) are clamped to the grid's edge.
+        // 18 bits a cell number (the picture spans 64), cells far out and positions that
+        // are no numbers clamped to the grid's edge; 8 bits of group.
         auto axis = [cell](float c) {
             const float k = std::floor(c / cell);
-            const float clamped = std::isfinite(k) ? std::clamp(k, -1048575.0f, 1048575.0f) : 0.0f;
-            return static_cast<uint64_t>(static_cast<int64_t>(clamped) + (1 << 20)) & 0x1FFFFF;
+            const float clamped = std::isfinite(k) ? std::clamp(k, -131071.0f, 131071.0f) : 0.0f;
+            return static_cast<uint64_t>(static_cast<int64_t>(clamped) + (1 << 17)) & 0x3FFFF;
         };
         const uint64_t group = static_cast<uint64_t>(static_cast<uint32_t>(g_mesh.vertexGroup[static_cast<size_t>(v)])) & 0xFF;
-        // 21 bits per axis leave no room for the group: it goes in by hashing.
-        keys[static_cast<size_t>(v)] = (axis(p.x) | axis(p.y) << 21 | axis(p.z) << 42) ^ (group * 0x9E3779B97F4A7C15ull);
+        keys[static_cast<size_t>(v)] = axis(p.x) | axis(p.y) << 18 | axis(p.z) << 36 | group << 54;
     }
     return keys;
 }
