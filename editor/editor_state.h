@@ -71,6 +71,13 @@ struct AppRecord {
 };
 extern AppRecord g_app;
 
+// The process: how long forward playback's draws take, smoothed, so that the frame
+// drawn is the one the sound will be in when it shows.
+struct PlaybackTiming {
+    double drawMs = 0;
+};
+extern PlaybackTiming g_playback_timing;
+
 // [SECTION] the window
 
 // From window creation to window destruction.
