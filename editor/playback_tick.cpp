@@ -1,6 +1,7 @@
 // Forward playback's tick (editor/playback_tick.h).
 #include "editor/playback_tick.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "editor/editor_state.h"
@@ -15,7 +16,8 @@ void playback_forward_tick() {
     // With sound, a pass that finds the sound still in the frame shown shows nothing
     // new: drawing it again would show one frame twice. A dense head's draw can take
     // longer than a frame: the frame drawn is the one the sound will be in by then.
-    if (!playback_advance_ahead(static_cast<int>(g_playback_timing.drawMs))) return;
+    // (A quarter second at most: a draw held up once does not throw the frames ahead.)
+    if (!playback_advance_ahead(static_cast<int>(std::min(g_playback_timing.drawMs, 250.0)))) return;
     const auto start = std::chrono::steady_clock::now();
     draw_phoneme_strip();
     draw_timeline();
