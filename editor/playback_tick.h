@@ -5,7 +5,7 @@
 
 // Shows the frame the sound will be in when the draw is shown (its position heard and the
 // draws' own time; without sound, the next frame) with the strip and the timeline, when
-// it is not the frame shown already. The frame timer is
-// left running: restarting it after every draw would make each frame last the draw time
-// and a whole period more, and the sound decides the frame anyway.
+// it is not the frame shown already. The frame timer is left running: restarting it
+// after every draw would make each frame last the draw time and a whole period more,
+// and the sound decides the frame anyway.
 void playback_forward_tick();
