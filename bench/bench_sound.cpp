@@ -113,14 +113,17 @@ extern "C" void __wrap__Z20swap_current_buffersv() {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     double playSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    // The head and poses may come from another folder (a denser head by the sample
+    // generator); the take and its line are the sample's.
+    const std::string headDir = argc > 2 ? argv[2] : PARLIMO_SAMPLE_DIR;
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     test_allow_offscreen(true);
     if (!create_main_window()) return 1;
     const std::string dir = PARLIMO_SAMPLE_DIR;
-    if (!load_model((dir + "/head.obj").c_str()).status) return 1;
+    if (!load_model((headDir + "/head.obj").c_str()).status) return 1;
     build_edge_list();
-    load_pose_sequence((dir + "/poses/head.0001.obj").c_str());
+    load_pose_sequence((headDir + "/poses/head.0001.obj").c_str());
     read_scene((dir + "/take1.scene").c_str());
     std::printf("head: %d vertices, %d faces; window %d x %d; renderer %s; sound driver %s\n", g_mesh.vertexCount,
                 g_mesh.faceCount, g_screen.width, g_screen.height,

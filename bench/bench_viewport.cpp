@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "editor/editor_state.h"
 #include "editor/screen.h"
@@ -59,7 +60,9 @@ int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     test_allow_offscreen(true);
     if (!create_main_window()) return 1;
-    ModelLoadInfo info = load_model(PARLIMO_BENCH_HEAD);
+    // PARLIMO_BENCH_HEAD in the environment names another head (the 200,000-vertex one).
+    const char* head = std::getenv("PARLIMO_BENCH_HEAD") ? std::getenv("PARLIMO_BENCH_HEAD") : PARLIMO_BENCH_HEAD;
+    ModelLoadInfo info = load_model(head);
     if (!info.status) {
         std::fprintf(stderr, "bench_viewport: %s\n", info.status.message.c_str());
         return 1;

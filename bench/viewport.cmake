@@ -26,3 +26,11 @@ if(PARLIMO_EDITOR)
   target_link_options(parlimo_bench_sound PRIVATE "-Wl,--wrap=_Z20swap_current_buffersv")
   target_compile_definitions(parlimo_bench_sound PRIVATE PARLIMO_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/data/sample")
 endif()
+
+# Start-up with a model and its poses to the settled screen (scripts/run-sound-benchmark
+# runs it on the sample and on a 200,000-vertex head). Swaps counted as for the sound's.
+if(PARLIMO_EDITOR)
+  add_executable(parlimo_bench_startup bench_startup.cpp)
+  target_link_libraries(parlimo_bench_startup PRIVATE parlimo_shell parlimo_platform_test)
+  target_link_options(parlimo_bench_startup PRIVATE "-Wl,--wrap=_Z20swap_current_buffersv")
+endif()

@@ -45,6 +45,13 @@ CommandLine bad(std::string problem) {
     return line;
 }
 
+// The status line holds one reason, with how many more there are.
+std::string shown_problem(const std::vector<std::string>& problems) {
+    std::string shown = problems.front();
+    if (problems.size() > 1) shown += " (and " + std::to_string(problems.size() - 1) + " more)";
+    return shown;
+}
+
 bool is_file(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
@@ -184,10 +191,14 @@ std::string open_start_files(const StartFiles& files) {
     auto note = [&](const std::string& problem) {
         if (!problem.empty()) problems.push_back(problem);
     };
+    // One composition for all the files, not one after each.
+    hold_screen();
     if (!model.empty()) note(open_model_file(model));
     if (!poses.empty()) note(open_pose_files(poses));
     if (!files.audio.empty()) note(open_audio_file(files.audio));
     if (!files.scene.empty()) note(open_scene_file(files.scene));
+    if (!problems.empty()) show_status(shown_problem(problems).c_str());
+    release_screen();
     if (problems.empty()) return "";
     // The status line holds one reason; a terminal, when there is one, gets them all.
     std::string all;
@@ -195,9 +206,5 @@ std::string open_start_files(const StartFiles& files) {
         std::fprintf(stderr, "parlimo: %s\n", p.c_str());
         all += (all.empty() ? "" : "; ") + p;
     }
-    std::string shown = problems.front();
-    if (problems.size() > 1) shown += " (and " + std::to_string(problems.size() - 1) + " more)";
-    show_status(shown.c_str());
-    redraw_screen_full();
     return all;
 }

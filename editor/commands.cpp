@@ -16,6 +16,7 @@
 #include "editor/avatar_commands.h"
 #include "editor/commands.h"
 #include "editor/pads.h"
+#include "editor/pose_panel.h"
 #include "editor/preview_capture.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
@@ -375,6 +376,11 @@ std::string open_pose_files(const std::string& path) {
 
 std::string open_pose_files_now(const std::string& path) {
     std::string problem;
+    // Loading puts the neutral into the view's shape: the view is drawn again only when
+    // it showed another shape.
+    const bool viewShowedNeutral =
+        std::equal(g_mesh.neutral.begin(), g_mesh.neutral.begin() + std::max(g_mesh.vertexCount, 0), g_poses.working(),
+                   [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; });
     if (g_mesh.vertexCount > 0) {
         PoseSequenceInfo info = load_pose_sequence(path.c_str());
         if (info.status) g_scene.targetName = path;
@@ -396,7 +402,13 @@ std::string open_pose_files_now(const std::string& path) {
     }
     if (!problem.empty()) status(problem);
     else status("poses: " + family_text(base_name(path, kNumberedSeparators), 1, kPoseCount));
-    redraw_screen_full();
+    redraw_pose_pictures();
+    if (!viewShowedNeutral) {
+        set_main_view();
+        draw_main_view(view_mode());
+        set_main_view();
+        draw_main_view(view_mode());
+    }
     return problem;
 }
 

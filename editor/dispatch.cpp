@@ -8,6 +8,7 @@
 #include "editor/menus.h"
 #include "editor/pads.h"
 #include "editor/phonemes.h"
+#include "editor/playback_tick.h"
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "editor/shell.h"
@@ -140,17 +141,7 @@ void dispatch_input() {
     if (input_slot(SlotRightButton) > 0 && g_app.state == ToolDrag) tool_drag_step();
 
     // Forward playback tick.
-    if (input_slot(SlotTransportPlay) == 1 && g_app.state == Playing) {
-        // With sound, a pass that finds the sound still in the frame shown shows
-        // nothing new: drawing it again would show one frame twice.
-        if (playback_advance()) {
-            draw_phoneme_strip();
-            draw_timeline();
-            stop_frame_timer();
-            show_frame_in_view();
-            start_frame_timer();
-        }
-    }
+    if (input_slot(SlotTransportPlay) == 1 && g_app.state == Playing) playback_forward_tick();
     // Preview forward tick.
     if (input_slot(SlotTransportPlay) == 1 && g_app.state == PreviewPlaying) {
         // The strip and the timeline follow the frame of the picture shown.

@@ -4,6 +4,7 @@
 
 InputState g_input;
 AppRecord g_app;
+PlaybackTiming g_playback_timing;
 ShellWindow g_shell;
 ScreenRecord g_screen_ui;
 TimelineArea g_timeline_area;

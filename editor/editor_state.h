@@ -68,8 +68,17 @@ struct AppRecord {
     int state = Idle;              // AppState
     int returnState = Idle;        // restored when a popup menu closes
     int resizeMarker = 0;          // 1: pose pictures must be grabbed from the screen again
+    bool screenHeld = false;       // while the start files open: compositions wait for the end
+    bool screenAsked = false;      // a composition was asked for while held
 };
 extern AppRecord g_app;
+
+// The process: how long forward playback's draws take, smoothed, so that the frame
+// drawn is the one the sound will be in when it shows.
+struct PlaybackTiming {
+    double drawMs = 0;
+};
+extern PlaybackTiming g_playback_timing;
 
 // [SECTION] the window
 

@@ -11,6 +11,7 @@
 #include "editor/phonemes.h"
 #include "editor/screen.h"
 #include "render/draw.h"
+#include "render/picture_mesh.h"
 #include "render/thumbnails.h"
 #include "render/viewport.h"
 #include "render/widgets.h"
@@ -99,8 +100,21 @@ void draw_name(const PoseButton& b) {
     draw_text(b.name);
 }
 
-// Renders pose k into the current picture region without disturbing the working shape.
+const Vec3* pose_shape(int k) {
+    return g_poses.vertexCount > 0 ? g_poses.slot(k) : nullptr;
+}
+
+// What button k's picture is drawn from: its pose, the copy of the model, the camera and
+// the picture's place on the window.
+uint64_t picture_source_of(int k) {
+    const int place[] = {k, g_screen.width, g_screen.height};
+    return picture_source(pose_shape(k), fingerprint_bytes(place, sizeof place));
+}
+
+// Renders pose k into the current picture region without disturbing the working shape:
+// from the pictures' copy of a dense model, or the model itself.
 void render_pose_picture(int k) {
+    if (draw_picture_plain(pose_shape(k))) return;
     const int n = g_poses.vertexCount;
     const bool canSave = n > 0 && g_mesh.scratch.size() >= static_cast<size_t>(n);
     if (canSave) std::copy_n(g_poses.working(), n, g_mesh.scratch.data());
@@ -113,6 +127,7 @@ void render_pose_picture(int k) {
 void draw_pose_button_fresh(int k) {
     const int marker = g_app.resizeMarker;
     g_app.resizeMarker = 1;
+    prepare_picture_mesh();
     draw_pose_button(k);
     g_app.resizeMarker = marker;
 }
@@ -188,7 +203,15 @@ void draw_pose_button(int k) {
     g_scene.visibleOnly = false;
     set_color(kScreenGrey);
     clear_color_buffer();
-    if (g_app.resizeMarker) render_pose_picture(k);
+    // A picture is drawn and grabbed again only when what it shows has changed.
+    uint64_t source = 0;
+    bool fresh = false;
+    if (g_app.resizeMarker) {
+        if (!g_picture_mesh.made) prepare_picture_mesh();
+        source = picture_source_of(k);
+        fresh = !thumbnail_holds(k, source);
+    }
+    if (fresh) render_pose_picture(k);
 
     char number[16];
     std::snprintf(number, sizeof number, "%04d", k);
@@ -201,7 +224,10 @@ void draw_pose_button(int k) {
     set_color(kPoseNumber);
     set_text_pos(nx + 4, ny + 3);
     draw_text(number);
-    if (g_app.resizeMarker) grab_thumbnail(k, b.x0, b.y0, b.x1, b.y1);
+    if (fresh) {
+        grab_thumbnail(k, b.x0, b.y0, b.x1, b.y1);
+        set_thumbnail_source(k, source);
+    }
     blit_thumbnail(k);
 
     select_front_buffer();
@@ -213,12 +239,28 @@ void draw_pose_button(int k) {
 }
 
 void draw_pose_panel() {
+    if (g_app.resizeMarker) prepare_picture_mesh();
     layout_pose_panel();
     for (int k = 1; k <= kPoseCount; ++k) draw_pose_button(k);
     layout_pose_panel();
     g_app.resizeMarker = 0;
     g_view.solid = 1;
     g_view.preferSolid = 1;
+}
+
+void redraw_pose_pictures() {
+    // Before the first panel draw the buttons have no places yet.
+    if (g_app.screenHeld || !g_pose_panel.poses[1].name[0]) {
+        redraw_screen_full();
+        return;
+    }
+    g_app.resizeMarker = 1;
+    prepare_picture_mesh();
+    for (int k = 1; k <= kPoseCount; ++k) draw_pose_button(k);
+    g_app.resizeMarker = 0;
+    reset_2d();
+    // The buttons drew shaded; the next view draw is in the mode the user chose.
+    g_view.solid = g_view.preferSolid;
 }
 
 // [SECTION] clicks

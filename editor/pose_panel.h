@@ -14,6 +14,10 @@ void layout_pose_panel();
 void draw_group_labels();
 void draw_pose_button(int k);
 void draw_pose_panel();
+// The fifty pictures drawn again from their poses, into both buffers, and nothing else
+// of the screen (the poses changed, the rest did not). Held like the full composition
+// (editor/screen.h).
+void redraw_pose_pictures();
 // A left press in Idle that reaches the pose panel: handles its buttons and always
 // leaves AppState = ClickHeld, so the click is consumed until the button is released.
 void pose_panel_click();

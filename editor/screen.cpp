@@ -231,7 +231,23 @@ void draw_panels(bool filled) {
 
 // [SECTION] compositions
 
+void hold_screen() {
+    g_app.screenHeld = true;
+    g_app.screenAsked = false;
+}
+
+void release_screen() {
+    const bool asked = g_app.screenAsked;
+    g_app.screenHeld = false;
+    g_app.screenAsked = false;
+    if (asked) redraw_screen_full();
+}
+
 void redraw_screen_full() {
+    if (g_app.screenHeld) {
+        g_app.screenAsked = true;
+        return;
+    }
     clear_screen();
     compose_full();
     swap_frame();

@@ -35,5 +35,9 @@ void draw_panels(bool filled);
 
 // Clears and composes the whole screen into both buffers.
 void redraw_screen_full();
+// While held, the full compositions and pose pictures asked for wait; the release
+// composes the screen once when any was asked for. For opening several files in a row.
+void hold_screen();
+void release_screen();
 // Composes the screen over what is there (no clear, no pose panel) into both buffers.
 void redraw_screen_partial();

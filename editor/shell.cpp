@@ -2,6 +2,7 @@
 // (editor/shell.h). Runs on the one thread; the drawing it asks for happens with the
 // window's context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
 #include <cstdio>
+#include <string>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
@@ -97,7 +98,21 @@ static intptr_t on_create(WindowHandle window) {
 }
 
 static void install_core_hooks() {
-    g_core_hooks.show_status = show_status;
+    g_core_hooks.show_status = [](const char* text) {
+        // While the start files open, the readers' progress goes into the front buffer
+        // alone, shown at the next flush: two swaps for every one of fifty pose files
+        // cost more than the files. The composition at the end draws the last one into
+        // both buffers.
+        if (!g_app.screenHeld) {
+            show_status(text);
+            return;
+        }
+        const std::string copy = text ? text : "";
+        select_front_buffer();
+        draw_status(copy.c_str());
+        select_back_buffer();
+        flush_drawing();
+    };
     g_core_hooks.poses_changed = [] { g_app.resizeMarker = 1; };
     g_core_hooks.fit_view = [] { fit_view(false); };
     g_core_hooks.draw_view = [](int solid) {

@@ -88,6 +88,10 @@ void audio_step_back(int frame) {
 }
 
 bool playback_advance() {
+    return playback_advance_ahead(0);
+}
+
+bool playback_advance_ahead(int aheadMs) {
     Scene& s = g_scene;
     if (!g_audio.loaded) {
         // Without sound the frame simply advances; the range end itself is never shown.
@@ -96,13 +100,16 @@ bool playback_advance() {
         return true;
     }
     const int shown = s.currentFrame;
-    s.currentFrame = frame_of_ms(wave_position_ms(), s.frameRate);
-    if (s.currentFrame >= s.rangeEnd - 1) {
+    const int position = wave_position_ms();
+    if (frame_of_ms(position, s.frameRate) >= s.rangeEnd - 1) {
         // The sound and the animation loop together.
         s.currentFrame = s.rangeStart;
         audio_play_range(s.rangeStart, s.rangeEnd);
         return true;
     }
+    const int ahead = std::min(frame_of_ms(position + std::max(aheadMs, 0), s.frameRate), s.rangeEnd - 2);
+    if (ahead <= shown && shown < s.rangeEnd - 1 && frame_of_ms(position, s.frameRate) <= shown) return false;
+    s.currentFrame = std::max(ahead, frame_of_ms(position, s.frameRate));
     return s.currentFrame != shown;
 }
 

@@ -22,6 +22,10 @@ void audio_step_back(int frame);
 // next frame, wrapping from rangeEnd - 1 to rangeStart. False when, with audio, the
 // sound is still in the frame shown last: there is nothing new to show.
 bool playback_advance();
+// The same, but with sound the frame shown is that of the position `aheadMs` on from the
+// one heard now, where the sound will be when a draw of that long is shown; it never
+// goes back before the frame shown (the loop at the range end follows the sound heard).
+bool playback_advance_ahead(int aheadMs);
 // The loaded sound's envelope at `frameRate` (computed at the first call for a file and
 // rate), or null without audio.
 const Envelope* audio_envelope(float frameRate);

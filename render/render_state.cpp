@@ -10,4 +10,5 @@ ViewScratch g_view_scratch;
 AudioState g_audio;
 AudioEnvelopeCache g_audio_envelope;
 ThumbnailCache g_thumbnails;
+PictureMesh g_picture_mesh;
 PreviewCache g_preview;

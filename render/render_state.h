@@ -127,6 +127,7 @@ struct Thumbnail {
     std::vector<uint8_t> pixels;   // red, green, blue per pixel, rows bottom to top, no padding
     int x = 0, y = 0;              // window pixel of the lower-left corner at grab time
     int width = 0, height = 0;     // picture size in pixels; 0 x 0: nothing cached
+    uint64_t source = 0;           // fingerprint of what the picture was drawn from
 };
 
 // The process; emptied at start-up, refilled slot by slot.
@@ -134,3 +135,17 @@ struct ThumbnailCache {
     Thumbnail slots[kThumbnailSlots];
 };
 extern ThumbnailCache g_thumbnails;
+
+// The copy of the model the pose pictures are drawn from (render/picture_mesh.h): made
+// again only when the model's faces, its groups or the view's scale change.
+struct PictureMesh {
+    uint64_t source = 0;                  // fingerprint of the faces, groups and scale it was made from
+    bool made = false;
+    bool reduced = false;                 // false: the pictures draw the model itself
+    int reduceAbove = 5000;               // models of more vertices than this are reduced
+    std::vector<int32_t> keep;            // the model vertex of each picture vertex
+    std::vector<int32_t> triangles;       // three picture vertices each, in the model's face order
+    std::vector<int32_t> triangleGroup;   // group of the face each triangle comes from
+    std::vector<Vec3> positions, normals; // scratch of one picture draw
+};
+extern PictureMesh g_picture_mesh;

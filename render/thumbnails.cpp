@@ -53,6 +53,16 @@ void grab_thumbnail(int s, float x0, float y0, float x1, float y1) {
     read_buffer_pixels(BufferBack, t.x, t.y, w, h, GL_RGB, GL_UNSIGNED_BYTE, t.pixels.data());
 }
 
+bool thumbnail_holds(int s, uint64_t source) {
+    if (!valid_slot(s)) return false;
+    const Thumbnail& t = g_thumbnails.slots[s];
+    return t.width > 0 && t.height > 0 && !t.pixels.empty() && t.source == source;
+}
+
+void set_thumbnail_source(int s, uint64_t source) {
+    if (valid_slot(s)) g_thumbnails.slots[s].source = source;
+}
+
 void blit_thumbnail(int s) {
     if (!valid_slot(s)) return;
     const Thumbnail& t = g_thumbnails.slots[s];

@@ -11,6 +11,7 @@
 
 #include "mesh/mesh.h"
 #include "render/draw.h"
+#include "render/picture_mesh.h"
 #include "render/viewport.h"
 
 namespace {
@@ -294,6 +295,59 @@ void draw_model_plain() {
         if (group_state_of_face(f) < GroupHidden) emit_face_triangles(f, true, false);
     glEnd();
     reset_2d();
+}
+
+bool draw_picture_plain(const Vec3* shape) {
+    PictureMesh& pm = g_picture_mesh;
+    if (!pm.reduced || !shape) return false;
+    set_color(kViewBackground);
+    clear_color_buffer();
+    load_camera();
+    g_view.solid = 1;
+    const size_t n = pm.keep.size();
+    pm.positions.resize(n);
+    pm.normals.assign(n, Vec3{});
+    const float s = g_view.scale;
+    const Vec3 o = g_view.offset;
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& p = shape[pm.keep[i]];
+        pm.positions[i] = Vec3{(p.x + o.x) * s, (p.y + o.y) * s, (p.z + o.z) * s};
+    }
+    // Area-weighted normals over the copy's triangles, as compute_vertex_normals weighs
+    // the model's faces (hidden ones included).
+    const size_t triangles = pm.triangles.size() / 3;
+    for (size_t t = 0; t < triangles; ++t) {
+        const int32_t* c = &pm.triangles[3 * t];
+        const Vec3 &p0 = shape[pm.keep[c[0]]], &p1 = shape[pm.keep[c[1]]], &p2 = shape[pm.keep[c[2]]];
+        const float ax = p2.x - p1.x, ay = p2.y - p1.y, az = p2.z - p1.z;
+        const float bx = p0.x - p1.x, by = p0.y - p1.y, bz = p0.z - p1.z;
+        const Vec3 cross{ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+        for (int k = 0; k < 3; ++k) {
+            Vec3& nv = pm.normals[static_cast<size_t>(c[k])];
+            nv = Vec3{nv.x + cross.x, nv.y + cross.y, nv.z + cross.z};
+        }
+    }
+    for (Vec3& nv : pm.normals) {
+        const float len = std::sqrt(nv.x * nv.x + nv.y * nv.y + nv.z * nv.z);
+        if (len > 0.0f) nv = Vec3{nv.x / len, nv.y / len, nv.z / len};
+    }
+    lighting_on();
+    set_depth_test(1);
+    clear_depth_buffer();
+    set_color(kPlainFace);
+    glBegin(GL_TRIANGLES);
+    for (size_t t = 0; t < triangles; ++t) {
+        const int g = pm.triangleGroup[t];
+        if (g >= 0 && g < kMaxGroups && g_mesh.groupState[static_cast<size_t>(g)] >= GroupHidden) continue;
+        for (int k = 0; k < 3; ++k) {
+            const size_t v = static_cast<size_t>(pm.triangles[3 * t + static_cast<size_t>(k)]);
+            glNormal3fv(&pm.normals[v].x);
+            glVertex3fv(&pm.positions[v].x);
+        }
+    }
+    glEnd();
+    reset_2d();
+    return true;
 }
 
 // [SECTION] fitting and rotation

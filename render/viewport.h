@@ -49,6 +49,12 @@ void set_main_view();
 void set_preview_view();
 void draw_main_view(const MainViewMode& mode);
 void draw_model_plain();
+// The plain draw of `shape` (one position per model vertex) from the pose pictures'
+// reduced copy of the model (render/picture_mesh.h, prepared by the caller), without
+// touching the working shape: the same camera, lights, colours and state as
+// draw_model_plain. False, drawing nothing, when the model is drawn itself
+// (draw_model_plain) because it is small enough.
+bool draw_picture_plain(const Vec3* shape);
 // Fits the view to the selected vertices, or to every vertex of a group that is not
 // hidden. With nothing to fit the view is left as it was.
 void fit_view(bool selectedOnly);

@@ -14,6 +14,7 @@
 #include "mesh/mesh.h"
 #include "platform/test_backend.h"
 #include "render/draw.h"
+#include "render/picture_mesh.h"
 #include "render/thumbnails.h"
 #include "render/viewport.h"
 #include "tests/editor_panels/panel_fixture.h"
@@ -148,6 +149,109 @@ TEST_F(Thumbnails, SampleHeadShowsFiftyPosePicturesAndTheTakesKeys) {
     }
     EXPECT_GT(ui::count_colour(BufferFront, 515, 145, 529, 155, kKeyBox), 0) << "no mark at the current frame";
     save_shot("sample_head_panels");
+}
+
+// Pixels of `a` with no pixel of `b` within `reach` pixels (either way) that is within
+// `levels` in each colour: pictures `reach` pixels apart show none.
+int pixels_without_match(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int width, int reach,
+                         int levels) {
+    const int height = static_cast<int>(a.size() / 3) / width;
+    int unmatched = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &a[3 * static_cast<size_t>(y * width + x)];
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= width || v >= height) continue;
+                    const unsigned char* q = &b[3 * static_cast<size_t>(v * width + u)];
+                    found = std::abs(p[0] - q[0]) <= levels && std::abs(p[1] - q[1]) <= levels && std::abs(p[2] - q[2]) <= levels;
+                }
+            unmatched += !found;
+        }
+    return unmatched;
+}
+
+void load_sample_head() {
+    const std::string folder = sample_folder();
+    get_model(folder + "/head.obj");
+    get_poses(folder + "/poses/head.0001.obj");
+    ASSERT_GT(g_poses.vertexCount, 1000) << "the sample head was not loaded from " << folder;
+}
+
+// The pictures drawn again with models above `reduceAbove` vertices reduced.
+void pictures_reduced_above(int reduceAbove) {
+    g_picture_mesh.reduceAbove = reduceAbove;
+    redraw_pose_pictures();
+}
+
+class ReducedPictures : public PanelTest {
+protected:
+    void TearDown() override { g_picture_mesh.reduceAbove = PictureMesh{}.reduceAbove; }
+};
+
+// The pictures of a dense model come from the reduced copy. On the sample head (its
+// reduction forced) every pixel of a reduced picture has one of the same colour, to a
+// few levels, at most two pixels away in the picture of the whole head, and the other
+// way round, but for a few pixels along the outline.
+TEST_F(ReducedPictures, AreThoseOfTheWholeModelWithinTwoPixels) {
+    load_sample_head();
+    pictures_reduced_above(1 << 30);
+    ASSERT_FALSE(g_picture_mesh.reduced);
+    const int poses[] = {1, 6, 17, 30, 33, 35, 45, 47, 50};
+    std::vector<std::vector<unsigned char>> whole;
+    std::vector<int> wholeGround;
+    for (int k : poses) {
+        whole.push_back(button_pixels(BufferFront, k));
+        wholeGround.push_back(ground(BufferFront, k));
+    }
+    pictures_reduced_above(0);
+    ASSERT_TRUE(g_picture_mesh.reduced);
+    const size_t kept = g_picture_mesh.keep.size();
+    EXPECT_LT(kept, static_cast<size_t>(g_poses.vertexCount) * 3 / 4);
+    std::printf("sample head: %zu of %d vertices, %zu triangles in the pictures' copy\n", kept, g_poses.vertexCount,
+                g_picture_mesh.triangles.size() / 3);
+    EXPECT_GT(kept, 1000u) << "a picture this size shows more than so few vertices";
+    for (size_t i = 0; i < std::size(poses); ++i) {
+        const int k = poses[i];
+        SCOPED_TRACE("pose " + std::to_string(k));
+        const std::vector<unsigned char> reduced = button_pixels(BufferFront, k);
+        const int w = button_width_px(k);
+        const int all = static_cast<int>(reduced.size() / 3);
+        EXPECT_NE(pixel_difference(reduced, whole[i], w), "") << "the picture was not drawn again from the copy";
+        EXPECT_LE(pixels_without_match(reduced, whole[i], w, 2, 12), all / 100);
+        EXPECT_LE(pixels_without_match(whole[i], reduced, w, 2, 12), all / 100);
+        EXPECT_NEAR(ground(BufferFront, k), wholeGround[i], kBandPixels / 50) << "the outline moved";
+    }
+}
+
+// Only a picture whose pose changed is drawn again: a cached picture painted over by the
+// test stays on its button until its own pose changes.
+TEST_F(ReducedPictures, OnlyAChangedPoseIsDrawnAgain) {
+    load_sample_head();
+    pictures_reduced_above(0);
+    const std::vector<unsigned char> before3 = button_pixels(BufferFront, 3);
+    Thumbnail& five = g_thumbnails.slots[5];
+    ASSERT_GT(five.width, 0);
+    std::fill(five.pixels.begin(), five.pixels.end(), static_cast<unsigned char>(7));
+    Vec3* pose3 = g_poses.slot(3);
+    for (int v = 0; v < g_poses.vertexCount; ++v) pose3[v].x *= 0.5f;
+    redraw_pose_pictures();
+    EXPECT_NE(pixel_difference(button_pixels(BufferFront, 3), before3, button_width_px(3)), "") << "pose 3 changed";
+    EXPECT_GT(ui::count_colour(BufferFront, static_cast<int>(g_pose_panel.poses[5].x0) + 5,
+                               static_cast<int>(g_pose_panel.poses[5].y0) + 20, static_cast<int>(g_pose_panel.poses[5].x0) + 70,
+                               static_cast<int>(g_pose_panel.poses[5].y0) + 50, Rgb{7, 7, 7}),
+              100)
+        << "pose 5 did not change, yet its picture was drawn again";
+    Vec3* pose5 = g_poses.slot(5);
+    pose5[g_picture_mesh.keep[0]].y += 0.25f;
+    redraw_pose_pictures();
+    EXPECT_EQ(ui::count_colour(BufferFront, static_cast<int>(g_pose_panel.poses[5].x0) + 5,
+                               static_cast<int>(g_pose_panel.poses[5].y0) + 20, static_cast<int>(g_pose_panel.poses[5].x0) + 70,
+                               static_cast<int>(g_pose_panel.poses[5].y0) + 50, Rgb{7, 7, 7}),
+              0)
+        << "pose 5 changed, yet its old picture stayed";
 }
 
 }  // namespace

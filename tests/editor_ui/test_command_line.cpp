@@ -11,6 +11,7 @@
 #include "anim/scene.h"
 #include "editor/command_line.h"
 #include "editor/commands.h"
+#include "editor/screen.h"
 #include "mesh/mesh.h"
 #include "render/audio.h"
 #include "render/draw.h"
@@ -134,6 +135,32 @@ TEST_F(UiTest, ASceneAloneOpensTheModelAndPosesItNames) {
     EXPECT_EQ(g_scene.modelName, f.model) << "the model that was opened";
     EXPECT_EQ(g_scene.targetName, f.poseFirst);
     EXPECT_EQ(std::string(g_status.lastMessage), "scene: " + scene + ", range 1\u201340 at 24 fps");
+}
+
+// The start files compose the screen once, at the end: while they open, nothing the
+// model's and the poses' commands would compose reaches either buffer.
+TEST_F(UiTest, StartFilesComposeTheScreenOnceAtTheEnd) {
+    Fixture f = make_fixture("start-once");
+    const Rgb mark{1, 2, 3};
+    for (int b = 0; b < 2; ++b) {
+        if (b == 0) select_front_buffer();
+        else select_back_buffer();
+        reset_2d();
+        set_color(mark.r, mark.g, mark.b);
+        fill_rect(100, 256, 1270, 950);
+    }
+    select_back_buffer();
+    const int area = (1270 - 100 - 2) * (950 - 256 - 2);
+    hold_screen();
+    EXPECT_EQ(open_model_file(f.model), "");
+    EXPECT_EQ(open_pose_files(f.poseFirst), "");
+    for (GlBuffer b : {BufferFront, BufferBack})
+        EXPECT_GT(ui::count_colour(b, 101, 257, 1269, 949, mark), area * 9 / 10) << "composed before the end, buffer " << b;
+    release_screen();
+    for (GlBuffer b : {BufferFront, BufferBack})
+        EXPECT_EQ(ui::count_colour(b, 101, 257, 1269, 949, mark), 0) << "not composed at the end, buffer " << b;
+    // The screen of the model with its poses: every picture as the poses' own.
+    EXPECT_EQ(ui::read_box(BufferFront, 759, 250, 1273, 957), ui::read_box(BufferBack, 759, 250, 1273, 957));
 }
 
 TEST_F(UiTest, GivenFilesWinOverTheNamesOfTheScene) {

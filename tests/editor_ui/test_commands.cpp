@@ -178,6 +178,41 @@ TEST_F(UiTest, GetPosesReadsTheFiftyFilesOfTheChosenOne) {
     EXPECT_EQ(g_command_flags.getPoses, 0);
 }
 
+// GET "Poses" draws the fifty pictures again and nothing else of the screen: a mark
+// painted over the phoneme strip stays in both buffers while the buttons show the new
+// poses. The view is drawn again when loading took another shape than the neutral out
+// of it.
+TEST_F(UiTest, GetPosesDrawsThePicturesAndNothingElse) {
+    Fixture f = make_fixture("get-poses-pictures");
+    get_model(f.model);
+    const std::vector<unsigned char> panel = ui::read_box(BufferFront, 759, 250, 1273, 957);
+    const std::vector<unsigned char> neutralView = ui::read_box(BufferFront, 100, 256, 747, 952);
+    for (int v = 0; v < g_poses.vertexCount; ++v) g_poses.working()[v].x *= 0.5f;
+    set_main_view();
+    draw_main_view(view_mode());
+    set_main_view();
+    draw_main_view(view_mode());
+    ASSERT_NE(ui::read_box(BufferFront, 100, 256, 747, 952), neutralView);
+    const Rgb mark{1, 2, 3};
+    for (int b = 0; b < 2; ++b) {
+        if (b == 0) select_front_buffer();
+        else select_back_buffer();
+        reset_2d();
+        set_color(mark.r, mark.g, mark.b);
+        fill_rect(10, 130, 1260, 235);
+    }
+    select_back_buffer();
+    // The command itself: the menu's closing composes the editing frame over it anyway.
+    EXPECT_EQ(open_pose_files(f.poseFirst), "");
+    const int strip = (1260 - 10 - 2) * (235 - 130 - 2);
+    EXPECT_GT(ui::count_colour(BufferFront, 11, 131, 1259, 234, mark), strip * 9 / 10) << "the strip was drawn again";
+    EXPECT_GT(ui::count_colour(BufferBack, 11, 131, 1259, 234, mark), strip * 9 / 10) << "the strip was drawn again";
+    EXPECT_NE(ui::read_box(BufferFront, 759, 250, 1273, 957), panel) << "the pictures still show the neutral";
+    EXPECT_EQ(ui::read_box(BufferFront, 759, 250, 1273, 957), ui::read_box(BufferBack, 759, 250, 1273, 957));
+    EXPECT_EQ(ui::read_box(BufferFront, 100, 256, 747, 952), neutralView) << "the view does not show the neutral";
+    EXPECT_EQ(ui::read_box(BufferBack, 100, 256, 747, 952), neutralView);
+}
+
 TEST_F(UiTest, GetPosesSaysWhatIsMissing) {
     Fixture f = make_fixture("poses-missing");
     get_poses(f.poseFirst);

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "anim/audio_time.h"
 #include "anim/scene.h"
+#include "editor/commands.h"
 #include "editor/editor_state.h"
 #include "editor/phonemes.h"
 #include "editor/preview_capture.h"
@@ -30,6 +33,15 @@
 #include <filesystem>
 
 namespace {
+
+// Every frame presented while playing forward: the frame drawn and the frame of the
+// position heard at that moment.
+struct Presented {
+    int shown;
+    int heard;
+};
+bool g_logPresented = false;
+std::vector<Presented> g_presented;
 
 const Rgb kWave{200, 200, 214};
 const Rgb kWaveStrong{140, 140, 168};
@@ -90,6 +102,14 @@ protected:
 };
 
 }  // namespace
+
+// Every swap of the window's buffers passes through here (the test links with --wrap).
+extern "C" void __real__Z20swap_current_buffersv();
+extern "C" void __wrap__Z20swap_current_buffersv() {
+    __real__Z20swap_current_buffersv();
+    if (g_logPresented && g_app.state == Playing)
+        g_presented.push_back({g_scene.currentFrame, frame_of_ms(wave_position_ms(), g_scene.frameRate)});
+}
 
 TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     g_scene.currentFrame = 40;
@@ -164,6 +184,30 @@ TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     key(kScanS);
     ui::pump_for(60);
     EXPECT_GT(peak_since(before), 0.4f) << "the next playback after a cancelled dialog is heard";
+}
+
+// Playback shows the frame being heard: each frame presented is within one of the frame
+// of the sound's position at that moment, each only once, in order (the line is longer
+// than the play, so the range does not loop meanwhile).
+TEST_F(SoundUi, PlaybackShowsTheFrameBeingHeard) {
+    ASSERT_EQ(open_model_file(sample_folder() + "/head.obj"), "");
+    get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
+    ASSERT_GT(g_scene.rangeEnd, 100);
+    g_presented.clear();
+    g_logPresented = true;
+    key(kScanD);
+    ui::pump_for(900);
+    g_logPresented = false;
+    key(kScanS);
+    ASSERT_GE(g_presented.size(), 5u) << "playback showed next to nothing";
+    for (size_t i = 0; i < g_presented.size(); ++i) {
+        const Presented& p = g_presented[i];
+        EXPECT_LE(std::abs(p.shown - p.heard), 1) << "frame " << p.shown << " shown while " << p.heard << " was heard";
+        if (i > 0) {
+            EXPECT_GT(p.shown, g_presented[i - 1].shown) << "frame " << p.shown << " shown after " << g_presented[i - 1].shown;
+        }
+    }
+    EXPECT_LE(g_presented.front().shown, 3);
 }
 
 TEST_F(SoundUi, SteppingScrubbingAndRecordingAreHeard) {
