@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "editor/editor_state.h"
+#include "parlimo_version.h"
 
-constexpr const char* kWindowClassName = "PARLIMO 1.206";
-constexpr const char* kWindowTitle = "PARLIMO 1.206";
+constexpr const char* kWindowClassName = "PARLIMO " PARLIMO_VERSION;
+constexpr const char* kWindowTitle = "PARLIMO " PARLIMO_VERSION;
 constexpr int kInitialClientWidth = 800;
 constexpr int kInitialClientHeight = 600;
 // Below this the screen's texts run into each other.
