@@ -25,6 +25,7 @@
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
+#include "parlimo_version.h"
 #include "platform/sound_file.h"
 #include "tools/autokey.h"
 

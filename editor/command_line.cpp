@@ -11,13 +11,10 @@
 #include "anim/scene_file.h"
 #include "editor/commands.h"
 #include "editor/screen.h"
+#include "parlimo_version.h"
 #include "render/draw.h"
 
 namespace fs = std::filesystem;
-
-#ifndef PARLIMO_VERSION
-#define PARLIMO_VERSION "unknown"
-#endif
 
 namespace {
 

@@ -75,7 +75,6 @@ extern AppRecord g_app;
 struct ShellWindow {
     WindowHandle window = nullptr;     // the editor window; the frame timer belongs to it
     GlContextHandle context = nullptr; // current from creation to destruction
-    bool hasPalette = false;           // true-colour formats need none
 };
 extern ShellWindow g_shell;
 

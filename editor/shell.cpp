@@ -66,11 +66,6 @@ bool set_pixel_format() {
     return choose_pixel_format(g_shell.window, request);
 }
 
-void make_palette() {
-    // No palette-based format is ever offered; the palette messages then do nothing.
-    g_shell.hasPalette = describe_pixel_format(g_shell.window).needsPalette;
-}
-
 void make_outline_font() {
     OutlineFontRequest request;
     request.face = "Ms Line Draw";
@@ -84,7 +79,6 @@ void make_outline_font() {
 static intptr_t on_create(WindowHandle window) {
     g_shell.window = window;
     if (!set_pixel_format()) return -1;
-    make_palette();
     g_shell.context = create_gl_context(window);
     if (!g_shell.context || !make_current(window, g_shell.context)) return -1;
     make_outline_font();
@@ -142,7 +136,6 @@ static intptr_t on_destroy() {
     make_no_context_current();
     delete_gl_context(g_shell.context);
     g_shell.context = nullptr;
-    g_shell.hasPalette = false;
     post_quit_message(0);
     return 0;
 }
@@ -168,9 +161,6 @@ intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intpt
         return on_paint(window);
     case MsgDestroy:
         return on_destroy();
-    case MsgQueryNewPalette:
-    case MsgPaletteChanged:
-        return 0;   // there is never a palette to realise
     case MsgLeftDown:
         set_input_slot(SlotLeftButton, Pressed);
         dispatch_input();

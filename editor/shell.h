@@ -38,7 +38,6 @@ void start_up();
 // Window creation's context steps: the pixel format, the palette it may need, the
 // outline font's lists.
 bool set_pixel_format();
-void make_palette();
 void make_outline_font();
 
 int frame_period_ms();

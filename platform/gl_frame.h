@@ -14,8 +14,6 @@ struct PixelFormatRequest {
     bool doubleBuffer = true;
     int colorBits = 24;
     int depthBits = 32;
-    int alphaBits = 0;
-    int stencilBits = 0;
 };
 
 // What the layer actually provides for a request.
@@ -25,7 +23,6 @@ struct PixelFormatInfo {
     int redBits = 0, greenBits = 0, blueBits = 0;
     int redShift = 0, greenShift = 0, blueShift = 0;
     int depthBits = 0;
-    bool needsPalette = false;         // true-colour formats never need one
 };
 
 struct GlContext;                      // opaque
@@ -33,7 +30,6 @@ using GlContextHandle = GlContext*;
 
 // Picks the closest format the layer offers and keeps it for the window's context.
 bool choose_pixel_format(WindowHandle window, const PixelFormatRequest& request);
-PixelFormatInfo describe_pixel_format(WindowHandle window);
 
 // A compatibility-profile context for the window, with the two colour buffers and one
 // shared depth buffer the size of the client area.

@@ -60,12 +60,7 @@ bool choose_pixel_format(WindowHandle window, const PixelFormatRequest& request)
     g_gl_frame.format.greenShift = 8;
     g_gl_frame.format.blueShift = 0;
     g_gl_frame.format.depthBits = request.depthBits >= 32 ? 32 : 24;
-    g_gl_frame.format.needsPalette = false;
     return true;
-}
-
-PixelFormatInfo describe_pixel_format(WindowHandle /*window*/) {
-    return g_gl_frame.format;
 }
 
 // [SECTION] buffers

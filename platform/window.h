@@ -15,7 +15,6 @@ using WindowHandle = PlatformWindow*;
 //                  key state, bit 31 transition (1 on key-up); wparam = the scan code
 //                  plus 256 for extended keys
 //  MsgTimer:       wparam = timer id
-//  MsgPaletteChanged: wparam = the window that changed the palette
 enum MessageKind : uint32_t {
     MsgNone = 0,
     MsgCreate,
@@ -34,8 +33,6 @@ enum MessageKind : uint32_t {
     MsgSysKeyDown,   // keys pressed while Alt is held (and Alt itself, F10)
     MsgSysKeyUp,
     MsgTimer,
-    MsgQueryNewPalette,
-    MsgPaletteChanged,
 };
 
 // Bits of the high 16 bits of a key message's lparam (bits 16-31), where the shell

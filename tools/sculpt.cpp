@@ -27,10 +27,9 @@ Vec3 moved_by(Vec3 a, Vec3 d) {
     return {d.x != 0.0f ? a.x + d.x : a.x, d.y != 0.0f ? a.y + d.y : a.y, d.z != 0.0f ? a.z + d.z : a.z};
 }
 
-// The offset the current tool gives vertex v for a horizontal drag fraction sx.
+// What the current tool does to every vertex for one drag step.
 struct ToolMove {
     int tool;
-    float sx;
     float factor;   // the tool's scalar: 2t, 4t or k
     Vec3 translate; // Translate's one offset for all vertices
 };
@@ -166,7 +165,7 @@ void apply_tool(const SculptView& view, int dx, int dy) {
     Vec3* working = g_poses.working();
     const float sx = static_cast<float>(dx) / kSculptViewWidth;
 
-    ToolMove move{g_sculpt.tool, sx, 0.0f, {}};
+    ToolMove move{g_sculpt.tool, 0.0f, {}};
     switch (move.tool) {
     case SculptSharpenSmooth: move.factor = 2.0f * std::clamp(sx, -0.5f, 0.5f); break;
     case SculptToNeutral: move.factor = 4.0f * std::clamp(sx, 0.0f, 0.25f); break;
