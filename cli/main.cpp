@@ -258,8 +258,7 @@ int run_phonemes(const Command& c, std::map<std::string, std::string>& opt) {
 
     Scene& scene = g_scene;
     if (!has("--scene")) {
-        scene.frameRate = fps;
-        scene.rateMode = fps == 24.0f ? RateFilm : fps == 25.0f ? RatePal : RateVideo;
+        set_rate_mode(scene, rate_mode_of(fps));
         scene.rangeStart = 1;
         // The range GET "Audio file" sets, two frames at the least.
         scene.rangeEnd = range_end_of_length(audio.lengthMs, fps);

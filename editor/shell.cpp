@@ -50,12 +50,6 @@ int run_message_loop() {
     return static_cast<int>(m.wparam);
 }
 
-int program_entry() {
-    // A window that cannot be made is a failure, and says so in the exit code.
-    if (!create_main_window()) return 1;
-    return run_message_loop();
-}
-
 // [SECTION] window creation
 
 bool set_pixel_format() {

@@ -19,9 +19,6 @@ constexpr int kMinimumClientHeight = 480;
 constexpr int kFrameTimerId = 1;
 constexpr unsigned kOutlineFontBase = 1000;
 
-// Program entry: registers the class, creates and shows the window, runs the loop.
-// Returns the quit message's code, or 1 when the window cannot be made.
-int program_entry();
 // Registers the class, creates, shows and paints the window; false when the class or
 // the window cannot be made.
 bool create_main_window();

@@ -42,7 +42,6 @@ enum GlBuffer : int { BufferBack = 0, BufferFront = 1 };
 
 // Drawing and reading both go to the chosen buffer of the current window.
 void select_buffer(GlBuffer buffer);
-GlBuffer selected_buffer();
 // Exchanges front and back of the current window and shows the new front buffer.
 void swap_current_buffers();
 // Shows the front buffer when it was drawn into (at most every 15 ms; the end of each
@@ -56,5 +55,3 @@ void present_if_front_drawn();
 // glReadPixels. The buffer selection is left as it was.
 void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, unsigned format, unsigned type, void* out);
 
-// Size of the colour buffers in pixels (the client size, at least 1 x 1).
-void get_buffer_size(int* width, int* height);

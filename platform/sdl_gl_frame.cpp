@@ -239,10 +239,6 @@ void select_buffer(GlBuffer buffer) {
     apply_selection(c);
 }
 
-GlBuffer selected_buffer() {
-    return g_gl_frame.current ? g_gl_frame.current->selected : BufferBack;
-}
-
 void swap_current_buffers() {
     GlContext* c = g_gl_frame.current;
     if (!c) return;
@@ -280,7 +276,3 @@ void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, un
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
-void get_buffer_size(int* width, int* height) {
-    *width = g_gl_frame.current ? g_gl_frame.current->width : 1;
-    *height = g_gl_frame.current ? g_gl_frame.current->height : 1;
-}

@@ -92,8 +92,6 @@ bool get_message(Message* out);
 bool peek_message(Message* out);
 // Calls the window procedure, then presents the front buffer if it was drawn into.
 intptr_t dispatch_message(const Message& message);
-// Sends a message to the window procedure at once, bypassing the queue.
-intptr_t send_message(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 // What the window system does with a message the editor does not handle: closing
 // destroys the window, painting validates it, the rest is ignored.
 intptr_t default_window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);

@@ -5,6 +5,7 @@
 #include "tools/sculpt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -69,9 +70,10 @@ void select_in_circle(const SculptView& view, float centreX, float centreY, floa
     const Vec3* working = g_poses.working();
     compute_vertex_normals();
 
-    const float cx = (centreX - kSculptViewLeft) / kSculptViewWidth * 2.0f - 1.0f;
-    const float cy = (centreY - kSculptViewBottom) / kSculptViewHeight * 2.0f - 1.0f;
-    const float r = radius / kSculptViewWidth / view.scale * 2.0f;
+    assert(view.width > 0 && view.height > 0 && "the caller sets the view box");
+    const float cx = (centreX - view.left) / view.width * 2.0f - 1.0f;
+    const float cy = (centreY - view.bottom) / view.height * 2.0f - 1.0f;
+    const float r = radius / view.width / view.scale * 2.0f;
 
     float best = 1000000.0f;
     int anchor = -1;
@@ -163,7 +165,8 @@ void apply_tool(const SculptView& view, int dx, int dy) {
     Mesh& m = g_mesh;
     const int n = vertex_count();
     Vec3* working = g_poses.working();
-    const float sx = static_cast<float>(dx) / kSculptViewWidth;
+    assert(view.width > 0 && view.height > 0 && "the caller sets the view box");
+    const float sx = static_cast<float>(dx) / view.width;
 
     ToolMove move{g_sculpt.tool, 0.0f, {}};
     switch (move.tool) {
@@ -176,7 +179,7 @@ void apply_tool(const SculptView& view, int dx, int dy) {
         break;
     }
     default: {
-        const float sy = static_cast<float>(dy) / kSculptViewHeight;
+        const float sy = static_cast<float>(dy) / view.height;
         move.translate = apply_matrix(view.inverseViewMatrix, {2.0f * sx / view.scale, 2.0f * sy / view.scale, 0.0f});
         break;
     }
