@@ -48,13 +48,23 @@ float rate_of_mode(RateMode mode) {
     return 30.0f;
 }
 
+RateMode rate_mode_of(float fps) {
+    if (fps == 24.0f) return RateFilm;
+    if (fps == 25.0f) return RatePal;
+    return RateVideo;
+}
+
+void set_rate_mode(Scene& scene, RateMode mode) {
+    scene.rateMode = mode;
+    scene.frameRate = rate_of_mode(mode);
+}
+
 void reset_scene() {
     Scene& s = g_scene;
     s.currentFrame = 1;
     s.rangeStart = 1;
     s.rangeEnd = kLastKeyFrame;
-    s.frameRate = 30.0f;
-    s.rateMode = RateVideo;
+    set_rate_mode(s, RateVideo);
     s.sceneLength = kDefaultSceneLength;
     s.modelName.clear();
     s.targetName.clear();

@@ -129,3 +129,7 @@ const char* pose_name(int k);
 
 // Frames per second of a rate mode; 30 for anything else.
 float rate_of_mode(RateMode mode);
+// The mode of 24 (film), 25 (PAL) or any other rate (NTSC video, 30).
+RateMode rate_mode_of(float fps);
+// The scene's rate mode and its frames per second, always set together.
+void set_rate_mode(Scene& scene, RateMode mode);

@@ -144,9 +144,9 @@ struct SceneReader {
         std::string_view mode = tokens.next();
         if (mode.empty()) return;
         switch (mode[0]) {
-        case 'v': s.frameRate = 30.0f; s.rateMode = RateVideo; break;
-        case 'f': s.frameRate = 24.0f; s.rateMode = RateFilm; break;
-        case 'p': s.frameRate = 25.0f; s.rateMode = RatePal; break;
+        case 'v': set_rate_mode(s, RateVideo); break;
+        case 'f': set_rate_mode(s, RateFilm); break;
+        case 'p': set_rate_mode(s, RatePal); break;
         default: return;
         }
         ++recognised;

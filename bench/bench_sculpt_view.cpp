@@ -62,7 +62,7 @@ void BM_EndCircleSelection(benchmark::State& state) {
 // One pass of ToolDrag with the right button held: apply_tool and the redraw.
 void BM_ToolDragStep(benchmark::State& state) {
     const int tool = static_cast<int>(state.range(0));
-    select_tool(static_cast<ToolKind>(tool));
+    choose_tool(static_cast<SculptTool>(tool));
     end_circle_selection();
     set_input_slot(SlotMouseX, 400);
     set_input_slot(SlotMouseY, 600);

@@ -29,6 +29,7 @@ constexpr float kMouthRadius = 60;  // virtual units: lips and the skin around t
 // The view at start: a half turn about y, fitted to every vertex of a shown group.
 SculptView start_view() {
     SculptView view;
+    view.left = 97, view.bottom = 253, view.width = 653, view.height = 702;   // the editor's view box
     const float half[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
     std::copy_n(half, 16, view.viewMatrix);
     std::copy_n(half, 16, view.inverseViewMatrix);
@@ -61,8 +62,8 @@ void find_mouth() {
     const Vec3 c{sum.x * k, sum.y * k, sum.z * k};
     const SculptView& v = g_startView;
     const Vec3 p = apply_matrix(v.viewMatrix, {(c.x + v.offset.x) * v.scale, (c.y + v.offset.y) * v.scale, (c.z + v.offset.z) * v.scale});
-    g_mouthX = kSculptViewLeft + (p.x + 1) / 2 * kSculptViewWidth;
-    g_mouthY = kSculptViewBottom + (p.y + 1) / 2 * kSculptViewHeight;
+    g_mouthX = v.left + (p.x + 1) / 2 * v.width;
+    g_mouthY = v.bottom + (p.y + 1) / 2 * v.height;
 }
 
 int selected_count() {

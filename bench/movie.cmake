@@ -3,6 +3,6 @@
 # Run it on one core: taskset -c 0 build/bench/parlimo_bench_movie.
 if(PARLIMO_EDITOR)
   add_executable(parlimo_bench_movie bench_movie.cpp)
-  target_link_libraries(parlimo_bench_movie PRIVATE parlimo_movie benchmark::benchmark)
+  target_link_libraries(parlimo_bench_movie PRIVATE parlimo_movie parlimo_wave_null benchmark::benchmark)
   target_compile_definitions(parlimo_bench_movie PRIVATE PARLIMO_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/data/sample")
 endif()

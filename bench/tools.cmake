@@ -17,7 +17,7 @@ add_dependencies(parlimo_bench_tools parlimo_bench_head50k)
 # The drag as the editor runs it: the tool and the 3D view's redraw, offscreen.
 if(PARLIMO_EDITOR)
   add_executable(parlimo_bench_sculpt_view bench_sculpt_view.cpp)
-  target_link_libraries(parlimo_bench_sculpt_view PRIVATE parlimo_shell parlimo_platform_test benchmark::benchmark)
+  target_link_libraries(parlimo_bench_sculpt_view PRIVATE parlimo_shell parlimo_platform_test parlimo_dialog_gtk parlimo_wave_sdl benchmark::benchmark)
   target_compile_definitions(parlimo_bench_sculpt_view PRIVATE PARLIMO_BENCH_HEAD="${PARLIMO_HEAD50K_DIR}/head.obj")
   add_dependencies(parlimo_bench_sculpt_view parlimo_bench_head50k)
 endif()

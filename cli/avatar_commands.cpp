@@ -355,8 +355,7 @@ LipsyncOutcome lipsync_line(const LipsyncJob& job) {
     o.language = line.language;
 
     Scene& scene = g_scene;
-    scene.frameRate = job.fps;
-    scene.rateMode = job.fps == 24.0f ? RateFilm : job.fps == 25.0f ? RatePal : RateVideo;
+    set_rate_mode(scene, rate_mode_of(job.fps));
     scene.rangeStart = 1;
     scene.rangeEnd = range_end_of_length(line.audio.lengthMs, job.fps);
     PhoneProposal proposal;

@@ -32,6 +32,7 @@
 #include "anim/model_sequence.h"
 #include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
+#include "parlimo_version.h"
 #include "sound/sound_file.h"
 #include "tools/autokey.h"
 #include "cli/batch.h"

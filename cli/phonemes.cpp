@@ -38,8 +38,7 @@ bool prepare_scene(const PhonemesJob& job, PhonemesOutcome* o) {
 void set_range(const PhonemesJob& job, const DialogueLine& in, PhonemesOutcome* o) {
     Scene& scene = g_scene;
     if (job.scene.empty()) {
-        scene.frameRate = job.fps;
-        scene.rateMode = job.fps == 24.0f ? RateFilm : job.fps == 25.0f ? RatePal : RateVideo;
+        set_rate_mode(scene, rate_mode_of(job.fps));
         scene.rangeStart = 1;
         // The range GET "Audio file" sets, two frames at the least.
         scene.rangeEnd = range_end_of_length(in.audio.lengthMs, job.fps);

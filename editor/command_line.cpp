@@ -16,13 +16,10 @@
 #include "editor/commands.h"
 #include "editor/screen.h"
 #include "mesh/options.h"
+#include "parlimo_version.h"
 #include "render/draw.h"
 
 namespace fs = std::filesystem;
-
-#ifndef PARLIMO_VERSION
-#define PARLIMO_VERSION "unknown"
-#endif
 
 namespace {
 

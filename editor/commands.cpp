@@ -205,6 +205,7 @@ void show_twice_with_circle() {
 void reset_command_flags() {
     g_command_flags = CommandFlags{};
     sync_rate_flags();
+    sync_tool_flags();
 }
 
 void sync_rate_flags() {
@@ -214,15 +215,13 @@ void sync_rate_flags() {
     f.pal = g_scene.rateMode == RatePal ? 1 : 0;
 }
 
-ToolKind current_tool() {
-    for (int t = 0; t < ToolKindCount; ++t)
-        if (g_command_flags.tool[t] == 1) return static_cast<ToolKind>(t);
-    return ToolTranslate;
+void sync_tool_flags() {
+    for (int t = 0; t < kToolCount; ++t) g_command_flags.tool[t] = t == g_sculpt.tool ? 1 : 0;
 }
 
-void select_tool(ToolKind tool) {
-    for (int t = 0; t < ToolKindCount; ++t) g_command_flags.tool[t] = t == tool ? 1 : 0;
-    select_tool(static_cast<int>(tool));
+void choose_tool(SculptTool tool) {
+    select_tool(tool);
+    sync_tool_flags();
 }
 
 void change_rate(int rate) {
@@ -245,11 +244,8 @@ void change_rate(int rate) {
     // the range whole.
     if (s.rangeEnd <= 1) s.rangeEnd = 2;
     if (s.rangeEnd < s.rangeStart) s.rangeStart = s.rangeEnd - 1;
-    f.film = rate == 24;
-    f.video = rate == 30;
-    f.pal = rate == 25;
-    s.frameRate = static_cast<float>(rate);
-    s.rateMode = rate == 24 ? RateFilm : rate == 25 ? RatePal : RateVideo;
+    set_rate_mode(s, rate_mode_of(static_cast<float>(rate)));
+    sync_rate_flags();
 }
 
 // [SECTION] file dialogs
@@ -630,10 +626,10 @@ void cmd_get_scene(Menu&) {
 
 // [SECTION] TOOL
 
-void cmd_tool_translate(Menu&) { select_tool(ToolTranslate); }
-void cmd_tool_inflate(Menu&) { select_tool(ToolInflate); }
-void cmd_tool_to_neutral(Menu&) { select_tool(ToolToNeutral); }
-void cmd_tool_sharpen_smooth(Menu&) { select_tool(ToolSharpenSmooth); }
+void cmd_tool_translate(Menu&) { choose_tool(SculptTranslate); }
+void cmd_tool_inflate(Menu&) { choose_tool(SculptInflate); }
+void cmd_tool_to_neutral(Menu&) { choose_tool(SculptToNeutral); }
+void cmd_tool_sharpen_smooth(Menu&) { choose_tool(SculptSharpenSmooth); }
 
 // [SECTION] EDIT
 

@@ -12,9 +12,10 @@ void reset_command_flags();
 // Rate flags from the scene's rate mode (a scene file may have changed it).
 void sync_rate_flags();
 
-// The active sculpting tool, and making one the only active tool.
-ToolKind current_tool();
-void select_tool(ToolKind tool);
+// The TOOL menu's flags from the sculpting tool (g_sculpt.tool), and choosing a tool as
+// the menu does: the tool, then its flags.
+void sync_tool_flags();
+void choose_tool(SculptTool tool);
 
 // Longest path the commands take: the dialogs' buffer of 500 characters holds 499 and
 // the terminating NUL.

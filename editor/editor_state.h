@@ -12,6 +12,7 @@
 #include "mesh/mesh.h"
 #include "platform/gl_frame.h"
 #include "platform/window.h"
+#include "tools/tools_state.h"
 
 // [SECTION] the state machine and the input record
 
@@ -86,7 +87,6 @@ extern PlaybackTiming g_playback_timing;
 struct ShellWindow {
     WindowHandle window = nullptr;     // the editor window; the frame timer belongs to it
     GlContextHandle context = nullptr; // current from creation to destruction
-    bool hasPalette = false;           // true-colour formats need none
 };
 extern ShellWindow g_shell;
 
@@ -194,16 +194,16 @@ struct MenuUi {
 };
 extern MenuUi g_menus;
 
-enum ToolKind : int { ToolTranslate = 0, ToolInflate, ToolToNeutral, ToolSharpenSmooth, ToolKindCount };
-
 // The items' state variables; the process. Momentary commands clear their flag, so only
-// the active tool and the active rate show sunken when a menu opens.
+// the active tool and the active rate show sunken when a menu opens. The tool's and the
+// rate's flags mirror the tool (g_sculpt) and the scene's rate mode: set from them by
+// sync_tool_flags and sync_rate_flags, never read as the fact.
 struct CommandFlags {
     int32_t plain = 0;                 // shared by every plain command
     int32_t putModelSequence = 0, putPoses = 0;
     int32_t getModel = 0, getPoses = 0, getAudio = 0;
     int32_t editNeutral = 0, replaceNeutral = 0, deformPoses = 0;
-    int32_t tool[ToolKindCount] = {1, 0, 0, 0};   // exactly one is 1
+    int32_t tool[kToolCount] = {1, 0, 0, 0};      // indexed by SculptTool; exactly one is 1
     int32_t film = 0, video = 1, pal = 0;          // exactly one is 1: the scene's rate mode
 };
 extern CommandFlags g_command_flags;

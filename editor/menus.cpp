@@ -137,10 +137,10 @@ void build_menus() {
     add_menu(col, m);
 
     m = new_menu("TOOL");
-    add_item(m, "Translate", &f.tool[ToolTranslate], cmd_tool_translate);
-    add_item(m, "Inflate", &f.tool[ToolInflate], cmd_tool_inflate);
-    add_item(m, "To Neutral", &f.tool[ToolToNeutral], cmd_tool_to_neutral);
-    add_item(m, "sharpen/smooth", &f.tool[ToolSharpenSmooth], cmd_tool_sharpen_smooth);
+    add_item(m, "Translate", &f.tool[SculptTranslate], cmd_tool_translate);
+    add_item(m, "Inflate", &f.tool[SculptInflate], cmd_tool_inflate);
+    add_item(m, "To Neutral", &f.tool[SculptToNeutral], cmd_tool_to_neutral);
+    add_item(m, "sharpen/smooth", &f.tool[SculptSharpenSmooth], cmd_tool_sharpen_smooth);
     add_menu(col, m);
 
     m = new_menu("EDIT");

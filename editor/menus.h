@@ -7,7 +7,7 @@
 #include "editor/editor_state.h"
 
 // Menu numbers in the column, lowest first.
-enum MenuIndex : int { MenuExit = 0, MenuView, MenuPut, MenuGet, MenuTool, MenuEdit, MenuSpeed, MenuCountBuilt };
+enum MenuIndex : int { MenuExit = 0, MenuView, MenuPut, MenuGet, MenuTool, MenuEdit, MenuSpeed };
 
 void build_menus();
 Menu new_menu(const char* title);

@@ -13,13 +13,14 @@
 #include "editor/screen.h"
 #include "editor/timeline.h"
 #include "mesh/mesh.h"
+#include "parlimo_version.h"
 #include "render/draw.h"
 #include "render/preview.h"
 #include "render/viewport.h"
 #include "render/widgets.h"
 
 
-const char* const kBuildLine = "PARLIMO 1.206  -  built " __DATE__ "  -  lip-sync and facial animation editor";
+const char* const kBuildLine = "PARLIMO " PARLIMO_VERSION "  -  built " __DATE__ "  -  lip-sync and facial animation editor";
 
 namespace {
 

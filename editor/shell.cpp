@@ -53,12 +53,6 @@ int run_message_loop() {
     return static_cast<int>(m.wparam);
 }
 
-int program_entry() {
-    // A window that cannot be made is a failure, and says so in the exit code.
-    if (!create_main_window()) return 1;
-    return run_message_loop();
-}
-
 // [SECTION] window creation
 
 bool set_pixel_format() {
@@ -67,11 +61,6 @@ bool set_pixel_format() {
     request.colorBits = 24;
     request.depthBits = 32;
     return choose_pixel_format(g_shell.window, request);
-}
-
-void make_palette() {
-    // No palette-based format is ever offered; the palette messages then do nothing.
-    g_shell.hasPalette = describe_pixel_format(g_shell.window).needsPalette;
 }
 
 void make_outline_font() {
@@ -87,7 +76,6 @@ void make_outline_font() {
 static intptr_t on_create(WindowHandle window) {
     g_shell.window = window;
     if (!set_pixel_format()) return -1;
-    make_palette();
     g_shell.context = create_gl_context(window);
     if (!g_shell.context || !make_current(window, g_shell.context)) return -1;
     make_outline_font();
@@ -161,7 +149,6 @@ static intptr_t on_destroy() {
     make_no_context_current();
     delete_gl_context(g_shell.context);
     g_shell.context = nullptr;
-    g_shell.hasPalette = false;
     post_quit_message(0);
     return 0;
 }
@@ -187,9 +174,6 @@ intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intpt
         return on_paint(window);
     case MsgDestroy:
         return on_destroy();
-    case MsgQueryNewPalette:
-    case MsgPaletteChanged:
-        return 0;   // there is never a palette to realise
     case MsgLeftDown:
         set_input_slot(SlotLeftButton, Pressed);
         dispatch_input();

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "editor/editor_state.h"
+#include "parlimo_version.h"
 
-constexpr const char* kWindowClassName = "PARLIMO 1.206";
-constexpr const char* kWindowTitle = "PARLIMO 1.206";
+constexpr const char* kWindowClassName = "PARLIMO " PARLIMO_VERSION;
+constexpr const char* kWindowTitle = "PARLIMO " PARLIMO_VERSION;
 constexpr int kInitialClientWidth = 800;
 constexpr int kInitialClientHeight = 600;
 // Below this the screen's texts run out of their boxes ("SPEED", the pose names): the
@@ -19,9 +20,6 @@ constexpr int kMinimumClientHeight = 600;
 constexpr int kFrameTimerId = 1;
 constexpr unsigned kOutlineFontBase = 1000;
 
-// Program entry: registers the class, creates and shows the window, runs the loop.
-// Returns the quit message's code, or 1 when the window cannot be made.
-int program_entry();
 // Registers the class, creates, shows and paints the window; false when the class or
 // the window cannot be made.
 bool create_main_window();
@@ -38,7 +36,6 @@ void start_up();
 // Window creation's context steps: the pixel format, the palette it may need, the
 // outline font's lists.
 bool set_pixel_format();
-void make_palette();
 void make_outline_font();
 
 int frame_period_ms();

@@ -64,6 +64,10 @@ void refresh_after(const HistoryStep& step, const char* done, const char* nothin
 
 SculptView current_sculpt_view() {
     SculptView view;
+    view.left = static_cast<float>(kMainViewBox.left);
+    view.bottom = static_cast<float>(kMainViewBox.bottom);
+    view.width = static_cast<float>(kMainViewBox.right - kMainViewBox.left);
+    view.height = static_cast<float>(kMainViewBox.top - kMainViewBox.bottom);
     std::copy_n(g_view.viewMatrix, 16, view.viewMatrix);
     std::copy_n(g_view.inverseViewMatrix, 16, view.inverseViewMatrix);
     view.scale = g_view.scale;
@@ -80,8 +84,6 @@ void end_circle_selection() {
 }
 
 void start_tool_drag() {
-    // The TOOL menu's sunken item is the tool.
-    select_tool(static_cast<int>(current_tool()));
     g_view.solid = g_view.preferSolid;
     g_app.state = ToolDrag;
     begin_recorded_drag(input_slot(SlotMouseX), input_slot(SlotMouseY));

@@ -556,15 +556,6 @@ ModelLoadInfo stage_model(ThreadTeam& team, const char* data, size_t size, const
     return info;
 }
 
-}  // namespace
-
-ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, StagedModel& staged) {
-    ThreadTeam team(threads_for_text(size));
-    return stage_model(team, data, size, name, staged);
-}
-
-namespace {
-
 // Commits a good read; what a load of another vertex count replaced (the whole old
 // model) is not kept, what one of the same count replaced is kept for the next load.
 ModelLoadInfo commit_when_good(ModelLoadInfo info) {

@@ -33,8 +33,6 @@ struct StagedModel {
 
 // Reads an OBJ file as a model into `staged`; the current model does not change.
 ModelLoadInfo read_model(const char* path, StagedModel& staged);
-// The same on text already in memory (`name` is what the status texts show).
-ModelLoadInfo read_model_text(const char* data, size_t size, const char* name, StagedModel& staged);
 
 // Makes a model read without failure the current one: with a new vertex count it
 // replaces the whole model and its poses; with the same count the neutral and the poses

@@ -27,5 +27,3 @@ struct OutlineFontRequest {
 // code, each ending with a translation by the advance. False when no face could be opened.
 bool build_outline_font_lists(const OutlineFontRequest& request, unsigned listBase);
 
-// Path of the font file fontconfig chose for a face name, or "" (for tests and messages).
-const char* resolved_font_file(const char* face);

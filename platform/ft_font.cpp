@@ -21,11 +21,6 @@
 #include "platform/font.h"
 #include "platform/platform_state.h"
 
-struct FontLookupState {
-    std::string lastFile;   // what resolved_font_file returned last
-};
-FontLookupState g_font_lookup;
-
 // [SECTION] finding and opening a face
 
 namespace {
@@ -100,11 +95,6 @@ void cell_metrics(FT_Face face, double* ascent, double* descent) {
 }
 
 }  // namespace
-
-const char* resolved_font_file(const char* face) {
-    g_font_lookup.lastFile = match_face(face, 400).file;
-    return g_font_lookup.lastFile.c_str();
-}
 
 // [SECTION] bitmap glyphs
 

@@ -14,8 +14,6 @@ struct PixelFormatRequest {
     bool doubleBuffer = true;
     int colorBits = 24;
     int depthBits = 32;
-    int alphaBits = 0;
-    int stencilBits = 0;
 };
 
 // What the layer actually provides for a request.
@@ -25,7 +23,6 @@ struct PixelFormatInfo {
     int redBits = 0, greenBits = 0, blueBits = 0;
     int redShift = 0, greenShift = 0, blueShift = 0;
     int depthBits = 0;
-    bool needsPalette = false;         // true-colour formats never need one
 };
 
 struct GlContext;                      // opaque
@@ -33,7 +30,6 @@ using GlContextHandle = GlContext*;
 
 // Picks the closest format the layer offers and keeps it for the window's context.
 bool choose_pixel_format(WindowHandle window, const PixelFormatRequest& request);
-PixelFormatInfo describe_pixel_format(WindowHandle window);
 
 // A compatibility-profile context for the window, with the two colour buffers and one
 // shared depth buffer the size of the client area.
@@ -46,7 +42,6 @@ enum GlBuffer : int { BufferBack = 0, BufferFront = 1 };
 
 // Drawing and reading both go to the chosen buffer of the current window.
 void select_buffer(GlBuffer buffer);
-GlBuffer selected_buffer();
 // Exchanges front and back of the current window and shows the new front buffer.
 void swap_current_buffers();
 // Shows the front buffer when it was drawn into (at most every 15 ms; the end of each
@@ -60,5 +55,3 @@ void present_if_front_drawn();
 // glReadPixels. The buffer selection is left as it was.
 void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, unsigned format, unsigned type, void* out);
 
-// Size of the colour buffers in pixels (the client size, at least 1 x 1).
-void get_buffer_size(int* width, int* height);

@@ -16,7 +16,6 @@ constexpr int kScanLeftCtrl = 29, kScanLeftShift = 42, kScanRightShift = 54;
 constexpr int kScanKeypad4 = 75, kScanKeypad6 = 77;   // keypad arrows with NumLock off
 constexpr int kExtended = 256;
 constexpr int kScanLeft = 75 + kExtended, kScanRight = 77 + kExtended;
-constexpr int kScanUp = 72 + kExtended, kScanDown = 80 + kExtended;
 constexpr int kScanKeypadEnter = 28 + kExtended;
 constexpr int kScanRightCtrl = 29 + kExtended;
 

@@ -24,10 +24,6 @@ extern GtkDialogState g_gtk;
 struct DialogScriptState;
 extern DialogScriptState g_script;
 
-// The process: the font file fontconfig chose at the last resolved_font_file
-// (ft_font.cpp).
-struct FontLookupState;
-extern FontLookupState g_font_lookup;
 
 // The process: the sound device, opened at the first wave_open; the sound and its
 // transport from one wave_open to the next or to wave_close (sdl_wave_player.cpp).

@@ -60,12 +60,7 @@ bool choose_pixel_format(WindowHandle window, const PixelFormatRequest& request)
     g_gl_frame.format.greenShift = 8;
     g_gl_frame.format.blueShift = 0;
     g_gl_frame.format.depthBits = request.depthBits >= 32 ? 32 : 24;
-    g_gl_frame.format.needsPalette = false;
     return true;
-}
-
-PixelFormatInfo describe_pixel_format(WindowHandle /*window*/) {
-    return g_gl_frame.format;
 }
 
 // [SECTION] buffers
@@ -244,10 +239,6 @@ void select_buffer(GlBuffer buffer) {
     apply_selection(c);
 }
 
-GlBuffer selected_buffer() {
-    return g_gl_frame.current ? g_gl_frame.current->selected : BufferBack;
-}
-
 void swap_current_buffers() {
     GlContext* c = g_gl_frame.current;
     if (!c) return;
@@ -285,7 +276,3 @@ void read_buffer_pixels(GlBuffer buffer, int x, int y, int width, int height, un
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
-void get_buffer_size(int* width, int* height) {
-    *width = g_gl_frame.current ? g_gl_frame.current->width : 1;
-    *height = g_gl_frame.current ? g_gl_frame.current->height : 1;
-}

@@ -336,11 +336,6 @@ intptr_t dispatch_message(const Message& m) {
     return r;
 }
 
-intptr_t send_message(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
-    if (!window) return 0;
-    return window->proc(window, kind, wparam, lparam);
-}
-
 intptr_t default_window_proc(WindowHandle window, uint32_t kind, uintptr_t /*wparam*/, intptr_t /*lparam*/) {
     switch (kind) {
     case MsgClose:

@@ -17,7 +17,6 @@ using WindowHandle = PlatformWindow*;
 //                  key state, bit 31 transition (1 on key-up); wparam = the scan code
 //                  plus 256 for extended keys
 //  MsgTimer:       wparam = timer id
-//  MsgPaletteChanged: wparam = the window that changed the palette
 enum MessageKind : uint32_t {
     MsgNone = 0,
     MsgCreate,
@@ -36,8 +35,6 @@ enum MessageKind : uint32_t {
     MsgSysKeyDown,   // keys pressed while Alt is held (and Alt itself, F10)
     MsgSysKeyUp,
     MsgTimer,
-    MsgQueryNewPalette,
-    MsgPaletteChanged,
 };
 
 // Bits of the high 16 bits of a key message's lparam (bits 16-31), where the shell
@@ -97,8 +94,6 @@ bool get_message(Message* out);
 bool peek_message(Message* out);
 // Calls the window procedure, then presents the front buffer if it was drawn into.
 intptr_t dispatch_message(const Message& message);
-// Sends a message to the window procedure at once, bypassing the queue.
-intptr_t send_message(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 // What the window system does with a message the editor does not handle: closing
 // destroys the window, painting validates it, the rest is ignored.
 intptr_t default_window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);

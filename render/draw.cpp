@@ -46,11 +46,6 @@ void set_dither(int on) {
     else glDisable(GL_DITHER);
 }
 
-void set_shading(int mode) {
-    if (mode == 0) glShadeModel(GL_FLAT);
-    else if (mode == 1) glShadeModel(GL_SMOOTH);
-}
-
 // [SECTION] primitives
 
 void move_to(int x, int y) {
@@ -69,14 +64,6 @@ void line_to(int x, int y) {
     flush_drawing();
 }
 
-void begin_line_strip() {
-    glBegin(GL_LINE_STRIP);
-}
-
-void end_line_strip() {
-    glEnd();
-}
-
 void begin_polygon() {
     glBegin(GL_POLYGON);
 }
@@ -87,14 +74,6 @@ void end_polygon() {
 
 void vertex2(Point2i p) {
     glVertex2i(p.x, p.y);
-}
-
-void vertex3(Point3 p) {
-    glVertex3f(p.x, p.y, p.z);
-}
-
-void normal3(Point3 n) {
-    glNormal3f(n.x, n.y, n.z);
 }
 
 void fill_rect(int x0, int y0, int x1, int y1) {

@@ -26,18 +26,13 @@ void clear_depth_buffer();
 void clear_screen();
 void set_depth_test(int on);
 void set_dither(int on);
-void set_shading(int mode);
 
 // [SECTION] primitives (virtual units)
 void move_to(int x, int y);
 void line_to(int x, int y);
-void begin_line_strip();
-void end_line_strip();
 void begin_polygon();
 void end_polygon();
 void vertex2(Point2i p);
-void vertex3(Point3 p);
-void normal3(Point3 n);
 void fill_rect(int x0, int y0, int x1, int y1);
 Point3 make_point(double x, double y, double z);
 

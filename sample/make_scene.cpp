@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
     reset_scene();
     clear_phoneme_tracks();
     Scene& sc = g_scene;
-    sc.frameRate = 30.0f;
-    sc.rateMode = RateVideo;
+    set_rate_mode(sc, RateVideo);
     sc.rangeStart = 1;
     sc.rangeEnd = audioFrames;
     // Beside the take, which names them relative to its own folder.

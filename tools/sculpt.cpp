@@ -5,6 +5,7 @@
 #include "tools/sculpt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -27,10 +28,9 @@ Vec3 moved_by(Vec3 a, Vec3 d) {
     return {d.x != 0.0f ? a.x + d.x : a.x, d.y != 0.0f ? a.y + d.y : a.y, d.z != 0.0f ? a.z + d.z : a.z};
 }
 
-// The offset the current tool gives vertex v for a horizontal drag fraction sx.
+// What the current tool does to every vertex for one drag step.
 struct ToolMove {
     int tool;
-    float sx;
     float factor;   // the tool's scalar: 2t, 4t or k
     Vec3 translate; // Translate's one offset for all vertices
 };
@@ -70,9 +70,10 @@ void select_in_circle(const SculptView& view, float centreX, float centreY, floa
     const Vec3* working = g_poses.working();
     compute_vertex_normals();
 
-    const float cx = (centreX - kSculptViewLeft) / kSculptViewWidth * 2.0f - 1.0f;
-    const float cy = (centreY - kSculptViewBottom) / kSculptViewHeight * 2.0f - 1.0f;
-    const float r = radius / kSculptViewWidth / view.scale * 2.0f;
+    assert(view.width > 0 && view.height > 0 && "the caller sets the view box");
+    const float cx = (centreX - view.left) / view.width * 2.0f - 1.0f;
+    const float cy = (centreY - view.bottom) / view.height * 2.0f - 1.0f;
+    const float r = radius / view.width / view.scale * 2.0f;
 
     float best = 1000000.0f;
     int anchor = -1;
@@ -164,9 +165,10 @@ void apply_tool(const SculptView& view, int dx, int dy) {
     Mesh& m = g_mesh;
     const int n = vertex_count();
     Vec3* working = g_poses.working();
-    const float sx = static_cast<float>(dx) / kSculptViewWidth;
+    assert(view.width > 0 && view.height > 0 && "the caller sets the view box");
+    const float sx = static_cast<float>(dx) / view.width;
 
-    ToolMove move{g_sculpt.tool, sx, 0.0f, {}};
+    ToolMove move{g_sculpt.tool, 0.0f, {}};
     switch (move.tool) {
     case SculptSharpenSmooth: move.factor = 2.0f * std::clamp(sx, -0.5f, 0.5f); break;
     case SculptToNeutral: move.factor = 4.0f * std::clamp(sx, 0.0f, 0.25f); break;
@@ -177,7 +179,7 @@ void apply_tool(const SculptView& view, int dx, int dy) {
         break;
     }
     default: {
-        const float sy = static_cast<float>(dy) / kSculptViewHeight;
+        const float sy = static_cast<float>(dy) / view.height;
         move.translate = apply_matrix(view.inverseViewMatrix, {2.0f * sx / view.scale, 2.0f * sy / view.scale, 0.0f});
         break;
     }

@@ -7,22 +7,19 @@
 #include "mesh/vec3.h"
 #include "tools/tools_state.h"
 
-// The 3D view box in virtual units, the space the selection circle and drags are
-// measured in.
-constexpr float kSculptViewLeft = 97.0f;
-constexpr float kSculptViewBottom = 253.0f;
-constexpr float kSculptViewWidth = 653.0f;
-constexpr float kSculptViewHeight = 702.0f;
-
 // Smoothing passes that give sharpen/smooth its target.
 constexpr int kSmoothIterations = 5;
 // Weight given to the ring of vertices that share a face with the selection: they
 // count as selected for colouring and framing but hardly move.
 constexpr float kRingWeight = 1e-8f;
 
-// What the tools need from the 3D view: the framing of the last fit and the matrices of
-// the last main-view draw (rotation only, column-major as GL keeps them).
+// What the tools need from the 3D view: where it lies on the screen (the space the
+// selection circle and drags are measured in, virtual units), the framing of the last
+// fit and the matrices of the last main-view draw (rotation only, column-major as GL
+// keeps them).
 struct SculptView {
+    float left = 0, bottom = 0;      // the view box's lower left corner
+    float width = 0, height = 0;     // its size: the caller sets it, as only the screen knows it
     float viewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float inverseViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float scale = 0.5f;              // model-to-view scale

@@ -3,6 +3,7 @@
 # xdotool moves, presses, drags and types; ImageMagick takes and reads screenshots.
 # usage: e2e_parlimo.sh PARLIMO PARLIMO_SHOT MODEL.obj OUTDIR   (run under scripts/with-xvfb)
 set -u
+: "${PARLIMO_WINDOW_TITLE:?the test's environment names the window title}"
 parlimo=$1 shot=$2 model=$3 out=$4
 mkdir -p "$out"
 fail=0
@@ -43,7 +44,7 @@ shoot_when_changed() {
 }
 window_of() {
     for i in $(seq 1 300); do
-        w=$(xdotool search --onlyvisible --name "PARLIMO 1.206" 2>/dev/null | head -1)
+        w=$(xdotool search --onlyvisible --name "$PARLIMO_WINDOW_TITLE" 2>/dev/null | head -1)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.2
     done
@@ -52,7 +53,7 @@ window_of() {
 
 # 1. The program itself: its window, a key, a drag, and closing it.
 "$parlimo" & pid=$!
-win=$(window_of) || { bad "no window titled PARLIMO 1.206"; kill $pid; exit 1; }
+win=$(window_of) || { bad "no window titled $PARLIMO_WINDOW_TITLE"; kill $pid; exit 1; }
 geom=$(xdotool getwindowgeometry "$win")
 echo "$geom" | grep -q "Geometry: 800x600" || bad "window is not 800x600: $geom"
 echo "$geom" | grep -q "Position: 0,0" || bad "window is not at 0,0: $geom"

@@ -24,7 +24,7 @@ timeline_box=770x14+8+579      # the frame strip with its cursor
 
 cd "$out/work"
 "$parlimo" > "$out/parlimo.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 shoot 01-start

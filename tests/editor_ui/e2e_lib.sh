@@ -5,6 +5,9 @@
 # mouse mapping (1304 x 1020, y up) is the pixel (vx * 800 / 1304, 600 - vy * 600 / 1020).
 # $win is the editor's window once the script has found it.
 
+# The editor's window is found by its title, which the build passes in.
+: "${PARLIMO_WINDOW_TITLE:?the test's environment names the window title}"
+
 say() { echo "$name: $*"; }
 bad() { echo "$name: FAIL: $*"; fail=1; }
 need_tools() {
@@ -138,7 +141,7 @@ answer() {
 start_editor() {
     [ -x "$parlimo" ] || { bad "$parlimo is no program"; exit 1; }
     "$parlimo" > "$out/$1.log" 2>&1 & pid=$!
-    win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid 2> /dev/null; exit 1; }
+    win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid 2> /dev/null; exit 1; }
     xdotool windowfocus --sync "$win"
     settle
 }

@@ -41,7 +41,7 @@ key() { xdotool key --window "$win" "$1"; settle; }
 
 cd "$out/work"
 "$parlimo" > "$out/parlimo.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 

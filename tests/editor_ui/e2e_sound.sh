@@ -37,7 +37,7 @@ heard_since() { awk -v p="$(peak_since "$1")" 'BEGIN { exit !(p + 0 > 0.01) }'; 
 
 cd "$out/work"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$heard "$parlimo" > "$out/parlimo.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 choose 3 0
@@ -134,7 +134,7 @@ wait $pid
 
 # Without a sound card the editor says so once and still plays on its own clock.
 SDL_AUDIODRIVER=alsa "$parlimo" > "$out/nodevice.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 choose 3 2

@@ -163,12 +163,12 @@ TEST_F(UiTest, OpeningShowsOnlyTheActiveToolAndRatePressed) {
 TEST_F(UiTest, ChoosingAToolMakesItTheOnlyOneEvenWhenChosenAgain) {
     for (int pass = 0; pass < 2; ++pass) {
         ui::choose(MenuTool, 1);
-        EXPECT_EQ(current_tool(), ToolInflate);
-        EXPECT_EQ(g_command_flags.tool[ToolTranslate], 0);
-        EXPECT_EQ(g_command_flags.tool[ToolInflate], 1);
+        EXPECT_EQ(g_sculpt.tool, SculptInflate);
+        EXPECT_EQ(g_command_flags.tool[SculptTranslate], 0);
+        EXPECT_EQ(g_command_flags.tool[SculptInflate], 1);
     }
     ui::choose(MenuTool, 3);
-    EXPECT_EQ(current_tool(), ToolSharpenSmooth);
+    EXPECT_EQ(g_sculpt.tool, SculptSharpenSmooth);
     press_title(MenuTool);
     EXPECT_EQ(g_menus.column.menus[MenuTool].items[3].look, 1);
     EXPECT_EQ(g_menus.column.menus[MenuTool].items[1].look, 0);

@@ -64,7 +64,7 @@ run_editor() {
     shot=$1 ready=$2
     shift 2
     (cd "$out/work" && exec "$bin/parlimo" "$@") > "$out/$shot.log" 2>&1 & pid=$!
-    if ! wait_window "PARLIMO 1.206" > /dev/null; then
+    if ! wait_window "$PARLIMO_WINDOW_TITLE" > /dev/null; then
         bad "$shot: no editor window"
         kill $pid 2> /dev/null
         return 1

@@ -52,7 +52,7 @@ TEST_F(Sculpt, TheAnchorIsTheNearestVertexOnScreenFacingTheViewer) {
 
     // Turned half around about y, every face looks away: nothing qualifies, so nothing
     // is selected (and no vertex the user did not point at becomes the anchor).
-    SculptView away;
+    SculptView away = plain_view();
     const float half[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
     std::copy_n(half, 16, away.viewMatrix);
     std::copy_n(half, 16, away.inverseViewMatrix);
@@ -208,7 +208,7 @@ TEST_F(Sculpt, TranslateFollowsTheInverseViewMatrix) {
     load_strip(3);
     select_tool(SculptTranslate);
     const float half[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};  // half turn about y
-    SculptView turned;
+    SculptView turned = plain_view();
     std::copy_n(half, 16, turned.viewMatrix);
     std::copy_n(half, 16, turned.inverseViewMatrix);
     struct Case {

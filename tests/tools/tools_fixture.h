@@ -51,10 +51,14 @@ inline void load_strip(int n, int lockedFromQuad = -1) {
     load_fixture(v, f);
 }
 
-// The view at start: no rotation, scale 0.5, no offset. Then a circle radius of 163.25
-// virtual units is exactly 1 model unit and model (x, y) is at virtual
-// (423.5 + 163.25 x, 604 + 175.5 y).
-inline SculptView plain_view() { return SculptView{}; }
+// The editor's view box (97, 253) to (750, 955), no rotation, scale 0.5, no offset. Then a
+// circle radius of 163.25 virtual units is exactly 1 model unit and model (x, y) is at
+// virtual (423.5 + 163.25 x, 604 + 175.5 y).
+inline SculptView plain_view() {
+    SculptView view;
+    view.left = 97, view.bottom = 253, view.width = 653, view.height = 702;
+    return view;
+}
 constexpr float kCentreX = 423.5f, kCentreY = 604.0f;
 constexpr float kUnitRadius = 163.25f;
 
