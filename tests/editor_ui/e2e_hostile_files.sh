@@ -22,7 +22,7 @@ cd "$sample"
 # FIFOs as the dialogue and the scene: each is named, and the window comes at once.
 mkfifo "$out/line.wav" "$out/take.scene"
 "$parlimo" --audio "$out/line.wav" --scene "$out/take.scene" > "$out/fifo.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206" 60) || bad "the editor did not start with FIFOs given"
+win=$(wait_window "$PARLIMO_WINDOW_TITLE" 60) || bad "the editor did not start with FIFOs given"
 settle
 shoot 01-fifos
 for f in line.wav take.scene; do
@@ -33,7 +33,7 @@ stop_editor
 # A sound file, a model and a scene given without options: the scene opens with the
 # model, and the range is the sound's (PUT "Scene" writes both).
 "$parlimo" line1.wav head.obj take1.scene > "$out/kinds.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 shoot 02-kinds
@@ -47,7 +47,7 @@ stop_editor
 # PUT "Scene" over an older file under a file-size limit of 8 kB (the take is 26 kB).
 echo "the old take" > "$out/old.scene"
 prlimit --fsize=8192 "$parlimo" take1.scene > "$out/fsize.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 choose 2 2

@@ -67,7 +67,7 @@ choose 3 0
 answer "Open Model File" "$sample/head.obj" 00-model-dialog
 choose 3 1
 answer "Open Pose Files" "$sample/poses/head.0001.obj" 00-poses-dialog
-[ "$(title)" = "PARLIMO 1.206" ] || bad "the title after loading is \"$(title)\""
+[ "$(title)" = "$PARLIMO_WINDOW_TITLE" ] || bad "the title after loading is \"$(title)\""
 
 # Edit Neutral; both buttons on the nose's tip (virtual 424, 607), the circle dragged
 # out to 40 units; Translate to the side with the right button.

@@ -12,6 +12,7 @@
 #include "editor/editor_state.h"
 #include "editor/unsaved.h"
 #include "mesh/mesh.h"
+#include "parlimo_version.h"
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "platform/window.h"
@@ -112,42 +113,42 @@ TEST_F(UiTest, PutPosesAsksBeforeReplacingTheNumberedFiles) {
 
 TEST_F(UiTest, TheTitleShowsWhatIsUnsavedPerKind) {
     Fixture f = make_fixture("title");
-    EXPECT_EQ(title(), "PARLIMO 1.206");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION);
     get_model(f.model);
     get_poses(f.poseFirst);
     get_scene(f.scene);
-    EXPECT_EQ(title(), "PARLIMO 1.206");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION);
     fetch_pose_6();
-    EXPECT_EQ(title(), "PARLIMO 1.206") << "a fetched pose is no change of a file";
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION) << "a fetched pose is no change of a file";
     store_pose_5();
-    EXPECT_EQ(title(), "PARLIMO 1.206 *poses");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses");
     key_pose_35();
-    EXPECT_EQ(title(), "PARLIMO 1.206 *poses *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses *scene");
     ui::choose(MenuEdit, 1);   // Replace Neutral
-    EXPECT_EQ(title(), "PARLIMO 1.206 *model *poses *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *model *poses *scene");
     EXPECT_EQ(unsaved_changes(UnsavedScene), 1);
     EXPECT_EQ(unsaved_changes(UnsavedPoses), 1);
     // Undone, it is as the file has it again.
     ctrl_z();
-    EXPECT_EQ(title(), "PARLIMO 1.206 *poses *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses *scene");
     const std::string out = temp_folder("title-out");
     dialog_script_type(out + "/pose.obj");
     ui::choose(MenuPut, PutPoses);
-    EXPECT_EQ(title(), "PARLIMO 1.206 *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *scene");
     dialog_script_type(out + "/take.scene");
     ui::choose(MenuPut, PutScene);
-    EXPECT_EQ(title(), "PARLIMO 1.206");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION);
     // After the save an undo is a change the file does not hold.
     ctrl_z();
-    EXPECT_EQ(title(), "PARLIMO 1.206 *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *scene");
     ctrl_z();
-    EXPECT_EQ(title(), "PARLIMO 1.206 *poses *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses *scene");
     ctrl_z(true);
     ctrl_z(true);
-    EXPECT_EQ(title(), "PARLIMO 1.206") << "redone to the saved state";
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION) << "redone to the saved state";
     // Another rate is a change of the scene (the SPEED items are in the rate modes' order).
     ui::choose(MenuSpeed, (g_scene.rateMode + 1) % 3);
-    EXPECT_EQ(title(), "PARLIMO 1.206 *scene");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *scene");
 }
 
 TEST_F(UiTest, GetModelOfAnotherVertexCountAsksBeforeResettingUnsavedPoses) {
@@ -188,7 +189,7 @@ TEST_F(UiTest, GetModelOfAnotherVertexCountAsksBeforeResettingUnsavedPoses) {
     ui::choose(MenuGet, GetModel);
     EXPECT_EQ(dialog_script_questions().size(), 2u);
     EXPECT_EQ(g_mesh.vertexCount, 8741);
-    EXPECT_EQ(title(), "PARLIMO 1.206");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION);
     // Nothing unsaved: no question.
     get_model(f.model);
     EXPECT_EQ(dialog_script_questions().size(), 2u);
@@ -224,7 +225,7 @@ TEST_F(UiTest, GetPosesAndGetSceneAskBeforeReplacingUnsavedChanges) {
     dialog_script_answer(true);
     ui::choose(MenuGet, GetScene);
     EXPECT_NE(g_scene.tracks[0][g_scene.currentFrame], 35);
-    EXPECT_EQ(title(), "PARLIMO 1.206 *poses");
+    EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses");
 }
 
 TEST_F(UiTest, ReallyAsksFirstWhenWorkIsUnsaved) {

@@ -42,7 +42,7 @@ probe() { ffprobe -v error -show_entries "stream=$2" -of csv=p=0 "$1" | tr '\n' 
 
 "$parlimo" --model "$sample/head.obj" --poses "$sample/poses/head.0001.obj" --scene "$sample/take1.scene" \
     --audio "$sample/line1.wav" > "$out/editor.log" 2>&1 & pid=$!
-win=$(wait_window "PARLIMO 1.206") || { bad "no editor window"; kill $pid 2> /dev/null; exit 1; }
+win=$(wait_window "$PARLIMO_WINDOW_TITLE") || { bad "no editor window"; kill $pid 2> /dev/null; exit 1; }
 xdotool windowfocus --sync "$win"
 settle
 shoot loaded
