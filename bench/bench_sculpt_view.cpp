@@ -64,18 +64,18 @@ void BM_ToolDragStep(benchmark::State& state) {
     const int tool = static_cast<int>(state.range(0));
     choose_tool(static_cast<SculptTool>(tool));
     end_circle_selection();
-    set_input_slot(SlotMouseX, 400);
-    set_input_slot(SlotMouseY, 600);
-    set_input_slot(SlotRightButton, Pressed);
+    g_input.mouseX = 400;
+    g_input.mouseY = 600;
+    g_input.right = Pressed;
     start_tool_drag();
     int dx = 0;
     for (auto _ : state) {
         dx = (dx + 3) % 160;
-        set_input_slot(SlotMouseX, 400 + dx);
-        set_input_slot(SlotMouseY, 600 + dx / 3);
+        g_input.mouseX = 400 + dx;
+        g_input.mouseY = 600 + dx / 3;
         tool_drag_step();   // the redraw swaps, which finishes the frame
     }
-    set_input_slot(SlotRightButton, Released);
+    g_input.right = Released;
     tool_drag_step();
     undo_tool();
     history_clear();

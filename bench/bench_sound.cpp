@@ -43,7 +43,7 @@ struct Shown {
 };
 
 bool g_logging = false;
-int g_loggedState = Playing;
+AppState g_loggedState = AppState::Playing;
 Clock::time_point g_start;
 std::vector<Shown> g_shown;
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     // Playback with sound.
     g_start = Clock::now();
     g_logging = true;
-    g_loggedState = Playing;
+    g_loggedState = AppState::Playing;
     press(kScanD);
     run_loop_for(playSeconds);
     // The stop's own redraws are no frames of the playback.
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     g_shown.clear();
     g_start = Clock::now();
     g_logging = true;
-    g_loggedState = PreviewPlaying;
+    g_loggedState = AppState::PreviewPlaying;
     press(kScanD);
     run_loop_for(std::min(playSeconds, 20.0));
     g_logging = false;

@@ -24,7 +24,7 @@
 
 namespace {
 
-void draw_frames(benchmark::State& state, int appState, int solid) {
+void draw_frames(benchmark::State& state, AppState appState, int solid) {
     g_app.state = appState;
     const MainViewMode mode = view_mode();
     g_view.preferSolid = 0;
@@ -34,19 +34,19 @@ void draw_frames(benchmark::State& state, int appState, int solid) {
         set_main_view();
         draw_main_view(mode);   // swaps, which finishes the frame and shows it
     }
-    g_app.state = Idle;
+    g_app.state = AppState::Idle;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["vertices"] = g_mesh.vertexCount;
     state.counters["edges"] = g_mesh.edgeCount;
 }
 
 // Idle: vertex normals recomputed every frame, every edge drawn.
-void BM_Shaded_Idle(benchmark::State& s) { draw_frames(s, Idle, 1); }
+void BM_Shaded_Idle(benchmark::State& s) { draw_frames(s, AppState::Idle, 1); }
 // Playback reuses the normals of the frame before.
-void BM_Shaded_Playing(benchmark::State& s) { draw_frames(s, Playing, 1); }
-void BM_Wireframe_Idle(benchmark::State& s) { draw_frames(s, Idle, 0); }
+void BM_Shaded_Playing(benchmark::State& s) { draw_frames(s, AppState::Playing, 1); }
+void BM_Wireframe_Idle(benchmark::State& s) { draw_frames(s, AppState::Idle, 0); }
 // Rotating: every step-th edge above 5,500 visible edges.
-void BM_Wireframe_Rotating(benchmark::State& s) { draw_frames(s, RotatingView, 0); }
+void BM_Wireframe_Rotating(benchmark::State& s) { draw_frames(s, AppState::RotatingView, 0); }
 
 BENCHMARK(BM_Shaded_Idle)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Shaded_Playing)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

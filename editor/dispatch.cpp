@@ -1,6 +1,9 @@
-// dispatch_input (editor/shell.h): the behaviour of the current state, run once per call
-// from the message loop, after every mouse message and by some keys. The steps run in a
-// fixed order and each reads the state as the earlier steps left it.
+// dispatch_input (editor/shell.h): what the current state does with the input, run once
+// per call from the message loop, after every mouse message and by some keys. A pass has
+// three steps: a press on the screen's controls, both buttons starting the selection
+// circle, then the state's own handler. A handler that hands over to another state says
+// so; where the input that caused it acts at once in the new state, the handler runs that
+// state's step itself.
 #include <cmath>
 
 #include "anim/scene.h"
@@ -22,10 +25,10 @@
 namespace {
 
 constexpr const char* kPreviewStatus = "PREVIEW MODE hit <esc> to exit";
-
-int left() {
-    return input_slot(SlotLeftButton);
-}
+// Below this height (virtual units) a left press lands on the timeline strip.
+constexpr int kTimelineStripTop = 40;
+// Reverse playback moves three frames per tick, the preview's one.
+constexpr int kReverseStep = 3;
 
 bool strictly_inside(const ViewBox& b, int x, int y) {
     return x > b.left && x < b.right && y > b.bottom && y < b.top;
@@ -48,10 +51,118 @@ void step_back_wrapping(int by) {
     if (g_scene.currentFrame < g_scene.rangeStart) g_scene.currentFrame = g_scene.rangeEnd - 1;
 }
 
+// Every interaction that thinned or unshaded the view returns to the mode the user chose.
+void show_chosen_view() {
+    g_scene.visibleOnly = false;
+    g_view.solid = g_view.preferSolid;
+    set_main_view();
+    draw_main_view(view_mode());
+}
+
+// [SECTION] presses on the screen's controls
+
+// Idle: a left press goes to the first control under it: the timeline strip, the
+// transport buttons, the menu titles, the group boxes, the track selector.
+void idle_controls() {
+    if (g_input.mouseY < kTimelineStripTop && g_input.left == Pressed) {
+        g_app.state = AppState::Scrubbing;
+        scrub_step();
+        return;
+    }
+    if (g_input.left == Pressed) transport_buttons_click();
+    if (g_app.state != AppState::Idle) return;
+    menu_click();
+    if (g_app.state != AppState::Idle) return;
+    group_box_click();
+    if (g_input.left != Up) select_track();
+}
+
+void controls_step() {
+    switch (g_app.state) {
+    case AppState::Idle:
+        idle_controls();
+        break;
+    case AppState::Scrubbing:
+        scrub_step();
+        break;
+    case AppState::MenuOpen:
+        menu_click();
+        break;
+    case AppState::Playing:
+    case AppState::PlayingReverse:
+    case AppState::PreviewPaused:
+    case AppState::PreviewPlaying:
+    case AppState::PreviewPlayingReverse:
+        if (g_input.left == Pressed) transport_buttons_click();
+        break;
+    default:
+        break;
+    }
+}
+
+// [SECTION] the states' handlers
+
+void idle_step();
+
+void rotating_step() {
+    if (g_input.left == Pressed) {
+        rotate_view_drag(g_input.mouseX, g_input.mouseY);
+        set_main_view();
+        g_scene.visibleOnly = true;
+        g_view.solid = 0;
+        draw_main_view(view_mode());
+    } else if (g_input.left == Released) {
+        g_app.state = AppState::Idle;
+        g_input.left = Up;
+        show_chosen_view();
+        idle_step();
+    }
+}
+
+void tool_drag_step_if_held() {
+    if (g_input.right != Up) tool_drag_step();
+}
+
+// A right press in Idle, with the left button not in the same phase, starts a drag.
+void right_press_in_idle() {
+    if (g_input.right == Pressed && !g_input.both_in_step()) {
+        start_tool_drag();
+        tool_drag_step_if_held();
+    }
+}
+
+// Idle: a left press on the range fields, then on the view (turning it), the group
+// buttons and the pose panel; the mouse over the group rows; a right press sculpts.
+void idle_step() {
+    if (g_input.left == Pressed) {
+        range_fields_click();
+        if (strictly_inside(kRotateArea, g_input.mouseX, g_input.mouseY)) {
+            rotate_view_begin(g_input.mouseX, g_input.mouseY);
+            g_app.state = AppState::RotatingView;
+            rotating_step();
+            return;
+        }
+        group_buttons_click();
+    }
+    if (g_input.left == Up) group_buttons_hover();
+    if (g_input.left == Pressed) {
+        pose_panel_click();   // holds the click until its release
+        return;
+    }
+    right_press_in_idle();
+}
+
+void click_held_step() {
+    if (g_input.left != Released) return;
+    g_input.left = Up;
+    g_app.state = AppState::Idle;
+    right_press_in_idle();
+}
+
 void circle_step() {
-    if (input_slot(SlotBothButtons) == 1 && g_app.state == CircleSelect) {
-        float dx = static_cast<float>(input_slot(SlotMouseX)) - g_view.circleCentre.x;
-        float dy = static_cast<float>(input_slot(SlotMouseY)) - g_view.circleCentre.y;
+    if (g_input.both_pressed()) {
+        float dx = static_cast<float>(g_input.mouseX) - g_view.circleCentre.x;
+        float dy = static_cast<float>(g_input.mouseY) - g_view.circleCentre.y;
         float radius = std::sqrt(dx * dx + dy * dy);
         g_scene.visibleOnly = true;
         if (radius != g_view.circleRadius) {
@@ -59,114 +170,83 @@ void circle_step() {
             set_main_view();
             draw_main_view(view_mode());
         }
-    } else if (input_slot(SlotBothButtons) == 0 && g_app.state == CircleSelect) {
+    } else if (!g_input.both_in_step()) {
+        // One button let go: the circle is the selection; a right button still held
+        // goes on as a drag.
         end_circle_selection();
-        g_scene.visibleOnly = false;
-        // Every other interaction returns to the mode the user chose; so does this one.
-        g_view.solid = g_view.preferSolid;
-        g_app.state = Idle;
-        set_input_slot(SlotBothButtons, 0);
-        set_main_view();
-        draw_main_view(view_mode());
+        g_app.state = AppState::Idle;
+        show_chosen_view();
+        right_press_in_idle();
+    }
+}
+
+void testing_step() {
+    test_pad_tick();
+    if (g_app.state == AppState::Idle) idle_step();
+}
+
+// Forward playback tick (editor/playback_tick.h).
+void playing_step() {
+    if (g_input.transport.play == 1) playback_forward_tick();
+}
+
+// The strip and the timeline follow the frame of the picture shown.
+void preview_playing_step() {
+    if (g_input.transport.play != 1 || !playback_advance()) return;
+    draw_phoneme_strip();
+    draw_timeline();
+    show_frame_in_preview();
+    draw_status(kPreviewStatus);
+    swap_frame();
+}
+
+void reverse_step() {
+    if (g_input.transport.reverse != 1) return;
+    step_back_wrapping(kReverseStep);
+    draw_phoneme_strip();
+    draw_timeline();
+    show_frame_in_view();
+}
+
+void preview_reverse_step() {
+    if (g_input.transport.reverse != 1) return;
+    step_back_wrapping(1);
+    draw_phoneme_strip();
+    draw_timeline();
+    draw_status(kPreviewStatus);
+    show_frame_in_preview();
+    swap_frame();
+}
+
+void state_step() {
+    switch (g_app.state) {
+    case AppState::Idle: idle_step(); break;
+    case AppState::RotatingView: rotating_step(); break;
+    case AppState::CircleSelect: circle_step(); break;
+    case AppState::ToolDrag: tool_drag_step_if_held(); break;
+    case AppState::ClickHeld: click_held_step(); break;
+    case AppState::Testing: testing_step(); break;
+    case AppState::Playing: playing_step(); break;
+    case AppState::PlayingReverse: reverse_step(); break;
+    case AppState::PreviewPlaying: preview_playing_step(); break;
+    case AppState::PreviewPlayingReverse: preview_reverse_step(); break;
+    case AppState::PreviewPaused:   // the preview's keys and buttons do the work
+    case AppState::MenuOpen:        // the menu tracks the mouse in the controls' step
+    case AppState::Scrubbing:       // likewise the scrub
+    case AppState::Recording:       // the message loop's record tick does the work
+        break;
     }
 }
 
 }  // namespace
 
 void dispatch_input() {
-    // The recording step is not run while rotating: with nothing being recorded it could
-    // only end a recording that is not there, cancelling the rotation at the last frame.
-
-    // Timeline strip.
-    if (input_slot(SlotMouseY) < 40 && left() == Pressed && g_app.state == Idle) g_app.state = Scrubbing;
-    if (g_app.state == Scrubbing) scrub_step();
-
-    // Transport buttons.
-    {
-        int s = g_app.state;
-        if ((s == Idle || s == Playing || s == PlayingReverse || in_preview(s)) && left() == Pressed)
-            transport_buttons_click();
+    controls_step();
+    // Both buttons pressed start the selection circle at the press point, whatever the
+    // state was doing.
+    if (g_input.both_pressed() && g_app.state != AppState::CircleSelect) {
+        g_view.circleCentre = Vec3{static_cast<float>(g_input.mouseX), static_cast<float>(g_input.mouseY), 0};
+        g_app.state = AppState::CircleSelect;
     }
-
-    // Menus: the title test in Idle, then the tracking of an open menu.
-    if (g_app.state == Idle || g_app.state == MenuOpen) menu_click();
-
-    if (g_app.state == Idle) group_box_click();
-    if (g_app.state == Idle && left() != Up) select_track();
-
-    // Both buttons: the selection circle starts at the press point.
-    if (input_slot(SlotBothButtons) == 1 && g_app.state != CircleSelect) {
-        g_view.circleCentre = Vec3{static_cast<float>(input_slot(SlotMouseX)), static_cast<float>(input_slot(SlotMouseY)), 0};
-        g_app.state = CircleSelect;
-    }
-
-    if (left() == Pressed && g_app.state == Idle) {
-        range_fields_click();
-        if (strictly_inside(kRotateArea, input_slot(SlotMouseX), input_slot(SlotMouseY))) {
-            rotate_view_begin(input_slot(SlotMouseX), input_slot(SlotMouseY));
-            g_app.state = RotatingView;
-        }
-    }
-
-    if (g_app.state == Testing) test_pad_tick();
-
-    if (g_app.state == RotatingView && left() == Pressed) {
-        rotate_view_drag(input_slot(SlotMouseX), input_slot(SlotMouseY));
-        set_main_view();
-        g_scene.visibleOnly = true;
-        g_view.solid = 0;
-        draw_main_view(view_mode());
-    }
-    if (g_app.state == RotatingView && left() == Released) {
-        g_scene.visibleOnly = false;
-        g_view.solid = g_view.preferSolid;
-        set_main_view();
-        g_app.state = Idle;
-        draw_main_view(view_mode());
-        set_input_slot(SlotLeftButton, Up);
-    }
-
-    if (left() == Pressed && g_app.state == Idle) group_buttons_click();
-    if (left() == Up && g_app.state == Idle) group_buttons_hover();
-    if (left() == Pressed && g_app.state == Idle) pose_panel_click();
-    if (left() == Released && g_app.state == ClickHeld) {
-        set_input_slot(SlotLeftButton, Up);
-        g_app.state = Idle;
-    }
-
-    if (g_app.state == CircleSelect) circle_step();
-
-    if (input_slot(SlotRightButton) == Pressed && g_app.state == Idle && input_slot(SlotBothButtons) == 0)
-        start_tool_drag();
-    if (input_slot(SlotRightButton) > 0 && g_app.state == ToolDrag) tool_drag_step();
-
-    // Forward playback tick.
-    if (input_slot(SlotTransportPlay) == 1 && g_app.state == Playing) playback_forward_tick();
-    // Preview forward tick.
-    if (input_slot(SlotTransportPlay) == 1 && g_app.state == PreviewPlaying) {
-        // The strip and the timeline follow the frame of the picture shown.
-        if (playback_advance()) {
-            draw_phoneme_strip();
-            draw_timeline();
-            show_frame_in_preview();
-            draw_status(kPreviewStatus);
-            swap_frame();
-        }
-    }
-    // Reverse tick: three frames per step.
-    if (input_slot(SlotTransportReverse) == 1 && g_app.state == PlayingReverse) {
-        step_back_wrapping(3);
-        draw_phoneme_strip();
-        draw_timeline();
-        show_frame_in_view();
-    }
-    // Preview reverse tick.
-    if (input_slot(SlotTransportReverse) == 1 && g_app.state == PreviewPlayingReverse) {
-        step_back_wrapping(1);
-        draw_phoneme_strip();
-        draw_timeline();
-        draw_status(kPreviewStatus);
-        show_frame_in_preview();
-        swap_frame();
-    }
+    state_step();
 }

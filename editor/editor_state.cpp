@@ -1,6 +1,7 @@
-// The editor's process-wide records (declared in editor/editor_state.h) and the input
-// record's one reader that computes a slot.
+// The editor's process-wide records (declared in editor/editor_state.h).
 #include "editor/editor_state.h"
+
+#include <ostream>
 
 InputState g_input;
 AppRecord g_app;
@@ -17,8 +18,24 @@ PosePanelRecord g_pose_panel;
 UnsavedRecord g_unsaved;
 LastFiles g_last_files;
 
-int input_slot(int slot) {
-    g_input.slot[SlotBothButtons] = g_input.slot[SlotRightButton] & g_input.slot[SlotLeftButton];
-    if (slot < 0 || slot >= kInputSlots) return 0;
-    return g_input.slot[slot];
+const char* state_name(AppState state) {
+    switch (state) {
+    case AppState::Idle: return "Idle";
+    case AppState::RotatingView: return "RotatingView";
+    case AppState::CircleSelect: return "CircleSelect";
+    case AppState::ToolDrag: return "ToolDrag";
+    case AppState::Playing: return "Playing";
+    case AppState::PlayingReverse: return "PlayingReverse";
+    case AppState::Testing: return "Testing";
+    case AppState::ClickHeld: return "ClickHeld";
+    case AppState::MenuOpen: return "MenuOpen";
+    case AppState::Recording: return "Recording";
+    case AppState::PreviewPaused: return "PreviewPaused";
+    case AppState::PreviewPlaying: return "PreviewPlaying";
+    case AppState::PreviewPlayingReverse: return "PreviewPlayingReverse";
+    case AppState::Scrubbing: return "Scrubbing";
+    }
+    return "?";
 }
+
+std::ostream& operator<<(std::ostream& out, AppState state) { return out << state_name(state); }

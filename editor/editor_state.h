@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -16,58 +17,65 @@
 
 // [SECTION] the state machine and the input record
 
-// Values of AppState (plain integers).
-enum AppStateValue : int {
-    Idle = 0,
-    RotatingView = 1,
-    CircleSelect = 2,
-    ToolDrag = 3,
-    Playing = 5,
-    PlayingReverse = 6,
-    Testing = 8,
-    ClickHeld = 13,
-    MenuOpen = 14,
-    Recording = 15,
-    PreviewPaused = 20,
-    PreviewPlaying = 21,
-    PreviewPlayingReverse = 22,
-    Scrubbing = 23,
+// What the editor is doing; the message loop and the dispatcher act on it.
+enum class AppState : int {
+    Idle,                   // waiting for the user
+    RotatingView,           // the left button turns the head
+    CircleSelect,           // both buttons size the selection circle
+    ToolDrag,               // the right button drags the sculpting tool
+    Playing,                // forward playback on the frame timer
+    PlayingReverse,         // reverse playback, three frames a tick
+    Testing,                // the pad is tried out, nothing recorded
+    ClickHeld,              // a click was handled; waiting for its release
+    MenuOpen,               // a menu is down and tracks the mouse
+    Recording,              // the pad's performance is recorded over the range
+    PreviewPaused,          // the preview's pictures, standing
+    PreviewPlaying,         // the preview playing forward
+    PreviewPlayingReverse,  // the preview playing backward
+    Scrubbing,              // the left button drags the frame along the timeline
 };
 
-// Button codes held in the button slots.
-enum ButtonCode : int32_t { Up = 0, Pressed = 1, Released = 2 };
+// The state's name, as the enumerator is spelled (for messages and test reports).
+const char* state_name(AppState state);
+std::ostream& operator<<(std::ostream& out, AppState state);
 
-// Values of the record slot: what the recording is asked to do next.
+// A mouse button's phase: a press or a release is kept until the step that acts on it
+// sets the button Up again.
+enum ButtonPhase : int32_t { Up = 0, Pressed = 1, Released = 2 };
+
+// What the recording is asked to do next.
 enum RecordFlag : int32_t { RecordOff = 0, RecordOn = 1, RecordStopAsked = 2, RecordAbortAsked = 3 };
-// Values of the test slot: the try-out's state.
+// The try-out's state.
 enum TestFlag : int32_t { TestOff = 0, TestOn = 1, TestEndAsked = 2 };
 
-// Slot numbers of the input record.
-enum InputSlot : int {
-    SlotBothButtons = 1,      // the right and the left button's slots ANDed, recomputed by every input_slot call
-    SlotRightButton = 2,
-    SlotMouseX = 3,           // virtual-screen units
-    SlotMouseY = 4,           // virtual-screen units, origin at the bottom
-    SlotRecordFlag = 5,       // a RecordFlag
-    SlotTestFlag = 6,         // a TestFlag
-    SlotLeftButton = 17,
-    SlotTransportReverse = 26,
-    SlotTransportStop = 27,
-    SlotTransportPlay = 28,
+// The three transport lamps (A, S, D): 1 lit, 0 dark. The timeline's buttons show them.
+struct TransportLamps {
+    int32_t reverse = 0;
+    int32_t stop = 0;
+    int32_t play = 0;
 };
-
-constexpr int kInputSlots = 32;
 
 // The process: zero at start, so the mouse is at (0, 0) until it moves.
 struct InputState {
-    int32_t slot[kInputSlots] = {};
+    ButtonPhase left = Up;
+    ButtonPhase right = Up;
+    int32_t mouseX = 0;       // virtual-screen units
+    int32_t mouseY = 0;       // virtual-screen units, origin at the bottom
+    RecordFlag record = RecordOff;
+    TestFlag test = TestOff;
+    TransportLamps transport;
+
+    // Both buttons held down: the selection circle is being drawn.
+    bool both_pressed() const { return left == Pressed && right == Pressed; }
+    // Both buttons in the same phase, down or just let go: the circle goes on.
+    bool both_in_step() const { return left != Up && left == right; }
 };
 extern InputState g_input;
 
 // The process.
 struct AppRecord {
-    int state = Idle;              // AppState
-    int returnState = Idle;        // restored when a popup menu closes
+    AppState state = AppState::Idle;
+    AppState returnState = AppState::Idle;   // restored when a popup menu closes
     int resizeMarker = 0;          // 1: pose pictures must be grabbed from the screen again
     bool screenHeld = false;       // while the start files open: compositions wait for the end
     bool screenAsked = false;      // a composition was asked for while held
@@ -273,19 +281,13 @@ extern LastFiles g_last_files;
 
 // [SECTION] operations on the input record
 
-// Recomputes SlotBothButtons from the two button slots, then returns the slot's value.
-int input_slot(int slot);
-// Plain write of a slot (the record is written directly by its owners).
-inline void set_input_slot(int slot, int32_t value) { g_input.slot[slot] = value; }
-
 // The three transport lamps (A, S, D) at once.
 inline void set_transport(int reverse, int stop, int play) {
-    set_input_slot(SlotTransportReverse, reverse);
-    set_input_slot(SlotTransportStop, stop);
-    set_input_slot(SlotTransportPlay, play);
+    g_input.transport = TransportLamps{reverse, stop, play};
 }
 
 // PreviewPaused, PreviewPlaying or PreviewPlayingReverse.
-inline bool in_preview(int state) {
-    return state == PreviewPaused || state == PreviewPlaying || state == PreviewPlayingReverse;
+inline bool in_preview(AppState state) {
+    return state == AppState::PreviewPaused || state == AppState::PreviewPlaying ||
+           state == AppState::PreviewPlayingReverse;
 }

@@ -68,19 +68,19 @@ void zoom_to_selection() {
 }
 
 void key_t_down() {
-    set_input_slot(SlotTestFlag, TestOn);
-    if (g_app.state != Idle) return;
+    g_input.test = TestOn;
+    if (g_app.state != AppState::Idle) return;
     start_try_out();
 }
 
 void key_d_down() {
     start_frame_timer();
     set_transport(0, 0, 1);
-    set_input_slot(SlotTestFlag, TestOff);
-    set_input_slot(SlotRecordFlag, RecordOff);
+    g_input.test = TestOff;
+    g_input.record = RecordOff;
     refresh_timeline();
     rebuild_key_lists();
-    g_app.state = in_preview(g_app.state) ? PreviewPlaying : Playing;
+    g_app.state = in_preview(g_app.state) ? AppState::PreviewPlaying : AppState::Playing;
     audio_play_range(g_scene.currentFrame, g_scene.rangeEnd);
 }
 
@@ -88,23 +88,23 @@ void key_a_down() {
     start_frame_timer();
     audio_stop();
     set_transport(1, 0, 0);
-    set_input_slot(SlotTestFlag, TestOff);
-    set_input_slot(SlotRecordFlag, RecordOff);
+    g_input.test = TestOff;
+    g_input.record = RecordOff;
     refresh_timeline();
     rebuild_key_lists();
-    g_app.state = in_preview(g_app.state) ? PreviewPlayingReverse : PlayingReverse;
+    g_app.state = in_preview(g_app.state) ? AppState::PreviewPlayingReverse : AppState::PlayingReverse;
     audio_seek(g_scene.currentFrame);
 }
 
 void key_s_down_preview() {
     stop_frame_timer();
-    set_input_slot(SlotTransportReverse, 0);
+    g_input.transport.reverse = 0;
     audio_stop();
-    set_input_slot(SlotTransportStop, 1);
-    set_input_slot(SlotTransportPlay, 0);
-    set_input_slot(SlotTestFlag, TestOff);
-    set_input_slot(SlotRecordFlag, RecordOff);
-    g_app.state = PreviewPaused;
+    g_input.transport.stop = 1;
+    g_input.transport.play = 0;
+    g_input.test = TestOff;
+    g_input.record = RecordOff;
+    g_app.state = AppState::PreviewPaused;
     refresh_timeline();
 }
 
@@ -112,11 +112,11 @@ void key_s_down() {
     audio_stop();
     stop_frame_timer();
     set_transport(0, 1, 0);
-    set_input_slot(SlotTestFlag, TestOff);
-    set_input_slot(SlotRecordFlag, RecordOff);
+    g_input.test = TestOff;
+    g_input.record = RecordOff;
     refresh_timeline();
     rebuild_key_lists();
-    g_app.state = Idle;
+    g_app.state = AppState::Idle;
     evaluate_frame(g_scene.currentFrame);
     set_main_view();
     audio_stop();
@@ -131,8 +131,8 @@ void key_escape_preview() {
     // The sound of a playing preview ends with it.
     audio_stop();
     set_transport(0, 1, 0);
-    g_app.state = Idle;
-    g_app.returnState = Idle;
+    g_app.state = AppState::Idle;
+    g_app.returnState = AppState::Idle;
     free_preview_frames();
     g_status.lastMessage.clear();
     redraw_screen_full();
@@ -174,13 +174,13 @@ void key_c_down() {
 }  // namespace
 
 void handle_key_down(unsigned code) {
-    int s = g_app.state;
-    bool recordingOrTesting = s == Recording || s == Testing;
+    AppState s = g_app.state;
+    bool recordingOrTesting = s == AppState::Recording || s == AppState::Testing;
     switch (code) {
     case kScanBackspace: key_backspace_down(); break;
     case kScanSpace: zoom_to_selection(); break;
-    case kScanRight: if (s == Idle) step_forward(); break;
-    case kScanLeft: if (s == Idle) step_back(); break;
+    case kScanRight: if (s == AppState::Idle) step_forward(); break;
+    case kScanLeft: if (s == AppState::Idle) step_back(); break;
     case kScanT: key_t_down(); break;
     case kScanC: key_c_down(); break;
     case kScanD: if (!recordingOrTesting) key_d_down(); break;
@@ -189,32 +189,32 @@ void handle_key_down(unsigned code) {
         if (in_preview(s)) key_s_down_preview();
         else if (!recordingOrTesting) key_s_down();
         break;
-    case kScanX: if (s == Idle) key_x_down(); break;
+    case kScanX: if (s == AppState::Idle) key_x_down(); break;
     case kScanEscape:
-        if (s == Recording) {
-            set_input_slot(SlotRecordFlag, RecordAbortAsked);
+        if (s == AppState::Recording) {
+            g_input.record = RecordAbortAsked;
             record_tick();
         } else if (in_preview(s)) {
             key_escape_preview();
-        } else if (s == Testing) {
-            set_input_slot(SlotTestFlag, TestEndAsked);
+        } else if (s == AppState::Testing) {
+            g_input.test = TestEndAsked;
             test_pad_tick();
         }
         break;
-    case kScanM: if (s == Idle) key_m_down(); break;
-    case kScanZ: if (s == Idle) key_z_down(); break;
+    case kScanM: if (s == AppState::Idle) key_m_down(); break;
+    case kScanZ: if (s == AppState::Idle) key_z_down(); break;
     default: break;
     }
 }
 
 void handle_key_up(unsigned code) {
-    if (code == kTReleased && g_app.state == Testing) {
-        set_input_slot(SlotTestFlag, TestEndAsked);
+    if (code == kTReleased && g_app.state == AppState::Testing) {
+        g_input.test = TestEndAsked;
         g_view.solid = g_view.preferSolid;
         dispatch_input();
-        set_input_slot(SlotLeftButton, Up);
-        g_app.state = Idle;
-        set_input_slot(SlotTestFlag, TestOff);
+        g_input.left = Up;
+        g_app.state = AppState::Idle;
+        g_input.test = TestOff;
         refresh_timeline();
     }
 }

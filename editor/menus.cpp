@@ -223,7 +223,7 @@ int item_at_mouse(const Menu& menu) {
 }
 
 void open_menu(Menu& menu) {
-    g_app.returnState = Idle;
+    g_app.returnState = AppState::Idle;
     sync_rate_flags();
     for (int i = 0; i < menu.itemCount; ++i) {
         MenuItem& item = menu.items[static_cast<size_t>(i)];
@@ -276,27 +276,27 @@ void close_menu(Menu& menu) {
 
 void menu_click() {
     MenuColumn& col = g_menus.column;
-    if (g_app.state == Idle && input_slot(SlotLeftButton) == Pressed) {
+    if (g_app.state == AppState::Idle && g_input.left == Pressed) {
         for (int k = 0; k < col.count; ++k) {
             Menu& m = col.menus[static_cast<size_t>(k)];
             int t = menu_title_bottom(m);
             if (!hit_test(m.x, t, m.x + 80, t + 26)) continue;
             g_menus.openMenu = k;
-            g_app.state = MenuOpen;
+            g_app.state = AppState::MenuOpen;
             m.pressed = 1;
             draw_menu_title(m, true);
             open_menu(m);
         }
     }
-    if (g_app.state != MenuOpen || g_menus.openMenu < 0) return;
+    if (g_app.state != AppState::MenuOpen || g_menus.openMenu < 0) return;
     Menu& open = col.menus[static_cast<size_t>(g_menus.openMenu)];
     if (open.itemCount > 0) track_menu(open);
-    if (input_slot(SlotLeftButton) == Released) {
+    if (g_input.left == Released) {
         open.pressed = 0;
         draw_menu_title(open, true);
         close_menu(open);
         g_menus.openMenu = -1;
-        set_input_slot(SlotLeftButton, Up);
+        g_input.left = Up;
         g_app.state = g_app.returnState;
     }
 }

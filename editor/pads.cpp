@@ -75,8 +75,8 @@ void timeline_both_buffers() {
 }  // namespace
 
 void mouse_to_pad(float& x, float& y) {
-    const float mx = static_cast<float>(input_slot(SlotMouseX));
-    const float my = static_cast<float>(input_slot(SlotMouseY));
+    const float mx = static_cast<float>(g_input.mouseX);
+    const float my = static_cast<float>(g_input.mouseY);
     const float rx = std::clamp(((mx - 100.0f) / 700.0f - 0.5f) * 20.0f, -10.0f, 10.0f);
     const float ry = std::clamp(((my - 250.0f) / 700.0f - 0.5f) * 20.0f, -10.0f, 10.0f);
     x = rx * 0.1f;
@@ -95,7 +95,7 @@ int group_of_pose() {
 void begin_performance() {
     rebuild_key_lists();
     const int g = group_of_pose();
-    if (g_app.state != Testing) g_scene.groups[g - 1].enabled = true;
+    if (g_app.state != AppState::Testing) g_scene.groups[g - 1].enabled = true;
     draw_group_labels();
     swap_frame();
     draw_group_labels();
@@ -104,7 +104,7 @@ void begin_performance() {
     // A recording blends the chosen group's four default poses, so the group's links
     // become those: playback and the saved scene then show the face that was performed.
     // A try-out changes nothing that is saved, links included.
-    if (g_app.state != Testing) {
+    if (g_app.state != AppState::Testing) {
         PerformanceGroup& group = g_scene.groups[static_cast<size_t>(g_performance.currentGroup)];
         for (int k = 0; k < 4; ++k) group.links[static_cast<size_t>(k)] = g_performance.currentLinks[k];
     }
@@ -112,11 +112,11 @@ void begin_performance() {
 
 void start_try_out() {
     set_transport(0, 0, 0);
-    set_input_slot(SlotTestFlag, TestOn);
-    set_input_slot(SlotRecordFlag, RecordOff);
+    g_input.test = TestOn;
+    g_input.record = RecordOff;
     g_view.preferSolid = g_view.solid;
     refresh_timeline();
-    g_app.state = Testing;
+    g_app.state = AppState::Testing;
     begin_performance();
     dispatch_input();
 }
@@ -132,18 +132,18 @@ void start_recording() {
     else
         history_capture_group(0);
     set_transport(0, 0, 0);
-    set_input_slot(SlotTestFlag, TestOff);
-    set_input_slot(SlotRecordFlag, RecordOff);
+    g_input.test = TestOff;
+    g_input.record = RecordOff;
     start_frame_timer();
-    set_input_slot(SlotRecordFlag, RecordOn);
+    g_input.record = RecordOn;
     refresh_timeline();
-    g_app.state = Recording;
+    g_app.state = AppState::Recording;
     begin_performance();
 }
 
 void test_pad_tick() {
     PerformanceState& p = g_performance;
-    const int flag = input_slot(SlotTestFlag);
+    const int flag = g_input.test;
     if (flag == TestOn) mouse_to_pad(p.padX, p.padY);
     if (flag != TestOn && flag != TestEndAsked) return;
     show_pad_blend(pad_to_weights(p.padX, p.padY), false, false);
@@ -151,12 +151,14 @@ void test_pad_tick() {
         redraw_view();
         return;
     }
-    for (int slot : {SlotBothButtons, SlotRightButton, SlotLeftButton, SlotTestFlag}) set_input_slot(slot, 0);
-    set_input_slot(SlotTransportPlay, 0);
-    set_input_slot(SlotTransportReverse, 0);
-    set_input_slot(SlotTransportStop, 1);
-    set_input_slot(SlotRecordFlag, RecordOff);
-    g_app.state = Idle;
+    g_input.right = Up;
+    g_input.left = Up;
+    g_input.test = TestOff;
+    g_input.transport.play = 0;
+    g_input.transport.reverse = 0;
+    g_input.transport.stop = 1;
+    g_input.record = RecordOff;
+    g_app.state = AppState::Idle;
     g_view.solid = g_view.preferSolid;
     g_scene.visibleOnly = true;
     redraw_view_both_buffers();
@@ -171,7 +173,7 @@ void test_pad_tick() {
 void record_tick() {
     Scene& s = g_scene;
     PerformanceState& p = g_performance;
-    if (s.currentFrame < s.rangeEnd && input_slot(SlotRecordFlag) == RecordOn) {
+    if (s.currentFrame < s.rangeEnd && g_input.record == RecordOn) {
         const int frame = std::clamp(s.currentFrame, 0, kPadFrames - 1);
         mouse_to_pad(p.padX, p.padY);
         PerformanceGroup& group = s.groups[p.currentGroup];
@@ -195,16 +197,16 @@ void record_tick() {
             group.padY[end] = p.padY;
         }
     }
-    if (s.currentFrame >= s.rangeEnd || input_slot(SlotRecordFlag) == RecordStopAsked) {
+    if (s.currentFrame >= s.rangeEnd || g_input.record == RecordStopAsked) {
         stop_frame_timer();
-        g_app.state = Idle;
+        g_app.state = AppState::Idle;
         s.visibleOnly = false;
         // The full evaluation of the range start: the timeline shows that frame, so the
         // face must be that frame too (frame 1 would differ from it for a range after 1).
         s.currentFrame = s.rangeStart;
         evaluate_frame(s.rangeStart);
         redraw_view_both_buffers();
-        set_input_slot(SlotRecordFlag, RecordOff);
+        g_input.record = RecordOff;
         stop_frame_timer();
         layout_timeline();
         timeline_both_buffers();
@@ -213,9 +215,9 @@ void record_tick() {
         draw_phoneme_strip();
         history_commit();
     }
-    if (input_slot(SlotRecordFlag) == RecordAbortAsked) {
-        set_input_slot(SlotRecordFlag, RecordOff);
-        g_app.state = Idle;
+    if (g_input.record == RecordAbortAsked) {
+        g_input.record = RecordOff;
+        g_app.state = AppState::Idle;
         layout_timeline();
         stop_frame_timer();
         // As when a recording stops: the cursor goes back to the range start, so the face

@@ -92,7 +92,7 @@ void select_track() {
         g_phonemes.activeTrack = 2;
         draw_strip_both_buffers();
     }
-    set_input_slot(SlotLeftButton, Up);
+    g_input.left = Up;
 }
 
 void draw_phoneme_strip() {

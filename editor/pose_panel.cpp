@@ -266,7 +266,7 @@ void redraw_pose_pictures() {
 // [SECTION] clicks
 
 void pose_panel_click() {
-    const int imx = input_slot(SlotMouseX), imy = input_slot(SlotMouseY);
+    const int imx = g_input.mouseX, imy = g_input.mouseY;
     // Mouse units are small integers, exact as floats.
     const float mx = static_cast<float>(imx), my = static_cast<float>(imy);
     if (kPanelLeft < imx && imx < kPanelRight && kPanelBottom < imy && imy < kPanelTop) {
@@ -294,12 +294,12 @@ void pose_panel_click() {
             break;
         }
     }
-    g_app.state = ClickHeld;
+    g_app.state = AppState::ClickHeld;
 }
 
 void group_box_click() {
     // The dispatcher asks on every pass while Idle; only a press chooses a group.
-    if (input_slot(SlotLeftButton) != Pressed) return;
+    if (g_input.left != Pressed) return;
     for (int c = 0; c < 8; ++c) {
         const GroupBox& box = g_pose_panel.groups[static_cast<size_t>(c)];
         if (!hit_test(static_cast<int>(box.x0), static_cast<int>(box.y0), static_cast<int>(box.x1),
@@ -310,7 +310,7 @@ void group_box_click() {
         g_pose_panel.groups[static_cast<size_t>(c)].highlighted = true;
         g_performance.currentGroup = c;
         draw_group_labels_both_buffers();
-        set_input_slot(SlotLeftButton, Up);
-        g_app.state = Idle;
+        g_input.left = Up;
+        g_app.state = AppState::Idle;
     }
 }

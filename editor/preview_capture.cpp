@@ -27,13 +27,13 @@ int capture_preview() {
     g_view.preferSolid = 1;
     g_view.solid = 1;
     g_audio.lastSeekMs = kNoSeekYet;
-    g_app.state = Idle;
+    g_app.state = AppState::Idle;
     redraw_screen_full();
     draw_preview_frame();
     swap_frame();
     draw_preview_frame();
     reset_2d();
-    g_app.state = PreviewPaused;
+    g_app.state = AppState::PreviewPaused;
     int aborted = 0;
     for (int p = s.rangeStart; p < s.rangeEnd && !aborted; ++p) {
         set_preview_view();
@@ -53,12 +53,12 @@ int capture_preview() {
         draw_status(line);
         swap_frame();
         if (key_is_down(kScanEscape)) {
-            g_app.state = Idle;
-            g_app.returnState = Idle;
+            g_app.state = AppState::Idle;
+            g_app.returnState = AppState::Idle;
             aborted = 1;
         }
     }
-    if (!aborted) g_app.state = g_app.returnState = PreviewPaused;
+    if (!aborted) g_app.state = g_app.returnState = AppState::PreviewPaused;
     return aborted;
 }
 
@@ -71,5 +71,5 @@ void preview_command() {
         show_status("");
         return;
     }
-    g_app.state = PreviewPaused;
+    g_app.state = AppState::PreviewPaused;
 }

@@ -56,7 +56,7 @@ void compose_editing_frame(bool filledPanels) {
 }
 
 void compose_full() {
-    if (g_app.state != PreviewPaused) {
+    if (g_app.state != AppState::PreviewPaused) {
         compose_editing_frame(true);
         // The view as every other redraw draws it: the pose pictures' plain grey draw
         // here made the same frame look darker after every paint than after a step.
@@ -68,7 +68,7 @@ void compose_full() {
         draw_pose_panel();
     }
     g_app.resizeMarker = 0;
-    if (g_app.state == PreviewPaused) {
+    if (g_app.state == AppState::PreviewPaused) {
         draw_phoneme_strip();
         draw_timeline();
         draw_preview_frame();
@@ -77,14 +77,14 @@ void compose_full() {
 }
 
 void compose_partial() {
-    if (g_app.returnState != PreviewPaused) {
+    if (g_app.returnState != AppState::PreviewPaused) {
         compose_editing_frame(false);
         draw_status(g_status.lastMessage.c_str());
         set_main_view();
         draw_main_view(view_mode(false));
     }
     g_app.resizeMarker = 0;
-    if (g_app.returnState == PreviewPaused) {
+    if (g_app.returnState == AppState::PreviewPaused) {
         draw_phoneme_strip();
         draw_timeline();
         draw_status(kPreviewStatus);
@@ -98,21 +98,21 @@ void compose_partial() {
 // [SECTION] hit testing, widgets and the view's mode
 
 MainViewMode view_mode(bool swap) {
-    const int s = g_app.state;
+    const AppState s = g_app.state;
     MainViewMode mode;
-    mode.busy = s != Idle;
-    mode.selecting = s == CircleSelect || s == ToolDrag;
-    mode.playing = s == Playing || s == PlayingReverse;
-    mode.showCircle = s == CircleSelect && input_slot(SlotBothButtons) == 1;
+    mode.busy = s != AppState::Idle;
+    mode.selecting = s == AppState::CircleSelect || s == AppState::ToolDrag;
+    mode.playing = s == AppState::Playing || s == AppState::PlayingReverse;
+    mode.showCircle = s == AppState::CircleSelect && g_input.both_pressed();
     mode.swap = swap;
-    mode.showPad = s == Recording || s == Testing;
+    mode.showPad = s == AppState::Recording || s == AppState::Testing;
     mode.padX = g_performance.padX;
     mode.padY = g_performance.padY;
     return mode;
 }
 
 bool hit_test(int x0, int y0, int x1, int y1) {
-    int mx = input_slot(SlotMouseX), my = input_slot(SlotMouseY);
+    int mx = g_input.mouseX, my = g_input.mouseY;
     return x0 < mx && mx < x1 && y0 < my && my < y1;
 }
 

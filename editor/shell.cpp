@@ -39,9 +39,9 @@ bool create_main_window() {
 }
 
 void loop_pass(const Message& message) {
-    if (g_app.state == Recording) record_tick();
-    int s = g_app.state;
-    if (s == Playing || s == PlayingReverse || s == PreviewPaused || s == PreviewPlaying || s == PreviewPlayingReverse)
+    if (g_app.state == AppState::Recording) record_tick();
+    AppState s = g_app.state;
+    if (s == AppState::Playing || s == AppState::PlayingReverse || s == AppState::PreviewPaused || s == AppState::PreviewPlaying || s == AppState::PreviewPlayingReverse)
         dispatch_input();
     dispatch_message(message);
     refresh_window_title();
@@ -157,8 +157,8 @@ static intptr_t on_destroy() {
 
 void map_mouse(int x, int y) {
     double w = g_screen.width, h = g_screen.height;
-    set_input_slot(SlotMouseY, static_cast<int32_t>(1020.0 / h * (h - y)));
-    set_input_slot(SlotMouseX, static_cast<int32_t>(1304.0 / w * x));
+    g_input.mouseY = static_cast<int32_t>(1020.0 / h * (h - y));
+    g_input.mouseX = static_cast<int32_t>(1304.0 / w * x);
 }
 
 // [SECTION] the window procedure
@@ -175,19 +175,19 @@ intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intpt
     case MsgDestroy:
         return on_destroy();
     case MsgLeftDown:
-        set_input_slot(SlotLeftButton, Pressed);
+        g_input.left = Pressed;
         dispatch_input();
         return 0;
     case MsgLeftUp:
-        set_input_slot(SlotLeftButton, Released);
+        g_input.left = Released;
         dispatch_input();
         return 0;
     case MsgRightDown:
-        set_input_slot(SlotRightButton, Pressed);
+        g_input.right = Pressed;
         dispatch_input();
         return 0;
     case MsgRightUp:
-        set_input_slot(SlotRightButton, Released);
+        g_input.right = Released;
         dispatch_input();
         return 0;
     case MsgMouseMove:

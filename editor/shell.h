@@ -46,5 +46,5 @@ void stop_frame_timer();
 void handle_key_down(unsigned code);
 void handle_key_up(unsigned code);
 
-// Mouse position in pixels (y from the top) -> SlotMouseX and SlotMouseY.
+// Mouse position in pixels (y from the top) -> the input record's virtual position.
 void map_mouse(int x, int y);

@@ -123,12 +123,12 @@ void layout_timeline() {
     char number[16];
     set_widget(TlFrame, px, py, pw, ph, 0, "");
     set_widget(TlTrack, px + 10, py + 11, pw - 20, ph - 22, 1, "");
-    set_widget(TlTest, px + 280, py + ph, 70, 70, input_slot(SlotTestFlag), "TEST");
-    set_widget(TlRecord, px + 210, py + ph, 70, 70, input_slot(SlotRecordFlag), "X");
-    set_widget(TlReverse, px, py + ph, 70, 70, input_slot(SlotTransportReverse), "A");
+    set_widget(TlTest, px + 280, py + ph, 70, 70, g_input.test, "TEST");
+    set_widget(TlRecord, px + 210, py + ph, 70, 70, g_input.record, "X");
+    set_widget(TlReverse, px, py + ph, 70, 70, g_input.transport.reverse, "A");
     set_widget(TlSpare5, 0, 0, 0, 0, -1, "");
-    set_widget(TlStop, px + 70, py + ph, 70, 70, input_slot(SlotTransportStop), "S");
-    set_widget(TlPlay, px + 140, py + ph, 70, 70, input_slot(SlotTransportPlay), "D");
+    set_widget(TlStop, px + 70, py + ph, 70, 70, g_input.transport.stop, "S");
+    set_widget(TlPlay, px + 140, py + ph, 70, 70, g_input.transport.play, "D");
     const Widget& test = widget(TlTest);
     set_widget(TlStatusAnchor, test.x + test.width, ph, 120, test.height, 0, "");
     const Widget& anchor = widget(TlStatusAnchor);
@@ -178,7 +178,7 @@ void draw_timeline() {
         } else if (w.state == 0) {
             draw_widget_box(w);
             if (n == TlTrack) draw_track_waveform(w);
-            if (n == TlCursor && g_app.state == Scrubbing)
+            if (n == TlCursor && g_app.state == AppState::Scrubbing)
                 draw_box_sunken(corner(w.x, w.y), corner(w.x + w.width, w.y + w.height));
             draw_button_face(n, false);
             draw_label(w);
@@ -198,7 +198,7 @@ void refresh_timeline() {
 
 void scrub_step() {
     Scene& s = g_scene;
-    int frame = s.rangeStart + static_cast<int>(static_cast<float>(input_slot(SlotMouseX) - 15) / 1260.0f * static_cast<float>(s.rangeEnd - s.rangeStart));
+    int frame = s.rangeStart + static_cast<int>(static_cast<float>(g_input.mouseX - 15) / 1260.0f * static_cast<float>(s.rangeEnd - s.rangeStart));
     if (frame < s.rangeStart) frame = s.rangeStart;
     if (frame > s.rangeEnd) frame = s.rangeEnd;
     s.currentFrame = frame;
@@ -214,8 +214,8 @@ void scrub_step() {
     evaluate_frame(s.currentFrame);
     set_main_view();
     draw_main_view(view_mode());
-    if (input_slot(SlotLeftButton) != Pressed) {
-        g_app.state = Idle;
+    if (g_input.left != Pressed) {
+        g_app.state = AppState::Idle;
         g_timeline.scrubHeardFrame = -1;
         select_front_buffer();
         draw_timeline();
@@ -317,41 +317,41 @@ void range_fields_click() {
 // [SECTION] transport buttons
 
 void transport_buttons_click() {
-    int s = g_app.state;
-    bool allowed = s == Idle || s == Playing || s == PlayingReverse || in_preview(s);
-    if (!allowed || input_slot(SlotLeftButton) != Pressed) return;
+    AppState s = g_app.state;
+    bool allowed = s == AppState::Idle || s == AppState::Playing || s == AppState::PlayingReverse || in_preview(s);
+    if (!allowed || g_input.left != Pressed) return;
 
-    if (g_app.state == Idle && hit(widget(TlRecord))) start_recording();
-    if (g_app.state != Recording && !in_preview(g_app.state) && hit(widget(TlTest))) {
+    if (g_app.state == AppState::Idle && hit(widget(TlRecord))) start_recording();
+    if (g_app.state != AppState::Recording && !in_preview(g_app.state) && hit(widget(TlTest))) {
         show_status(kTestStatus);
         start_try_out();
     }
-    if (g_app.state != Recording && hit(widget(TlStop))) {
+    if (g_app.state != AppState::Recording && hit(widget(TlStop))) {
         stop_frame_timer();
         audio_stop();
         set_transport(0, 1, 0);
-        set_input_slot(SlotTestFlag, TestOff);
-        set_input_slot(SlotRecordFlag, RecordOff);
+        g_input.test = TestOff;
+        g_input.record = RecordOff;
         refresh_timeline();
         bool preview = in_preview(g_app.state);
-        if (g_app.state == PreviewPlaying || g_app.state == PreviewPlayingReverse) g_app.state = PreviewPaused;
+        if (g_app.state == AppState::PreviewPlaying || g_app.state == AppState::PreviewPlayingReverse) g_app.state = AppState::PreviewPaused;
         redraw_screen_partial();
         rebuild_key_lists();
-        if (!preview) g_app.state = Idle;
+        if (!preview) g_app.state = AppState::Idle;
     }
-    if (g_app.state != Recording && hit(widget(TlPlay))) {
+    if (g_app.state != AppState::Recording && hit(widget(TlPlay))) {
         start_frame_timer();
         set_transport(0, 0, 1);
-        set_input_slot(SlotTestFlag, TestOff);
-        set_input_slot(SlotRecordFlag, RecordOff);
+        g_input.test = TestOff;
+        g_input.record = RecordOff;
         refresh_timeline();
         if (in_preview(g_app.state)) {
-            if (g_app.state == PreviewPaused || g_app.state == PreviewPlayingReverse)
+            if (g_app.state == AppState::PreviewPaused || g_app.state == AppState::PreviewPlayingReverse)
                 audio_play_range(g_scene.currentFrame, g_scene.rangeEnd);
-            g_app.state = PreviewPlaying;
+            g_app.state = AppState::PreviewPlaying;
         } else {
             rebuild_key_lists();
-            g_app.state = Playing;
+            g_app.state = AppState::Playing;
             audio_stop();
             audio_play_range(g_scene.currentFrame, g_scene.rangeEnd);
         }
@@ -360,10 +360,10 @@ void transport_buttons_click() {
         audio_stop();
         start_frame_timer();
         set_transport(1, 0, 0);
-        set_input_slot(SlotTestFlag, TestOff);
-        set_input_slot(SlotRecordFlag, RecordOff);
+        g_input.test = TestOff;
+        g_input.record = RecordOff;
         refresh_timeline();
         if (!in_preview(g_app.state)) rebuild_key_lists();
-        g_app.state = in_preview(g_app.state) ? PreviewPlayingReverse : PlayingReverse;
+        g_app.state = in_preview(g_app.state) ? AppState::PreviewPlayingReverse : AppState::PlayingReverse;
     }
 }

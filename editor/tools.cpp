@@ -85,24 +85,24 @@ void end_circle_selection() {
 
 void start_tool_drag() {
     g_view.solid = g_view.preferSolid;
-    g_app.state = ToolDrag;
-    begin_recorded_drag(input_slot(SlotMouseX), input_slot(SlotMouseY));
+    g_app.state = AppState::ToolDrag;
+    begin_recorded_drag(g_input.mouseX, g_input.mouseY);
 }
 
 void tool_drag_step() {
     const SculptView view = current_sculpt_view();
-    const int right = input_slot(SlotRightButton);
+    const int right = g_input.right;
     if (right == Pressed) {
-        tool_drag_to(view, input_slot(SlotMouseX), input_slot(SlotMouseY));
+        tool_drag_to(view, g_input.mouseX, g_input.mouseY);
         redraw_view();
     } else if (right == Released) {
         g_scene.visibleOnly = false;
-        g_app.state = Idle;
+        g_app.state = AppState::Idle;
         end_recorded_drag(view);
         g_view.solid = g_view.preferSolid;
         redraw_view();
         report_unkept_change();
-        set_input_slot(SlotRightButton, Up);
+        g_input.right = Up;
     }
 }
 

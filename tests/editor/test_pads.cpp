@@ -57,8 +57,8 @@ TEST_F(PadTest, MouseMapsToThePadSquare) {
         float x, y;
     } cases[] = {{450, 600, 0, 0}, {800, 950, 1, 1}, {1200, 1000, 1, 1}, {100, 250, -1, -1}, {800, 600, 1, 0}, {0, 0, -1, -1}};
     for (const Case& c : cases) {
-        set_input_slot(SlotMouseX, c.mx);
-        set_input_slot(SlotMouseY, c.my);
+        g_input.mouseX = c.mx;
+        g_input.mouseY = c.my;
         float x = 9, y = 9;
         mouse_to_pad(x, y);
         EXPECT_FLOAT_EQ(x, c.x) << c.mx << "," << c.my;
@@ -86,16 +86,16 @@ TEST_F(PadTest, ACompleteRecordingWritesTheWholeRangeThenShowsTheRangeStart) {
     move_virtual(900, 990);  // beyond the upper right corner: pad (1, 1)
     driver::pump();
     driver::tap(kScanX);
-    for (int i = 0; i < 30 && g_app.state == Recording; ++i) {
+    for (int i = 0; i < 30 && g_app.state == AppState::Recording; ++i) {
         move_virtual(900 + i % 2, 990);
         driver::pump();
     }
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_TRUE(s.groups[0].enabled);
     for (int f = 10; f <= 20; ++f) EXPECT_EQ(s.groups[0].padX[f], 1.0f) << f;
     EXPECT_EQ(s.groups[0].padX[9], 0.25f) << "before the range";
     EXPECT_EQ(s.groups[0].padX[21], 0.25f) << "after the range";
-    EXPECT_EQ(input_slot(SlotRecordFlag), 0);
+    EXPECT_EQ(g_input.record, 0);
     EXPECT_EQ(s.currentFrame, 10);
     // The face is the full evaluation of that frame: group 0 at pad (1, 1), link 0 (pose 1).
     EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.01f, 1e-5);
@@ -112,11 +112,11 @@ TEST_F(PadTest, ACompleteRecordingHoldsItsLastPositionOnTheRangeEnd) {
     driver::pump();
     driver::tap(kScanX);
     const int vx[] = {450, 800, 100, 800, 800, 800};   // pad x 0, 1, -1, then 1
-    for (int i = 0; i < 6 && g_app.state == Recording; ++i) {
+    for (int i = 0; i < 6 && g_app.state == AppState::Recording; ++i) {
         move_virtual(vx[i], 600 + i % 2);
         driver::pump();
     }
-    ASSERT_EQ(g_app.state, Idle);
+    ASSERT_EQ(g_app.state, AppState::Idle);
     const float lastX = s.groups[0].padX[4], lastY = s.groups[0].padY[4];
     EXPECT_NE(lastX, 0.25f);
     EXPECT_EQ(s.groups[0].padX[5], lastX);
@@ -140,18 +140,18 @@ TEST_F(PadTest, EscapeAbortsARecordingAndKeepsWhatWasRecorded) {
         move_virtual(20 + i % 2, 200);
         driver::pump();
     }
-    ASSERT_EQ(g_app.state, Recording);
+    ASSERT_EQ(g_app.state, AppState::Recording);
     // The later frames at the upper right: pad (1, 1), pose 1 instead of pose 4.
     for (int i = 0; i < 3; ++i) {
         move_virtual(900 + i % 2, 990);
         driver::pump();
     }
-    ASSERT_EQ(g_app.state, Recording);
+    ASSERT_EQ(g_app.state, AppState::Recording);
     const int last = s.currentFrame - 1;
     ASSERT_EQ(s.groups[0].padY[last], 1.0f);
     driver::tap(kScanEscape);
     driver::pump();
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_EQ(s.currentFrame, 1);
     EXPECT_TRUE(s.groups[0].enabled);
     EXPECT_EQ(s.groups[0].padY[1], -1.0f);
@@ -172,12 +172,12 @@ TEST_F(PadTest, TryOutShowsTheBlendAndChangesNoSavedData) {
     driver::pump();
     move_virtual(901, 990);
     driver::pump();
-    ASSERT_EQ(g_app.state, Testing);
+    ASSERT_EQ(g_app.state, AppState::Testing);
     // Link 0 (pose 5) at the pad's gain: 1.3 x 0.05 over the neutral.
     EXPECT_NEAR(g_poses.working()[0].x, g_mesh.neutral[0].x + 1.3f * 0.05f, 1e-5);
     driver::key(kScanT, false);
     driver::pump();
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_FALSE(g_scene.groups[1].enabled);
     ASSERT_TRUE(write_scene(after.c_str()).ok);
     EXPECT_EQ(file_text(before), file_text(after));
@@ -197,7 +197,7 @@ TEST_F(PadTest, ThePadSquareAndItsCrossShowOnlyWhileTryingOut) {
     driver::pump();
     move_virtual(451, 600);
     driver::pump();
-    ASSERT_EQ(g_app.state, Testing);
+    ASSERT_EQ(g_app.state, AppState::Testing);
     EXPECT_GT(guide_pixels(267, 343, 21, 21), 10) << "the cross at the pad's centre";
     // The square's left side (pixel column 61), and its top and bottom where they meet
     // the view (rows 556 and 149).
@@ -211,7 +211,7 @@ TEST_F(PadTest, ThePadSquareAndItsCrossShowOnlyWhileTryingOut) {
     EXPECT_GT(guide_pixels(374, 446, 21, 21), 10);
     driver::key(kScanT, false);
     driver::pump();
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_EQ(guide_pixels(40, 140, 440, 450), 0) << "gone once the try-out ends";
 }
 
@@ -229,11 +229,11 @@ TEST_F(PadTest, RecordingGivesTheGroupItsDefaultPosesAndATryOutLeavesItsLinks) {
     driver::key(kScanT, false);
     EXPECT_EQ(s.groups[1].links, (std::array<int, 4>{9, 10, 11, 12})) << "a try-out changes no saved data";
     driver::tap(kScanX);
-    for (int i = 0; i < 10 && g_app.state == Recording; ++i) {
+    for (int i = 0; i < 10 && g_app.state == AppState::Recording; ++i) {
         move_virtual(900 + i % 2, 990);
         driver::pump();
     }
-    ASSERT_EQ(g_app.state, Idle);
+    ASSERT_EQ(g_app.state, AppState::Idle);
     EXPECT_EQ(s.groups[1].links, (std::array<int, 4>{5, 6, 7, 8}));
     // Playback shows what was performed: link 0 is pose 5, 0.05 along x at the pad's gain.
     evaluate_frame(2);

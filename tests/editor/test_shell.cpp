@@ -41,9 +41,6 @@ protected:
     }
 };
 
-int slot(int s) {
-    return input_slot(s);
-}
 
 // [SECTION] the window
 
@@ -79,11 +76,16 @@ TEST_F(ShellTest, TheWindowGrowsButNeverShrinksBelow800By600) {
 }
 
 TEST_F(ShellTest, StartUpIsIdleWithNothingHeldAndNoModel) {
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(g_app.returnState, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_app.returnState, AppState::Idle);
     EXPECT_EQ(g_app.resizeMarker, 1) << "no pose picture has been made";
     EXPECT_EQ(g_mesh.vertexCount, 0);
-    for (int s = 0; s < kInputSlots; ++s) EXPECT_EQ(g_input.slot[s], 0) << "no button held, no lamp lit: slot " << s;
+    // No button held, no lamp lit, no recording or try-out asked for.
+    EXPECT_EQ(g_input.left, Up);
+    EXPECT_EQ(g_input.right, Up);
+    EXPECT_EQ(g_input.record, RecordOff);
+    EXPECT_EQ(g_input.test, TestOff);
+    EXPECT_EQ(g_input.transport.reverse + g_input.transport.stop + g_input.transport.play, 0);
     // Thirty frames a second: 1000 / 30 = 33.3 ms, truncated.
     EXPECT_EQ(frame_period_ms(), 33);
 }
@@ -151,34 +153,34 @@ TEST_F(ShellTest, MouseMapsToThe1304By1020Space) {
         if (g_screen.width != c.w) driver::resize(c.w, c.h);
         ASSERT_EQ(g_screen.width, c.w);
         driver::move(c.x, c.y);
-        EXPECT_EQ(slot(SlotMouseX), c.vx) << c.w << ": " << c.x << "," << c.y;
-        EXPECT_EQ(slot(SlotMouseY), c.vy) << c.w << ": " << c.x << "," << c.y;
+        EXPECT_EQ(g_input.mouseX, c.vx) << c.w << ": " << c.x << "," << c.y;
+        EXPECT_EQ(g_input.mouseY, c.vy) << c.w << ": " << c.x << "," << c.y;
     }
 }
 
 TEST_F(ShellTest, ButtonsSetTheirSlotsAndKeepThePosition) {
     driver::move(400, 100);   // above the view area and the panels
     driver::right(true);
-    EXPECT_EQ(slot(SlotRightButton), Pressed);
+    EXPECT_EQ(g_input.right, Pressed);
     driver::right(false);
-    EXPECT_EQ(slot(SlotRightButton), Up) << "the tool drag ends and clears the slot";
+    EXPECT_EQ(g_input.right, Up) << "the tool drag ends and clears the slot";
     driver::move(200, 450);
-    int x = slot(SlotMouseX), y = slot(SlotMouseY);
+    int x = g_input.mouseX, y = g_input.mouseY;
     driver::left(true);
-    EXPECT_EQ(slot(SlotMouseX), x);
-    EXPECT_EQ(slot(SlotMouseY), y);
-    EXPECT_EQ(slot(SlotLeftButton), Pressed);
+    EXPECT_EQ(g_input.mouseX, x);
+    EXPECT_EQ(g_input.mouseY, y);
+    EXPECT_EQ(g_input.left, Pressed);
 }
 
 TEST_F(ShellTest, AClickBeforeAnyMoveHitsAtTheOrigin) {
     // (0, 0) lies in the timeline strip: the press starts scrubbing there.
     driver::left(true);
-    EXPECT_EQ(slot(SlotMouseX), 0);
-    EXPECT_EQ(slot(SlotMouseY), 0);
-    EXPECT_EQ(g_app.state, Scrubbing);
+    EXPECT_EQ(g_input.mouseX, 0);
+    EXPECT_EQ(g_input.mouseY, 0);
+    EXPECT_EQ(g_app.state, AppState::Scrubbing);
     EXPECT_EQ(g_scene.currentFrame, g_scene.rangeStart);
     driver::left(false);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
 }
 
 // [SECTION] keys
@@ -286,111 +288,111 @@ TEST_F(ShellTest, EveryKeyTheEditorUsesHasItsPcScanCode) {
 TEST_F(ShellTest, KeysActOnlyInTheirStates) {
     struct Case {
         const char* what;
-        int state;
+        AppState state;
         int key;
-        int expectState;   // state after the key
+        AppState expectState;   // state after the key
         int expectFrameDelta;
     };
     const Case cases[] = {
-        {"D idle", Idle, kScanD, Playing, 0},
-        {"D recording", Recording, kScanD, Recording, 0},
-        {"D testing", Testing, kScanD, Testing, 0},
-        {"D preview", PreviewPaused, kScanD, PreviewPlaying, 0},
-        {"A idle", Idle, kScanA, PlayingReverse, 0},
-        {"A recording", Recording, kScanA, Recording, 0},
-        {"A preview", PreviewPlaying, kScanA, PreviewPlayingReverse, 0},
-        {"S playing", Playing, kScanS, Idle, 0},
-        {"S preview", PreviewPlaying, kScanS, PreviewPaused, 0},
-        {"S testing", Testing, kScanS, Testing, 0},
-        {"X idle", Idle, kScanX, Recording, 0},
-        {"X playing", Playing, kScanX, Playing, 0},
-        {"M playing", Playing, kScanM, Playing, 0},
-        {"right playing", PlayingReverse, kScanRight, PlayingReverse, 0},
-        {"left click held", ClickHeld, kScanLeft, ClickHeld, 0},
-        {"right idle", Idle, kScanRight, Idle, 1},
-        {"esc preview", PreviewPlayingReverse, kScanEscape, Idle, 0},
-        {"esc idle", Idle, kScanEscape, Idle, 0},
+        {"D idle", AppState::Idle, kScanD, AppState::Playing, 0},
+        {"D recording", AppState::Recording, kScanD, AppState::Recording, 0},
+        {"D testing", AppState::Testing, kScanD, AppState::Testing, 0},
+        {"D preview", AppState::PreviewPaused, kScanD, AppState::PreviewPlaying, 0},
+        {"A idle", AppState::Idle, kScanA, AppState::PlayingReverse, 0},
+        {"A recording", AppState::Recording, kScanA, AppState::Recording, 0},
+        {"A preview", AppState::PreviewPlaying, kScanA, AppState::PreviewPlayingReverse, 0},
+        {"S playing", AppState::Playing, kScanS, AppState::Idle, 0},
+        {"S preview", AppState::PreviewPlaying, kScanS, AppState::PreviewPaused, 0},
+        {"S testing", AppState::Testing, kScanS, AppState::Testing, 0},
+        {"X idle", AppState::Idle, kScanX, AppState::Recording, 0},
+        {"X playing", AppState::Playing, kScanX, AppState::Playing, 0},
+        {"M playing", AppState::Playing, kScanM, AppState::Playing, 0},
+        {"right playing", AppState::PlayingReverse, kScanRight, AppState::PlayingReverse, 0},
+        {"left click held", AppState::ClickHeld, kScanLeft, AppState::ClickHeld, 0},
+        {"right idle", AppState::Idle, kScanRight, AppState::Idle, 1},
+        {"esc preview", AppState::PreviewPlayingReverse, kScanEscape, AppState::Idle, 0},
+        {"esc idle", AppState::Idle, kScanEscape, AppState::Idle, 0},
     };
     for (const Case& c : cases) {
         g_app.state = c.state;
         g_scene.currentFrame = 100;
         // Playing states advance on every pass; only the key's own effect is checked.
         driver::key(c.key, true);
-        int stateAfter = g_app.state;
+        AppState stateAfter = g_app.state;
         driver::key(c.key, false);
         EXPECT_EQ(stateAfter, c.expectState) << c.what;
         if (c.expectFrameDelta) {
             EXPECT_EQ(g_scene.currentFrame, 100 + c.expectFrameDelta) << c.what;
         }
-        g_app.state = Idle;
+        g_app.state = AppState::Idle;
         stop_frame_timer();
         driver::pump();
-        set_input_slot(SlotTransportPlay, 0);
-        set_input_slot(SlotTransportReverse, 0);
+        g_input.transport.play = 0;
+        g_input.transport.reverse = 0;
     }
 }
 
 TEST_F(ShellTest, TransportKeysSetTheLampsAndFlags) {
-    set_input_slot(SlotTestFlag, 1);
-    set_input_slot(SlotRecordFlag, 2);
+    g_input.test = TestOn;
+    g_input.record = RecordStopAsked;
     driver::key(kScanD, true);
-    EXPECT_EQ(slot(SlotTransportPlay), 1);
-    EXPECT_EQ(slot(SlotTransportReverse), 0);
-    EXPECT_EQ(slot(SlotTransportStop), 0);
-    EXPECT_EQ(slot(SlotTestFlag), 0);
-    EXPECT_EQ(slot(SlotRecordFlag), 0);
+    EXPECT_EQ(g_input.transport.play, 1);
+    EXPECT_EQ(g_input.transport.reverse, 0);
+    EXPECT_EQ(g_input.transport.stop, 0);
+    EXPECT_EQ(g_input.test, 0);
+    EXPECT_EQ(g_input.record, 0);
     driver::key(kScanD, false);
     driver::tap(kScanA);
-    EXPECT_EQ(slot(SlotTransportReverse), 1);
-    EXPECT_EQ(slot(SlotTransportPlay), 0);
+    EXPECT_EQ(g_input.transport.reverse, 1);
+    EXPECT_EQ(g_input.transport.play, 0);
     driver::tap(kScanS);
-    EXPECT_EQ(slot(SlotTransportStop), 1);
-    EXPECT_EQ(slot(SlotTransportReverse), 0);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_input.transport.stop, 1);
+    EXPECT_EQ(g_input.transport.reverse, 0);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     driver::tap(kScanX);
-    EXPECT_EQ(slot(SlotRecordFlag), 1);
-    EXPECT_EQ(slot(SlotTransportStop), 0);
-    EXPECT_EQ(g_app.state, Recording);
+    EXPECT_EQ(g_input.record, 1);
+    EXPECT_EQ(g_input.transport.stop, 0);
+    EXPECT_EQ(g_app.state, AppState::Recording);
 }
 
 TEST_F(ShellTest, EscapeLeavesPreviewAndForgetsTheStatus) {
-    g_app.state = PreviewPaused;
-    g_app.returnState = PreviewPaused;
+    g_app.state = AppState::PreviewPaused;
+    g_app.returnState = AppState::PreviewPaused;
     g_view.fullDetail = 1;
     show_status("captured 40 frames");
     driver::tap(kScanEscape);
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(g_app.returnState, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_app.returnState, AppState::Idle);
     EXPECT_EQ(g_status.lastMessage, "");
     EXPECT_EQ(g_view.fullDetail, 0);
-    EXPECT_EQ(slot(SlotTransportStop), 1);
+    EXPECT_EQ(g_input.transport.stop, 1);
 }
 
 TEST_F(ShellTest, TryOutFollowsTheTKey) {
     g_view.solid = 1;
     g_view.preferSolid = 0;
     driver::key(kScanT, true);
-    EXPECT_EQ(g_app.state, Testing);
-    EXPECT_EQ(slot(SlotTestFlag), 1);
+    EXPECT_EQ(g_app.state, AppState::Testing);
+    EXPECT_EQ(g_input.test, 1);
     EXPECT_EQ(g_view.preferSolid, 1) << "the display mode in force is kept";
     driver::key(kScanT, true, true);   // held: nothing more
-    EXPECT_EQ(g_app.state, Testing);
+    EXPECT_EQ(g_app.state, AppState::Testing);
     driver::key(kScanT, false);
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(slot(SlotTestFlag), 0);
-    EXPECT_EQ(slot(SlotLeftButton), Up);
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_input.test, 0);
+    EXPECT_EQ(g_input.left, Up);
     EXPECT_EQ(g_view.solid, 1);
 }
 
 TEST_F(ShellTest, TKeyOutsideIdleOnlySetsTheFlag) {
-    g_app.state = Playing;
-    set_input_slot(SlotTransportPlay, 0);   // no playback ticks in this test
+    g_app.state = AppState::Playing;
+    g_input.transport.play = 0;   // no playback ticks in this test
     driver::key(kScanT, true);
-    EXPECT_EQ(slot(SlotTestFlag), 1);
-    EXPECT_EQ(g_app.state, Playing);
+    EXPECT_EQ(g_input.test, 1);
+    EXPECT_EQ(g_app.state, AppState::Playing);
     driver::key(kScanT, false);
-    EXPECT_EQ(g_app.state, Playing) << "T released outside Testing changes nothing";
-    EXPECT_EQ(slot(SlotTestFlag), 1);
+    EXPECT_EQ(g_app.state, AppState::Playing) << "T released outside Testing changes nothing";
+    EXPECT_EQ(g_input.test, 1);
 }
 
 TEST_F(ShellTest, MTogglesTheDisplayModeAndRedraws) {
@@ -432,20 +434,20 @@ TEST_F(ShellTest, DraggingInTheViewRotates) {
     // Press at virtual (400, 600): pixel x = 400 * 800 / 1304, y = 600 - 600 * 600 / 1020.
     int px = 246, py = 247;
     driver::move(px, py);
-    int x0 = slot(SlotMouseX), y0 = slot(SlotMouseY);
+    int x0 = g_input.mouseX, y0 = g_input.mouseY;
     driver::left(true);
-    EXPECT_EQ(g_app.state, RotatingView);
+    EXPECT_EQ(g_app.state, AppState::RotatingView);
     EXPECT_TRUE(g_scene.visibleOnly);
     // 100 units right and 50 up: x pixels = 100 * 800 / 1304 ~ 61.35, y = 50 * 600 / 1020.
     driver::move(px + 62, py - 30);
-    int dx = slot(SlotMouseX) - x0, dy = slot(SlotMouseY) - y0;
+    int dx = g_input.mouseX - x0, dy = g_input.mouseY - y0;
     EXPECT_FLOAT_EQ(g_view.rotY, 180.0f + 0.4f * static_cast<float>(dx));
     EXPECT_FLOAT_EQ(g_view.rotX, -10.0f - 0.4f * static_cast<float>(dy));
     EXPECT_EQ(g_view.solid, 1) << "a solid preference shades even while rotating";
     driver::left(false);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_FALSE(g_scene.visibleOnly);
-    EXPECT_EQ(slot(SlotLeftButton), Up);
+    EXPECT_EQ(g_input.left, Up);
     EXPECT_EQ(g_view.solid, 1);
 }
 
@@ -461,26 +463,26 @@ TEST_F(ShellTest, ClickTransitions) {
     struct Case {
         const char* what;
         int x, y;          // window pixels, y from the top
-        int whilePressed;  // state while the left button is held
+        AppState whilePressed;  // state while the left button is held
         int leftAfter;     // the left button's slot after the release, -1: the menus' business
     };
     // Rotation and held clicks consume the release; scrubbing leaves it to the next handler.
     const Case cases[] = {
-        {"view area", 300, 250, RotatingView, Up},
-        {"pose panel", 572, 250, ClickHeld, Up},   // between two group columns, on no label
-        {"timeline strip", 300, 590, Scrubbing, Released},
-        {"menu title", 20, 400, MenuOpen, -1},
+        {"view area", 300, 250, AppState::RotatingView, Up},
+        {"pose panel", 572, 250, AppState::ClickHeld, Up},   // between two group columns, on no label
+        {"timeline strip", 300, 590, AppState::Scrubbing, Released},
+        {"menu title", 20, 400, AppState::MenuOpen, -1},
     };
     for (const Case& c : cases) {
         driver::move(c.x, c.y);
         driver::left(true);
         EXPECT_EQ(g_app.state, c.whilePressed) << c.what;
         driver::left(false);
-        EXPECT_EQ(g_app.state, Idle) << c.what;
+        EXPECT_EQ(g_app.state, AppState::Idle) << c.what;
         if (c.leftAfter >= 0) {
-            EXPECT_EQ(slot(SlotLeftButton), c.leftAfter) << c.what;
+            EXPECT_EQ(g_input.left, c.leftAfter) << c.what;
         }
-        set_input_slot(SlotLeftButton, Up);
+        g_input.left = Up;
     }
 }
 
@@ -490,18 +492,18 @@ TEST_F(ShellTest, BothButtonsMakeASelectionCircle) {
     g_view.preferSolid = 1;
     driver::move(600, 100);            // the pose panel: the left press alone is consumed
     driver::left(true);
-    EXPECT_EQ(g_app.state, ClickHeld);
+    EXPECT_EQ(g_app.state, AppState::ClickHeld);
     driver::right(true);
-    EXPECT_EQ(g_app.state, CircleSelect);
-    EXPECT_EQ(slot(SlotBothButtons), 1);
+    EXPECT_EQ(g_app.state, AppState::CircleSelect);
+    EXPECT_TRUE(g_input.both_pressed());
     float cx = g_view.circleCentre.x, cy = g_view.circleCentre.y;
-    EXPECT_FLOAT_EQ(cx, static_cast<float>(slot(SlotMouseX)));
+    EXPECT_FLOAT_EQ(cx, static_cast<float>(g_input.mouseX));
     driver::move(630, 140);
     EXPECT_TRUE(g_scene.visibleOnly);
-    float dx = static_cast<float>(slot(SlotMouseX)) - cx, dy = static_cast<float>(slot(SlotMouseY)) - cy;
+    float dx = static_cast<float>(g_input.mouseX) - cx, dy = static_cast<float>(g_input.mouseY) - cy;
     EXPECT_FLOAT_EQ(g_view.circleRadius, std::sqrt(dx * dx + dy * dy));
     driver::right(false);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_FALSE(g_scene.visibleOnly);
     EXPECT_EQ(g_view.solid, 1) << "back to the chosen display mode";
 }
@@ -509,12 +511,12 @@ TEST_F(ShellTest, BothButtonsMakeASelectionCircle) {
 TEST_F(ShellTest, RightDragAloneIsAToolDrag) {
     driver::move(300, 250);
     driver::right(true);
-    EXPECT_EQ(g_app.state, ToolDrag);
+    EXPECT_EQ(g_app.state, AppState::ToolDrag);
     driver::move(310, 260);
-    EXPECT_EQ(g_app.state, ToolDrag);
+    EXPECT_EQ(g_app.state, AppState::ToolDrag);
     driver::right(false);
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(slot(SlotRightButton), Up);
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_input.right, Up);
 }
 
 TEST_F(ShellTest, BothButtonsDuringPlaybackEndItButKeepTheTimer) {
@@ -522,14 +524,14 @@ TEST_F(ShellTest, BothButtonsDuringPlaybackEndItButKeepTheTimer) {
     g_scene.rangeStart = 1;
     g_scene.rangeEnd = 1000;
     driver::tap(kScanD);
-    ASSERT_EQ(g_app.state, Playing);
+    ASSERT_EQ(g_app.state, AppState::Playing);
     driver::move(600, 100);
     driver::left(true);
     driver::right(true);
-    EXPECT_EQ(g_app.state, CircleSelect);
+    EXPECT_EQ(g_app.state, AppState::CircleSelect);
     driver::right(false);
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(slot(SlotTransportPlay), 1) << "the D lamp stays lit";
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_input.transport.play, 1) << "the D lamp stays lit";
     int frame = g_scene.currentFrame;
     EXPECT_GT(driver::pump_for(200), 2) << "the frame timer keeps running";
     EXPECT_EQ(g_scene.currentFrame, frame) << "but nothing plays";

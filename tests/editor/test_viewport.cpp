@@ -40,7 +40,7 @@ protected:
         select_back_buffer();
         clear_color_buffer();
     }
-    static void draw(int state, int solid) {
+    static void draw(AppState state, int solid) {
         g_app.state = state;
         g_view.solid = solid;
         set_main_view();
@@ -59,7 +59,7 @@ bool greyish_lit(Rgb c) {
 
 TEST_F(ViewTest, EmptyModelClearsOnlyTheViewBoxAndSwaps) {
     g_mesh.vertexCount = 0;
-    g_app.state = Idle;
+    g_app.state = AppState::Idle;
     set_main_view();
     draw_main_view(view_mode());   // swaps: the picture is now in front
     EXPECT_EQ(driver::pixel(BufferFront, 400, 600), kViewBackground);
@@ -70,7 +70,7 @@ TEST_F(ViewTest, EmptyModelClearsOnlyTheViewBoxAndSwaps) {
 
 TEST_F(ViewTest, AViewDrawWithoutSwapLeavesThePictureInTheBackBuffer) {
     load_unit_quad();
-    draw(Idle, 1);
+    draw(AppState::Idle, 1);
     EXPECT_TRUE(greyish_lit(at(0, 0))) << to_string(at(0, 0));
     EXPECT_EQ(driver::pixel(BufferFront, px_x(0), px_y(0)), (Rgb{10, 20, 30}));
 }
@@ -78,12 +78,13 @@ TEST_F(ViewTest, AViewDrawWithoutSwapLeavesThePictureInTheBackBuffer) {
 TEST_F(ViewTest, ShadedAndWireframePasses) {
     load_unit_quad();   // corners at +-1, scale 0.5: the quad spans -0.5 .. 0.5 in view
     struct Case {
-        int state, solid;
+        AppState state;
+        int solid;
         bool shaded;
     };
     const Case cases[] = {
-        {Idle, 1, true}, {Idle, 0, false}, {RotatingView, 0, false}, {CircleSelect, 1, false}, {ToolDrag, 1, false},
-        {Playing, 1, true},
+        {AppState::Idle, 1, true}, {AppState::Idle, 0, false}, {AppState::RotatingView, 0, false}, {AppState::CircleSelect, 1, false}, {AppState::ToolDrag, 1, false},
+        {AppState::Playing, 1, true},
     };
     for (const Case& c : cases) {
         draw(c.state, c.solid);
@@ -103,18 +104,18 @@ TEST_F(ViewTest, ShadedAndWireframePasses) {
 TEST_F(ViewTest, AnyStateButIdleTurnsThePreferredSolidOn) {
     load_unit_quad();
     g_view.preferSolid = 1;
-    draw(RotatingView, 0);
+    draw(AppState::RotatingView, 0);
     EXPECT_EQ(g_view.solid, 1);
     EXPECT_TRUE(greyish_lit(at(0, 0)));
     g_view.preferSolid = 1;
-    draw(Idle, 0);
+    draw(AppState::Idle, 0);
     EXPECT_EQ(g_view.solid, 0);
     EXPECT_EQ(at(0, 0), kViewBackground);
 }
 
 TEST_F(ViewTest, BackFacesAreCulledInTheMainViewButNotInThePlainDraw) {
     load_test_model({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{{0, 3, 2, 1}, 0}});   // clockwise
-    draw(Idle, 1);
+    draw(AppState::Idle, 1);
     EXPECT_EQ(at(0, 0), kViewBackground);
     set_main_view();
     draw_model_plain();
@@ -160,14 +161,14 @@ TEST_F(ViewTest, HiddenGroupsAreNeitherDrawnNorFlagged) {
         load_two_groups();
         g_mesh.groupState[1] = GroupHidden;
         count_visible_edges();
-        draw(Idle, solid);
+        draw(AppState::Idle, solid);
         for (int v : {0, 1, 2, 3}) EXPECT_EQ(g_mesh.drawn[v], 1) << "solid " << solid << " vertex " << v;
         for (int v : {4, 5, 6, 7, 8}) EXPECT_EQ(g_mesh.drawn[v], 0) << "solid " << solid << " vertex " << v;
         EXPECT_EQ(at(0.5f, 0), kViewBackground) << solid;
         EXPECT_EQ(driver::count(BufferBack, px_x(0.1f), px_y(-0.5f), px_x(0.9f) - px_x(0.1f), px_y(0.5f) - px_y(-0.5f), kWire), 0);
         g_mesh.groupState[1] = GroupEditable;
         count_visible_edges();
-        draw(Idle, solid);
+        draw(AppState::Idle, solid);
         for (int v = 0; v < 9; ++v) EXPECT_EQ(g_mesh.drawn[v], 1) << "solid " << solid << " vertex " << v;
     }
 }
@@ -176,11 +177,11 @@ TEST_F(ViewTest, LockedGroupsAreTeal) {
     load_two_groups();
     g_view.scale = 0.5f;
     g_mesh.groupState[1] = GroupLocked;
-    draw(Idle, 0);
+    draw(AppState::Idle, 0);
     // The right quad's left edge runs at x = 0.1 in view.
     EXPECT_GT(driver::count(BufferBack, px_x(0.1f) - 2, px_y(-0.2f), 5, 100, kLockedGroup), 90);
     EXPECT_GT(driver::count(BufferBack, px_x(-0.9f) - 2, px_y(-0.2f), 5, 100, kWire), 90);
-    draw(Idle, 1);
+    draw(AppState::Idle, 1);
     Rgb locked = at(0.5f, 0), editable = at(-0.5f, 0);
     EXPECT_LT(locked.r, 40) << to_string(locked);
     EXPECT_GT(locked.g, 100);
@@ -196,11 +197,11 @@ TEST_F(ViewTest, DuringPlaybackAFaceAfterALockedOneStaysTeal) {
     load_test_model(p, {{{0, 1, 2, 3}, 1}, {{4, 5, 6, 7}, 0}}, 2);
     g_mesh.groupState[1] = GroupLocked;
     compute_vertex_normals();
-    draw(Playing, 1);
+    draw(AppState::Playing, 1);
     Rgb follower = at(-0.5f, 0);
     EXPECT_LT(follower.r, 40) << to_string(follower);
     EXPECT_GT(follower.b, follower.g);
-    draw(Idle, 1);
+    draw(AppState::Idle, 1);
     EXPECT_TRUE(greyish_lit(at(-0.5f, 0)));
 }
 
@@ -208,12 +209,12 @@ TEST_F(ViewTest, SelectionColoursFollowTheFirstCorner) {
     load_two_groups();
     g_mesh.selectWeight[0] = 1.0f;   // first corner of the left quad
     g_mesh.selectWeight[5] = 1.0f;   // not a first corner: the right quad stays white
-    draw(Idle, 1);
+    draw(AppState::Idle, 1);
     Rgb sel = at(-0.5f, 0), other = at(0.5f, 0);
     EXPECT_GT(sel.r, sel.g) << to_string(sel);
     EXPECT_GT(sel.g, sel.b);
     EXPECT_TRUE(greyish_lit(other)) << to_string(other);
-    draw(Idle, 0);
+    draw(AppState::Idle, 0);
     // Edge (0, 1), the bottom of the left quad, starts at a selected vertex.
     EXPECT_GT(driver::count(BufferBack, px_x(-0.8f), px_y(-0.25f) - 2, 100, 5, kSelected), 90);
     // Edge (1, 2) starts at vertex 1, which is not selected.
@@ -262,17 +263,17 @@ TEST_F(ViewTest, WireframeThinsAboveFiftyFiveHundredVisibleEdges) {
     g_view.scale = 1.0f;
     struct Case {
         int rows;
-        int state;
+        AppState state;
         int fullDetail;
         bool sidesDrawn;
     };
     const Case cases[] = {
-        {55, Idle, 0, true},            // 11000 edges, idle: everything
-        {55, RotatingView, 0, false},   // step 2: bottoms and tops only
-        {55, ToolDrag, 0, false},
-        {55, RotatingView, 1, true},    // full detail wins
-        {55, Playing, 0, false},
-        {27, RotatingView, 0, true},    // 5400 edges: no thinning
+        {55, AppState::Idle, 0, true},            // 11000 edges, idle: everything
+        {55, AppState::RotatingView, 0, false},   // step 2: bottoms and tops only
+        {55, AppState::ToolDrag, 0, false},
+        {55, AppState::RotatingView, 1, true},    // full detail wins
+        {55, AppState::Playing, 0, false},
+        {27, AppState::RotatingView, 0, true},    // 5400 edges: no thinning
     };
     for (const Case& c : cases) {
         load_quad_grid(c.rows);
@@ -299,7 +300,7 @@ TEST_F(ViewTest, HiddenEdgesDoNotCountTowardsThinning) {
     count_visible_edges();
     ASSERT_EQ(g_mesh.visibleEdgeCount, 5500);
     g_view.scale = 1.0f;
-    draw(RotatingView, 0);
+    draw(AppState::RotatingView, 0);
     GridLines lines = sample_grid(55);
     EXPECT_GT(lines.sides, 0);
 }
@@ -308,23 +309,23 @@ TEST_F(ViewTest, HiddenEdgesDoNotCountTowardsThinning) {
 
 TEST_F(ViewTest, CircleShowsOnceWhileBothButtonsAreHeld) {
     load_unit_quad();
-    set_input_slot(SlotLeftButton, Pressed);
-    set_input_slot(SlotRightButton, Pressed);
+    g_input.left = Pressed;
+    g_input.right = Pressed;
     g_view.circleCentre = Vec3{400, 600, 0};
     g_view.circleRadius = 100.7f;
-    draw(CircleSelect, 0);
+    draw(AppState::CircleSelect, 0);
     const Rgb circle = kSelectionCircle;
     EXPECT_GT(driver::count(BufferBack, 498, 597, 5, 7, circle), 0);
     EXPECT_GT(driver::count(BufferBack, 397, 698, 7, 5, circle), 0);
     EXPECT_EQ(g_view.circlePending, 0);
     // Near the view's edge the circle is cut at the box.
     g_view.circleCentre = Vec3{130, 600, 0};
-    draw(CircleSelect, 0);
+    draw(AppState::CircleSelect, 0);
     EXPECT_EQ(driver::count(BufferBack, 0, 253, 97, 702, circle), 0);
     EXPECT_GT(driver::count(BufferBack, 97, 253, 60, 702, circle), 0);
     // Without set_main_view nothing is pending and no circle is drawn.
     g_view.circleCentre = Vec3{400, 600, 0};
-    g_app.state = CircleSelect;
+    g_app.state = AppState::CircleSelect;
     draw_main_view(view_mode(false));
     EXPECT_EQ(driver::count(BufferBack, 97, 253, 653, 702, circle), 0);
 }
@@ -413,7 +414,7 @@ TEST_F(ViewTest, InverseTimesMatrixIsIdentity) {
 TEST_F(ViewTest, MainViewKeepsItsMatrixAndInverse) {
     load_unit_quad();
     g_view.rotY = 90;
-    draw(Idle, 0);
+    draw(AppState::Idle, 0);
     Vec3 x = transform_point(g_view.viewMatrix, Vec3{1, 0, 0});
     EXPECT_NEAR(x.z, -1, 1e-6);   // x turned onto -z
     Vec3 back = transform_point(g_view.inverseViewMatrix, x);
@@ -425,7 +426,7 @@ TEST_F(ViewTest, CameraTurnsAboutZFirstThenYThenX) {
     load_test_model({{0, 0, 0}, {1.6f, 0, 0}, {1.6f, 0.1f, 0}}, {{{0, 1, 2}, 0}});
     g_view.rotZ = 90;   // the long edge along +x turns to +y before anything else
     g_view.rotX = 0;
-    draw(Idle, 0);
+    draw(AppState::Idle, 0);
     EXPECT_GT(driver::count(BufferBack, px_x(0) - 6, px_y(0.2f), 8, 100, kWire), 50);
     EXPECT_EQ(driver::count(BufferBack, px_x(0.2f), px_y(0) - 3, 100, 6, kWire), 0);
 }

@@ -124,11 +124,11 @@ TEST_F(Phonemes, TrackTabClickChoosesTheTrackAndConsumesThePress) {
         EXPECT_EQ(g_phonemes.activeTrack, c.expected);
         const bool onTab = c.mx > 3 && c.mx < 40 && c.my > 123 && c.my < 243;
         if (onTab) {
-            EXPECT_EQ(g_input.slot[SlotLeftButton], Up) << "the press was not consumed";
-            EXPECT_EQ(g_app.state, Idle);
+            EXPECT_EQ(g_input.left, Up) << "the press was not consumed";
+            EXPECT_EQ(g_app.state, AppState::Idle);
         }
         ui::left(false);
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_app.state, AppState::Idle);
         for (GlBuffer b : {BufferBack, BufferFront}) {
             EXPECT_EQ(ui::pixel(b, 23, 160), c.expected == 1 ? kSunkenFill : kRaisedFill) << "tab 1, buffer " << b;
             EXPECT_EQ(ui::pixel(b, 23, 220), c.expected == 2 ? kSunkenFill : kRaisedFill) << "tab 2, buffer " << b;

@@ -86,9 +86,9 @@ TEST_F(PosePanel, ClickZonesOfAPoseButtonKeyFetchStoreOrNothing) {
         const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
         ui::move_to(static_cast<int>(b.x0) + c.dx, static_cast<int>(b.y1) - c.dyFromTop);
         ui::left(true);
-        EXPECT_EQ(g_app.state, ClickHeld);
+        EXPECT_EQ(g_app.state, AppState::ClickHeld);
         ui::left(false);
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_app.state, AppState::Idle);
         const std::string zone = c.zone;
         EXPECT_EQ(g_scene.tracks[0][40], zone == "key" ? k : kNoKey);
         // Fetch shows pose 7, and so does its key, the track's only one; store and the
@@ -114,9 +114,9 @@ TEST_F(PosePanel, PressOutsideThePanelOnlyHoldsTheClick) {
     for (int mx : {1274, 1290}) {
         ui::move_to(mx, 400);
         ui::left(true);
-        EXPECT_EQ(g_app.state, ClickHeld);
+        EXPECT_EQ(g_app.state, AppState::ClickHeld);
         ui::left(false);
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_app.state, AppState::Idle);
     }
     EXPECT_TRUE(same_shape(working_shape(), before));
     EXPECT_FALSE(track_has_keys(0));
@@ -131,8 +131,8 @@ TEST_F(PosePanel, GroupBoxClickChoosesGroupAndItsFourPoses) {
         EXPECT_EQ(g_performance.selectedPose, 4 * c + 1);
         EXPECT_EQ(g_performance.currentGroup, c);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(g_performance.currentLinks[i], 4 * c + 1 + i);
-        EXPECT_EQ(g_input.slot[SlotLeftButton], Up) << "the press was not consumed";
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_input.left, Up) << "the press was not consumed";
+        EXPECT_EQ(g_app.state, AppState::Idle);
         ui::left(false);
         for (int o = 0; o < 8; ++o) {
             const GroupBox& other = g_pose_panel.groups[static_cast<size_t>(o)];

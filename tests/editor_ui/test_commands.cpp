@@ -103,7 +103,7 @@ TEST_F(UiTest, EachCommandShowsItsOwnDialog) {
         EXPECT_EQ(d.folder, cwd()) << c.title << ": no folder given opens the current one";
         EXPECT_TRUE(d.ownedByWindow) << c.title;
         EXPECT_FALSE(d.unanswered) << c.title;
-        EXPECT_EQ(g_app.state, Idle) << c.title;
+        EXPECT_EQ(g_app.state, AppState::Idle) << c.title;
     }
 }
 

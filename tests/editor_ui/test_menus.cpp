@@ -61,7 +61,7 @@ TEST_F(UiTest, SevenTitlesInAColumnFromExitUp) {
 
 TEST_F(UiTest, PressOnATitleOpensItsPopupInTheFrontBuffer) {
     press_title(MenuGet);
-    EXPECT_EQ(g_app.state, MenuOpen);
+    EXPECT_EQ(g_app.state, AppState::MenuOpen);
     EXPECT_EQ(g_menus.openMenu, MenuGet);
     EXPECT_EQ(g_menus.column.menus[MenuGet].pressed, 1);
     for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(ui::pixel(b, 80, title_bottom(MenuGet) + 13), kSunkenFill);
@@ -108,8 +108,8 @@ TEST_F(UiTest, ItemZeroIsLevelWithTheTitleAndBordersBelongToNoItem) {
         {99, t + 13, -1},       {200, t + 5 - 60, -1},  {200, t + 5 - 80, -1}, {45, t + 13, -1},
     };
     for (const Case& c : cases) {
-        set_input_slot(SlotMouseX, c.x);
-        set_input_slot(SlotMouseY, c.y);
+        g_input.mouseX = c.x;
+        g_input.mouseY = c.y;
         EXPECT_EQ(item_at_mouse(m), c.item) << "at " << c.x << "," << c.y - t << " above the title's bottom";
     }
 }
@@ -121,9 +121,9 @@ TEST_F(UiTest, ReleaseOutsideEveryItemRunsNothing) {
         press_title(MenuGet);
         ui::move_to(y == 700 ? 600 : 200, y);
         ui::left(false);
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_app.state, AppState::Idle);
         EXPECT_EQ(g_menus.openMenu, -1);
-        EXPECT_EQ(input_slot(SlotLeftButton), Up);
+        EXPECT_EQ(g_input.left, Up);
         EXPECT_EQ(g_menus.column.menus[MenuGet].pressed, 0);
         EXPECT_TRUE(dialog_script_log().empty()) << "released at " << y;
         for (GlBuffer b : {BufferBack, BufferFront}) {

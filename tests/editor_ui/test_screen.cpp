@@ -55,8 +55,8 @@ TEST(HitTest, EdgesMiss) {
         {15, 10, false}, {15, 20, false}, {9, 15, false}, {10, 10, false},
     };
     for (const Case& c : cases) {
-        set_input_slot(SlotMouseX, c.x);
-        set_input_slot(SlotMouseY, c.y);
+        g_input.mouseX = c.x;
+        g_input.mouseY = c.y;
         EXPECT_EQ(hit_test(10, 10, 20, 20), c.hit) << c.x << "," << c.y;
     }
 }
@@ -258,15 +258,15 @@ TEST_F(UiTest, PartialRedrawKeepsThePosePanelAndLeavesBothBuffersAlike) {
 }
 
 TEST_F(UiTest, PreviewCompositionReplacesTheEditingScreen) {
-    g_app.state = PreviewPaused;
+    g_app.state = AppState::PreviewPaused;
     redraw_screen_full();
     for (GlBuffer b : {BufferBack, BufferFront}) {
         EXPECT_EQ(ui::pixel(b, 300, 600), kSunkenFill) << "the preview frame's inner box";
         EXPECT_NE(ui::pixel(b, 20, 995), kBuildBand) << "no build line in preview";
         EXPECT_EQ(ui::pixel(b, 600, 25), kSunkenFill) << "the timeline's track";
     }
-    g_app.state = Idle;
-    g_app.returnState = PreviewPaused;
+    g_app.state = AppState::Idle;
+    g_app.returnState = AppState::PreviewPaused;
     redraw_screen_partial();
     EXPECT_EQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
     EXPECT_EQ(ui::pixel(BufferFront, 300, 600), kSunkenFill);

@@ -114,23 +114,23 @@ void circle(Point centre, int radius) {
     ui::move_to(x, y);
     ui::left(true);
     right(true);
-    EXPECT_EQ(g_app.state, CircleSelect);
+    EXPECT_EQ(g_app.state, AppState::CircleSelect);
     ui::move_to(x + radius / 2, y);
     ui::move_to(x + radius, y);
     ui::left(false);
     right(false);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
 }
 
 // A right-button drag from (400, 600) by (dx, dy), through a point on the way.
 void right_drag(int dx, int dy) {
     ui::move_to(400, 600);
     right(true);
-    EXPECT_EQ(g_app.state, ToolDrag);
+    EXPECT_EQ(g_app.state, AppState::ToolDrag);
     ui::move_to(400 + 2 * dx, 600 - dy);
     ui::move_to(400 + dx, 600 + dy);
     right(false);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
 }
 
 enum EditItem { EditNeutral = 0, EditReplaceNeutral, EditDeformPoses, EditClearPhonemes, EditClearPerformances,
@@ -515,8 +515,8 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
          [] {
              ui::move_to(600, 700);
              tap(kScanX);
-             for (int i = 0; i < 100 && g_app.state == Recording; ++i) ui::pump_for(20);
-             EXPECT_EQ(g_app.state, Idle);
+             for (int i = 0; i < 100 && g_app.state == AppState::Recording; ++i) ui::pump_for(20);
+             EXPECT_EQ(g_app.state, AppState::Idle);
          }},
         {"recording", true,   // a take cut short with Esc keeps the frames it recorded
          [] {
@@ -524,9 +524,9 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
              ui::move_to(300, 500);
              tap(kScanX);
              ui::pump_for(150);
-             EXPECT_EQ(g_app.state, Recording);
+             EXPECT_EQ(g_app.state, AppState::Recording);
              tap(kScanEscape);
-             EXPECT_EQ(g_app.state, Idle);
+             EXPECT_EQ(g_app.state, AppState::Idle);
          }},
         {"clear performances", false, [] { tap(kScanC); }},
         {"clear phonemes", false, [] { ui::choose(MenuEdit, EditClearPhonemes); }},
@@ -659,13 +659,13 @@ TEST_F(Sculpting, BothButtonsDuringADragEndItAsOneChange) {
     ui::move_to(400, 600);
     right(true);
     ui::move_to(460, 600);
-    ASSERT_EQ(g_app.state, ToolDrag);
+    ASSERT_EQ(g_app.state, AppState::ToolDrag);
     ui::left(true);
-    EXPECT_EQ(g_app.state, CircleSelect);
+    EXPECT_EQ(g_app.state, AppState::CircleSelect);
     ui::move_to(480, 600);
     right(false);   // the right one first: no new drag begins
     ui::left(false);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     ASSERT_EQ(history_undo_count(), 1u);
     EXPECT_FALSE(everything() == before);
     ctrl_z(false);

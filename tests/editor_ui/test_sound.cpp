@@ -107,7 +107,7 @@ protected:
 extern "C" void __real__Z20swap_current_buffersv();
 extern "C" void __wrap__Z20swap_current_buffersv() {
     __real__Z20swap_current_buffersv();
-    if (g_logPresented && g_app.state == Playing)
+    if (g_logPresented && g_app.state == AppState::Playing)
         g_presented.push_back({g_scene.currentFrame, frame_of_ms(wave_position_ms(), g_scene.frameRate)});
 }
 
@@ -302,8 +302,8 @@ TEST_F(SoundUi, PreviewCapturesTheRangeButItsEnd) {
     // The command itself, so that the memory line is still the last status text (the
     // menu's closing redraw shows the preview's own line over it).
     preview_command();
-    EXPECT_EQ(g_app.state, PreviewPaused);
-    EXPECT_EQ(g_app.returnState, PreviewPaused);
+    EXPECT_EQ(g_app.state, AppState::PreviewPaused);
+    EXPECT_EQ(g_app.returnState, AppState::PreviewPaused);
     for (int f : {0, 100, 101}) EXPECT_TRUE(g_preview.slots[f].pixels.empty()) << f;
     int pictures = 0;
     for (int f = 1; f <= 99; ++f) pictures += g_preview.slots[f].width == 256 && g_preview.slots[f].height == 285;
@@ -317,7 +317,7 @@ TEST_F(SoundUi, PreviewCapturesTheRangeButItsEnd) {
 
     // Esc leaves preview and frees every picture.
     key(kScanEscape);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     int left = 0;
     for (int f = 0; f < kPreviewSlots; ++f) left += !g_preview.slots[f].pixels.empty();
     EXPECT_EQ(left, 0);
@@ -330,8 +330,8 @@ TEST_F(SoundUi, EscDuringCaptureReturnsToIdleWithTheStatusCleared) {
     test_set_key_state(kScanEscape, true);
     ui::choose(MenuView, 4);
     test_set_key_state(kScanEscape, false);
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(g_app.returnState, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_app.returnState, AppState::Idle);
     EXPECT_EQ(g_status.lastMessage, "");
     // Only the frame captured before Esc was seen.
     EXPECT_FALSE(g_preview.slots[1].pixels.empty());
@@ -371,14 +371,14 @@ TEST_F(SoundUi, PreviewPlaysWithTheSound) {
     get_audio(tone("line.wav", "synth 3 sine 300 vol 0.5"));
     g_scene.rangeEnd = 40;
     ui::choose(MenuView, 4);
-    ASSERT_EQ(g_app.state, PreviewPaused);
+    ASSERT_EQ(g_app.state, AppState::PreviewPaused);
     const size_t before = disk_device_samples().size();
     key(kScanD);
-    EXPECT_EQ(g_app.state, PreviewPlaying);
+    EXPECT_EQ(g_app.state, AppState::PreviewPlaying);
     ui::pump_for(400);
     const int shown = g_scene.currentFrame;
     key(kScanS);
-    EXPECT_EQ(g_app.state, PreviewPaused);
+    EXPECT_EQ(g_app.state, AppState::PreviewPaused);
     EXPECT_GT(shown, 6);
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f);
@@ -481,11 +481,11 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
     g_scene.rangeEnd = 4;
     auto capture = [] {
         preview_command();
-        EXPECT_EQ(g_app.state, PreviewPaused);
+        EXPECT_EQ(g_app.state, AppState::PreviewPaused);
         std::vector<std::vector<uint8_t>> pictures;
         for (int f = 1; f <= 3; ++f) pictures.push_back(g_preview.slots[f].pixels);
         key(kScanEscape);
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_app.state, AppState::Idle);
         return pictures;
     };
     const auto before = capture();
@@ -494,11 +494,11 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
     test_post_key(kScanT, true);
     ui::pump();
     ui::move_to(351, 585);
-    ASSERT_EQ(g_app.state, Testing);
+    ASSERT_EQ(g_app.state, AppState::Testing);
     ASSERT_GT(ui::count_colour(BufferFront, 100, 250, 750, 950, kPadGuide), 100);
     test_post_key(kScanT, false);
     ui::pump();
-    ASSERT_EQ(g_app.state, Idle);
+    ASSERT_EQ(g_app.state, AppState::Idle);
     EXPECT_TRUE(capture() == before);
 }
 
@@ -508,14 +508,14 @@ TEST_F(SoundUi, EscInAPlayingPreviewStopsTheSound) {
     get_audio(tone("line.wav", "synth 6 sine 300 vol 0.5"));
     g_scene.rangeEnd = 150;
     ui::choose(MenuView, 4);
-    ASSERT_EQ(g_app.state, PreviewPaused);
+    ASSERT_EQ(g_app.state, AppState::PreviewPaused);
     EXPECT_FALSE(glIsEnabled(GL_DITHER)) << "the last picture was drawn dithered";
     key(kScanD);
-    ASSERT_EQ(g_app.state, PreviewPlaying);
+    ASSERT_EQ(g_app.state, AppState::PreviewPlaying);
     ui::pump_for(300);
     ASSERT_TRUE(wave_is_playing());
     key(kScanEscape);
-    EXPECT_EQ(g_app.state, Idle);
+    EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_FALSE(wave_is_playing());
     ui::pump_for(100);   // what the device still held
     const size_t after = disk_device_samples().size();

@@ -72,8 +72,8 @@ TEST_F(UiTest, TimelineLayout) {
     }
     for (int spare : {int(TlSpare5), int(TlSpare11)}) EXPECT_TRUE(w(spare).state != 0 && w(spare).state != 1);
     // The buttons copy the mode flags at layout time.
-    set_input_slot(SlotTransportPlay, 1);
-    set_input_slot(SlotRecordFlag, 1);
+    g_input.transport.play = 1;
+    g_input.record = RecordOn;
     layout_timeline();
     EXPECT_EQ(w(TlPlay).state, 1);
     EXPECT_EQ(w(TlRecord).state, 1);
@@ -122,16 +122,16 @@ TEST_F(UiTest, ScrubbingFollowsTheMouseWithItsClamp) {
     for (const Case& c : cases) {
         ui::move_to(300, 20);
         ui::left(true);
-        ASSERT_EQ(g_app.state, Scrubbing);
+        ASSERT_EQ(g_app.state, AppState::Scrubbing);
         ui::move_to(c.x, 20);
         EXPECT_EQ(g_scene.currentFrame, c.frame) << "mouse_x " << c.x;
-        EXPECT_EQ(g_app.state, Scrubbing);
+        EXPECT_EQ(g_app.state, AppState::Scrubbing);
         ui::left(false);
-        EXPECT_EQ(g_app.state, Idle);
+        EXPECT_EQ(g_app.state, AppState::Idle);
         EXPECT_EQ(g_scene.currentFrame, c.frame) << "mouse_x " << c.x;
         for (GlBuffer b : {BufferBack, BufferFront})
             EXPECT_EQ(ui::pixel(b, w(TlCursor).x + 45, 20), kRaisedFill) << "the cursor is shown released";
-        set_input_slot(SlotLeftButton, Up);
+        g_input.left = Up;
     }
 }
 
@@ -290,19 +290,19 @@ TEST_F(UiTest, TransportButtonsFromIdleAndPlayback) {
     g_scene.currentFrame = 100;
 
     click_widget(TlPlay);
-    EXPECT_EQ(g_app.state, Playing);
-    EXPECT_EQ(input_slot(SlotTransportPlay), 1);
-    EXPECT_EQ(input_slot(SlotTransportStop), 0);
-    EXPECT_EQ(input_slot(SlotTransportReverse), 0);
+    EXPECT_EQ(g_app.state, AppState::Playing);
+    EXPECT_EQ(g_input.transport.play, 1);
+    EXPECT_EQ(g_input.transport.stop, 0);
+    EXPECT_EQ(g_input.transport.reverse, 0);
     for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(button_fill(b, TlPlay), kSunkenFill) << "D lamp lit";
     ui::pump_for(250);
     const int played = g_scene.currentFrame;
     EXPECT_GT(played, 102) << "the frame timer keeps the frames coming";
 
     click_widget(TlStop);
-    EXPECT_EQ(g_app.state, Idle);
-    EXPECT_EQ(input_slot(SlotTransportStop), 1);
-    EXPECT_EQ(input_slot(SlotTransportPlay), 0);
+    EXPECT_EQ(g_app.state, AppState::Idle);
+    EXPECT_EQ(g_input.transport.stop, 1);
+    EXPECT_EQ(g_input.transport.play, 0);
     for (GlBuffer b : {BufferBack, BufferFront}) {
         EXPECT_EQ(button_fill(b, TlStop), kSunkenFill);
         EXPECT_EQ(button_fill(b, TlPlay), kRaisedFill);
@@ -312,54 +312,56 @@ TEST_F(UiTest, TransportButtonsFromIdleAndPlayback) {
     EXPECT_EQ(g_scene.currentFrame, stopped) << "stopped";
 
     click_widget(TlReverse);
-    EXPECT_EQ(g_app.state, PlayingReverse);
-    EXPECT_EQ(input_slot(SlotTransportReverse), 1);
+    EXPECT_EQ(g_app.state, AppState::PlayingReverse);
+    EXPECT_EQ(g_input.transport.reverse, 1);
     ui::pump_for(250);
     EXPECT_LT(g_scene.currentFrame, stopped);
     EXPECT_EQ((stopped - g_scene.currentFrame) % 3, 0) << "three frames a step";
 
     click_widget(TlTest);   // from playback too
-    EXPECT_EQ(g_app.state, Testing);
-    EXPECT_EQ(input_slot(SlotTestFlag), 1);
-    EXPECT_EQ(input_slot(SlotTransportReverse), 0);
+    EXPECT_EQ(g_app.state, AppState::Testing);
+    EXPECT_EQ(g_input.test, 1);
+    EXPECT_EQ(g_input.transport.reverse, 0);
     EXPECT_EQ(g_status.lastMessage, "Hit <esc> to exit TEST MODE");
     click_widget(TlPlay);
-    EXPECT_EQ(g_app.state, Testing) << "the buttons do nothing while trying out";
+    EXPECT_EQ(g_app.state, AppState::Testing) << "the buttons do nothing while trying out";
 }
 
 TEST_F(UiTest, RecordOnlyFromIdleAndNothingElseWhileRecording) {
     click_widget(TlPlay);
     click_widget(TlRecord);
-    EXPECT_EQ(g_app.state, Playing) << "X only from Idle";
+    EXPECT_EQ(g_app.state, AppState::Playing) << "X only from Idle";
     click_widget(TlStop);
     click_widget(TlRecord);
-    EXPECT_EQ(g_app.state, Recording);
-    EXPECT_EQ(input_slot(SlotRecordFlag), 1);
-    EXPECT_EQ(input_slot(SlotTransportStop), 0);
+    EXPECT_EQ(g_app.state, AppState::Recording);
+    EXPECT_EQ(g_input.record, 1);
+    EXPECT_EQ(g_input.transport.stop, 0);
     for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(button_fill(b, TlRecord), kSunkenFill);
     for (int n : {int(TlPlay), int(TlStop), int(TlReverse), int(TlTest)}) {
         click_widget(n);
-        EXPECT_EQ(g_app.state, Recording) << "button " << n;
+        EXPECT_EQ(g_app.state, AppState::Recording) << "button " << n;
     }
 }
 
 TEST_F(UiTest, TransportButtonsInPreview) {
     struct Case {
-        int from, button, to;
+        AppState from;
+        int button;
+        AppState to;
     };
     const Case cases[] = {
-        {PreviewPaused, TlPlay, PreviewPlaying},         {PreviewPlaying, TlStop, PreviewPaused},
-        {PreviewPlayingReverse, TlStop, PreviewPaused},  {PreviewPaused, TlReverse, PreviewPlayingReverse},
-        {PreviewPlayingReverse, TlPlay, PreviewPlaying}, {PreviewPaused, TlTest, PreviewPaused},
-        {PreviewPaused, TlRecord, PreviewPaused},        {PreviewPaused, TlStop, PreviewPaused},
+        {AppState::PreviewPaused, TlPlay, AppState::PreviewPlaying},         {AppState::PreviewPlaying, TlStop, AppState::PreviewPaused},
+        {AppState::PreviewPlayingReverse, TlStop, AppState::PreviewPaused},  {AppState::PreviewPaused, TlReverse, AppState::PreviewPlayingReverse},
+        {AppState::PreviewPlayingReverse, TlPlay, AppState::PreviewPlaying}, {AppState::PreviewPaused, TlTest, AppState::PreviewPaused},
+        {AppState::PreviewPaused, TlRecord, AppState::PreviewPaused},        {AppState::PreviewPaused, TlStop, AppState::PreviewPaused},
     };
     for (const Case& c : cases) {
         ui::reset();
         g_app.state = c.from;
-        g_app.returnState = PreviewPaused;
+        g_app.returnState = AppState::PreviewPaused;
         click_widget(c.button);
         EXPECT_EQ(g_app.state, c.to) << "from " << c.from << " button " << c.button;
-        EXPECT_EQ(input_slot(SlotTestFlag), 0) << "from " << c.from << " button " << c.button;
-        EXPECT_EQ(input_slot(SlotRecordFlag), 0) << "from " << c.from << " button " << c.button;
+        EXPECT_EQ(g_input.test, 0) << "from " << c.from << " button " << c.button;
+        EXPECT_EQ(g_input.record, 0) << "from " << c.from << " button " << c.button;
     }
 }
