@@ -1,6 +1,6 @@
-// The key table of the shell (editor/shell.h). Keys are told apart by the high 16 bits
-// of the key message (platform/window.h): scan code, +256 for extended keys, and the
-// was-down bit, so that an auto-repeated key-down matches no code and holding a key acts once.
+// The key table of the shell (editor/shell.h): what each key does in each state. Keys
+// come by their scan codes (+256 for extended keys); an auto-repeat never reaches here,
+// so holding a key acts once.
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/pads.h"
@@ -18,8 +18,6 @@
 #include "tools/history.h"
 
 namespace {
-
-constexpr unsigned kTReleased = key_up_word(kScanT);
 
 // The strip and the timeline into the front buffer, then into the back buffer.
 void draw_strip_and_timeline_both() {
@@ -173,7 +171,7 @@ void key_c_down() {
 
 }  // namespace
 
-void handle_key_down(unsigned code) {
+void handle_key_down(int code) {
     AppState s = g_app.state;
     bool recordingOrTesting = s == AppState::Recording || s == AppState::Testing;
     switch (code) {
@@ -207,8 +205,8 @@ void handle_key_down(unsigned code) {
     }
 }
 
-void handle_key_up(unsigned code) {
-    if (code == kTReleased && g_app.state == AppState::Testing) {
+void handle_key_up(int code) {
+    if (code == kScanT && g_app.state == AppState::Testing) {
         g_input.test = TestEndAsked;
         g_view.solid = g_view.preferSolid;
         dispatch_input();

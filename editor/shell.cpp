@@ -50,7 +50,7 @@ void loop_pass(const Message& message) {
 int run_message_loop() {
     Message m;
     while (get_message(&m)) loop_pass(m);
-    return static_cast<int>(m.wparam);
+    return m.quitCode;
 }
 
 // [SECTION] window creation
@@ -163,15 +163,15 @@ void map_mouse(int x, int y) {
 
 // [SECTION] the window procedure
 
-intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
-    switch (kind) {
+intptr_t window_proc(const Message& m) {
+    switch (m.kind) {
     case MsgCreate:
-        return on_create(window);
+        return on_create(m.window);
     case MsgSize:
-        on_resize(static_cast<int>(low_word(lparam)), static_cast<int>(high_word(lparam)));
+        on_resize(m.size.width, m.size.height);
         return 0;
     case MsgPaint:
-        return on_paint(window);
+        return on_paint(m.window);
     case MsgDestroy:
         return on_destroy();
     case MsgLeftDown:
@@ -191,17 +191,17 @@ intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intpt
         dispatch_input();
         return 0;
     case MsgMouseMove:
-        map_mouse(low_word_signed(lparam), high_word_signed(lparam));
+        map_mouse(m.mouse.x, m.mouse.y);
         dispatch_input();
         return 0;
     case MsgKeyDown:
-        handle_key_down(high_word(lparam));
+        if (!m.key.wasDown) handle_key_down(m.key.code);   // a held key acts once
         return 0;
     case MsgKeyUp:
-        handle_key_up(high_word(lparam));
+        handle_key_up(m.key.code);
         return 0;
     default:
-        return default_window_proc(window, kind, wparam, lparam);
+        return default_window_proc(m);
     }
 }
 

@@ -28,7 +28,7 @@ bool create_main_window();
 void loop_pass(const Message& message);
 int run_message_loop();
 
-intptr_t window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t window_proc(const Message& message);
 void dispatch_input();
 void on_resize(int clientWidth, int clientHeight);
 void start_up();
@@ -42,9 +42,9 @@ int frame_period_ms();
 void start_frame_timer();
 void stop_frame_timer();
 
-// Key messages by the high 16 bits of their second parameter.
-void handle_key_down(unsigned code);
-void handle_key_up(unsigned code);
+// A key pressed (not an auto-repeat) and a key let go, by their scan codes (platform/keys.h).
+void handle_key_down(int code);
+void handle_key_up(int code);
 
 // Mouse position in pixels (y from the top) -> the input record's virtual position.
 void map_mouse(int x, int y);

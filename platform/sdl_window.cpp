@@ -55,6 +55,14 @@ static const WindowClass* find_class(const char* name) {
     return nullptr;
 }
 
+// A message that carries nothing but its kind.
+static Message plain_message(WindowHandle window, MessageKind kind) {
+    Message m;
+    m.window = window;
+    m.kind = kind;
+    return m;
+}
+
 WindowHandle create_window(const char* className, const char* title, int x, int y, int width, int height) {
     const WindowClass* cls = find_class(className);
     if (!cls || g_sdl.window) return nullptr;
@@ -80,11 +88,13 @@ WindowHandle create_window(const char* className, const char* title, int x, int 
     SDL_GetWindowSize(sdl, &w->width, &w->height);
     g_sdl.window = w;
 
-    if (w->proc(w, MsgCreate, 0, 0) == -1) {
+    if (w->proc(plain_message(w, MsgCreate)) == -1) {
         destroy_window(w);
         return nullptr;
     }
-    w->proc(w, MsgSize, 0, pack_xy(w->width, w->height));
+    Message size = plain_message(w, MsgSize);
+    size.size = {w->width, w->height};
+    w->proc(size);
     return w;
 }
 
@@ -104,14 +114,14 @@ void show_window(WindowHandle window) {
 }
 
 void update_window(WindowHandle window) {
-    if (window && window->invalid) window->proc(window, MsgPaint, 0, 0);
+    if (window && window->invalid) window->proc(plain_message(window, MsgPaint));
 }
 
 static void kill_all_timers();
 
 void destroy_window(WindowHandle window) {
     if (!window) return;
-    window->proc(window, MsgDestroy, 0, 0);
+    window->proc(plain_message(window, MsgDestroy));
     kill_all_timers();
     SDL_DestroyWindow(window->sdl);
     if (g_sdl.window == window) g_sdl.window = nullptr;
@@ -194,16 +204,6 @@ static void kill_all_timers() {
 
 // [SECTION] translation of SDL events
 
-static intptr_t key_lparam(int scan, bool up, bool previous, bool alt) {
-    uint32_t high = static_cast<uint32_t>(scan & 0xFF);
-    if (scan & kExtended) high |= kKeyExtendedBit;
-    if (alt) high |= kKeyAltBit;
-    if (previous) high |= kKeyWasDownBit;
-    if (up) high |= kKeyReleasingBit;
-    uint32_t v = 1u | high << 16;                        // repeat count 1
-    return static_cast<intptr_t>(v);
-}
-
 static bool translate_key(const SDL_KeyboardEvent& k, Message* out) {
     int scan = scan_code_of_native_key(k.keysym.scancode);
     if (scan <= 0 || scan >= kScanCodeLimit) return false;
@@ -214,8 +214,7 @@ static bool translate_key(const SDL_KeyboardEvent& k, Message* out) {
     bool alt = (k.keysym.mod & KMOD_ALT) != 0 || altKey;
     bool system = alt || k.keysym.scancode == SDL_SCANCODE_F10;
     out->kind = system ? (down ? MsgSysKeyDown : MsgSysKeyUp) : (down ? MsgKeyDown : MsgKeyUp);
-    out->wparam = static_cast<uintptr_t>(scan);
-    out->lparam = key_lparam(scan, !down, previous, alt);
+    out->key = KeyEvent{scan, previous, alt};
     return true;
 }
 
@@ -229,7 +228,7 @@ static bool translate_event(const SDL_Event& e, Message* out) {
         // window system does with timer messages already posted.
         static_cast<TimerSlot*>(e.user.data1)->pending = false;
         out->kind = MsgTimer;
-        out->wparam = static_cast<uintptr_t>(e.user.code);
+        out->timerId = e.user.code;
         return true;
     }
     switch (e.type) {
@@ -252,17 +251,17 @@ static bool translate_event(const SDL_Event& e, Message* out) {
             gl_frame_resize(w, width, height);
             if (w->redrawOnResize) w->invalid = true;
             out->kind = MsgSize;
-            out->lparam = pack_xy(width, height);
+            out->size = {width, height};
             return true;
         }
         case SDL_WINDOWEVENT_MINIMIZED:
             out->kind = MsgSize;
-            out->lparam = pack_xy(0, 0);
+            out->size = {0, 0};
             return true;
         case SDL_WINDOWEVENT_RESTORED:
             w->invalid = true;
             out->kind = MsgSize;
-            out->lparam = pack_xy(w->width, w->height);
+            out->size = {w->width, w->height};
             return true;
         default:
             return false;
@@ -270,7 +269,7 @@ static bool translate_event(const SDL_Event& e, Message* out) {
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
         out->kind = MsgMouseMove;
-        out->lparam = pack_xy(e.motion.x, e.motion.y);
+        out->mouse = {e.motion.x, e.motion.y};
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -278,7 +277,7 @@ static bool translate_event(const SDL_Event& e, Message* out) {
         if (e.button.button == SDL_BUTTON_LEFT) out->kind = down ? MsgLeftDown : MsgLeftUp;
         else if (e.button.button == SDL_BUTTON_RIGHT) out->kind = down ? MsgRightDown : MsgRightUp;
         else return false;
-        out->lparam = pack_xy(e.button.x, e.button.y);
+        out->mouse = {e.button.x, e.button.y};
         return true;
     }
     case SDL_KEYDOWN:
@@ -297,7 +296,7 @@ static bool next_message(Message* out, bool wait) {
             g_sdl.quitPosted = false;
             *out = Message{};
             out->kind = MsgQuit;
-            out->wparam = static_cast<uintptr_t>(g_sdl.quitCode);
+            out->quitCode = g_sdl.quitCode;
             return false;
         }
         SDL_Event e;
@@ -331,18 +330,18 @@ bool peek_message(Message* out) {
 
 intptr_t dispatch_message(const Message& m) {
     if (!m.window || m.window != g_sdl.window) return 0;
-    intptr_t r = m.window->proc(m.window, m.kind, m.wparam, m.lparam);
+    intptr_t r = m.window->proc(m);
     present_if_front_drawn();
     return r;
 }
 
-intptr_t default_window_proc(WindowHandle window, uint32_t kind, uintptr_t /*wparam*/, intptr_t /*lparam*/) {
-    switch (kind) {
+intptr_t default_window_proc(const Message& m) {
+    switch (m.kind) {
     case MsgClose:
-        destroy_window(window);
+        destroy_window(m.window);
         return 0;
     case MsgPaint:
-        validate_window(window);
+        validate_window(m.window);
         return 0;
     default:
         return 0;

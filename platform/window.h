@@ -10,65 +10,63 @@
 struct PlatformWindow;                  // opaque; owned by the backend
 using WindowHandle = PlatformWindow*;
 
-// Message numbers. Parameters follow the layout the shell decodes:
-//  MsgSize:        lparam = width | height << 16
-//  mouse messages: lparam = x | y << 16 (signed 16-bit each, y counted from the top)
-//  key messages:   lparam bits 16-23 scan code, bit 24 extended key, bit 30 previous
-//                  key state, bit 31 transition (1 on key-up); wparam = the scan code
-//                  plus 256 for extended keys
-//  MsgTimer:       wparam = timer id
+// What a message tells the window procedure; the fields of Message it fills are named
+// beside each kind.
 enum MessageKind : uint32_t {
     MsgNone = 0,
     MsgCreate,
     MsgDestroy,
-    MsgSize,
+    MsgSize,         // size: the client area (0 x 0 when minimised)
     MsgPaint,
     MsgClose,
-    MsgQuit,
-    MsgMouseMove,
-    MsgLeftDown,
+    MsgQuit,         // quitCode
+    MsgMouseMove,    // mouse
+    MsgLeftDown,     // mouse, for every button message
     MsgLeftUp,
     MsgRightDown,
     MsgRightUp,
-    MsgKeyDown,
+    MsgKeyDown,      // key, for every key message
     MsgKeyUp,
     MsgSysKeyDown,   // keys pressed while Alt is held (and Alt itself, F10)
     MsgSysKeyUp,
-    MsgTimer,
+    MsgTimer,        // timerId
 };
 
-// Bits of the high 16 bits of a key message's lparam (bits 16-31), where the shell
-// matches its keys: the scan code in the low byte, then these.
-constexpr unsigned kKeyExtendedBit = 1u << 8;
-constexpr unsigned kKeyAltBit = 1u << 13;
-constexpr unsigned kKeyWasDownBit = 1u << 14;     // the key was down before this message
-constexpr unsigned kKeyReleasingBit = 1u << 15;   // the message is a key-up
-// The high word a key-up of `scanCode` carries.
-constexpr unsigned key_up_word(unsigned scanCode) { return scanCode | kKeyWasDownBit | kKeyReleasingBit; }
+// A point of the client area in pixels, y counted from the top.
+struct ClientPoint {
+    int x = 0;
+    int y = 0;
+};
+
+struct ClientSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A key as the editor's key table (platform/keys.h) names it.
+struct KeyEvent {
+    int code = 0;            // the PC scan code, + kExtended for extended keys
+    bool wasDown = false;    // the key was down before: an auto-repeat, or any key-up
+    bool alt = false;        // Alt was held
+};
 
 struct Message {
     WindowHandle window = nullptr;
-    uint32_t kind = MsgNone;
-    uintptr_t wparam = 0;
-    intptr_t lparam = 0;
+    MessageKind kind = MsgNone;
+    ClientPoint mouse;
+    ClientSize size;
+    KeyEvent key;
+    int timerId = 0;
+    int quitCode = 0;
 };
 
-using WindowProc = intptr_t (*)(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+using WindowProc = intptr_t (*)(const Message& message);
 
 struct WindowClass {
     const char* name = nullptr;
     WindowProc proc = nullptr;
     bool redrawOnResize = true;        // the whole client area is invalid after a resize
 };
-
-// Parameter packing, shared by the backend, the shell and the tests.
-inline intptr_t pack_xy(int x, int y) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
-}
-inline int low_word_signed(intptr_t lparam) { return static_cast<int16_t>(lparam & 0xFFFF); }
-inline int high_word_signed(intptr_t lparam) { return static_cast<int16_t>((lparam >> 16) & 0xFFFF); }
-inline unsigned high_word(intptr_t lparam) { return static_cast<unsigned>((lparam >> 16) & 0xFFFF); }
-inline unsigned low_word(intptr_t lparam) { return static_cast<unsigned>(lparam & 0xFFFF); }
 
 // False when a class of that name exists or the class is incomplete.
 bool register_window_class(const WindowClass& cls);
@@ -87,7 +85,7 @@ void update_window(WindowHandle window);
 void destroy_window(WindowHandle window);
 
 // Blocks until a message is available and removes it from the queue. False on the
-// quit message, whose code is then in wparam.
+// quit message, whose code is then in quitCode.
 bool get_message(Message* out);
 // The same without blocking: false when nothing is pending (out->kind = MsgNone) or on
 // the quit message (out->kind = MsgQuit).
@@ -96,7 +94,7 @@ bool peek_message(Message* out);
 intptr_t dispatch_message(const Message& message);
 // What the window system does with a message the editor does not handle: closing
 // destroys the window, painting validates it, the rest is ignored.
-intptr_t default_window_proc(WindowHandle window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t default_window_proc(const Message& message);
 // Queues the quit message; get_message returns false once it is reached.
 void post_quit_message(int code);
 
