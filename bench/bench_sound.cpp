@@ -17,6 +17,7 @@
 #include "editor/editor_state.h"
 #include "editor/preview_capture.h"
 #include "editor/shell.h"
+#include "editor/transport.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
 #include "platform/gl_frame.h"
@@ -24,7 +25,6 @@
 #include "platform/test_backend.h"
 #include "platform/wave_player.h"
 #include "platform/window.h"
-#include "render/audio.h"
 #include "render/render_state.h"
 #include "render/viewport.h"
 

@@ -17,7 +17,7 @@
 #include "editor/shell.h"
 #include "editor/timeline.h"
 #include "editor/tools.h"
-#include "render/audio.h"
+#include "editor/transport.h"
 #include "render/draw.h"
 #include "render/preview.h"
 #include "render/viewport.h"

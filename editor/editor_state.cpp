@@ -6,6 +6,7 @@
 InputState g_input;
 AppRecord g_app;
 PlaybackTiming g_playback_timing;
+AudioState g_audio;
 ShellWindow g_shell;
 ScreenRecord g_screen_ui;
 TimelineArea g_timeline_area;

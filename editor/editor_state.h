@@ -89,6 +89,18 @@ struct PlaybackTiming {
 };
 extern PlaybackTiming g_playback_timing;
 
+// [SECTION] the transport (editor/transport.h)
+
+// The process.
+struct AudioState {
+    int loaded = 0;            // 1 while a file is open (`audio_loaded`)
+    int lengthFrames = 0;      // last frame of the audio, at most 9999
+    int lastSeekMs = 0;        // position of the last seek made by stepping
+    bool deviceNoted = false;  // the missing sound device has been reported once
+    std::string path;          // the file open, while one is
+};
+extern AudioState g_audio;
+
 // [SECTION] the window
 
 // From window creation to window destruction.

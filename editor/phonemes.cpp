@@ -8,7 +8,7 @@
 #include "editor/pose_panel.h"
 #include "editor/screen.h"
 #include "editor/tools.h"
-#include "render/audio.h"
+#include "editor/transport.h"
 #include "render/draw.h"
 #include "render/waveform.h"
 #include "render/widgets.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "editor/editor_state.h"
 #include "anim/scene.h"
+#include "editor/editor_state.h"
 #include "editor/phonemes.h"
 #include "editor/screen.h"
 #include "editor/timeline.h"
-#include "render/audio.h"
+#include "editor/transport.h"
 #include "render/viewport.h"
 
 void playback_forward_tick() {

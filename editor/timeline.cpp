@@ -13,11 +13,11 @@
 #include "editor/screen.h"
 #include "editor/shell.h"
 #include "editor/timeline.h"
+#include "editor/transport.h"
 #include "platform/keys.h"
-#include "render/audio.h"
 #include "render/draw.h"
-#include "render/waveform.h"
 #include "render/viewport.h"
+#include "render/waveform.h"
 #include "render/widgets.h"
 
 

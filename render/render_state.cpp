@@ -7,7 +7,6 @@ FontBlock g_font;
 StatusLine g_status;
 ViewState g_view;
 ViewScratch g_view_scratch;
-AudioState g_audio;
 AudioEnvelopeCache g_audio_envelope;
 ThumbnailCache g_thumbnails;
 PictureMesh g_picture_mesh;

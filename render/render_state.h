@@ -1,6 +1,6 @@
 // Every process-wide record of the drawing layer, the 3D view, sound, and the pose and
 // preview pictures, each with how long it lives; their operations are in render/draw.h,
-// viewport.h, audio.h, preview.h and thumbnails.h.
+// viewport.h, waveform.h, preview.h and thumbnails.h.
 // Depends on mesh/vec3.h and render/envelope.h only; nothing here knows the editor.
 #pragma once
 
@@ -82,17 +82,7 @@ struct ViewScratch {
 };
 extern ViewScratch g_view_scratch;
 
-// [SECTION] sound (render/audio.h)
-
-// The process.
-struct AudioState {
-    int loaded = 0;            // 1 while a file is open (`audio_loaded`)
-    int lengthFrames = 0;      // last frame of the audio, at most 9999
-    int lastSeekMs = 0;        // position of the last seek made by stepping
-    bool deviceNoted = false;  // the missing sound device has been reported once
-    std::string path;          // the file open, while one is
-};
-extern AudioState g_audio;
+// [SECTION] the dialogue's waveform (render/waveform.h)
 
 // The loaded sound's envelope at one frame rate; lives until another file is loaded or
 // the rate changes.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/wave_player.h"
 #include "render/draw.h"
+#include "render/render_state.h"
 
 namespace {
 
@@ -58,3 +60,16 @@ void draw_envelope_span(const Envelope& e, int fromFrame, int toFrame, int x0, i
         if (lo != hi) fill_rect(x, middle + lo, x + 1, middle + hi);
     }
 }
+
+const Envelope* audio_envelope(float frameRate) {
+    if (!wave_is_open()) return nullptr;
+    AudioEnvelopeCache& c = g_audio_envelope;
+    if (!c.valid || c.envelope.rate != frameRate) {
+        const WaveSound w = wave_sound();
+        c.envelope = compute_envelope(w.samples, w.frames, w.channels, w.rate, frameRate);
+        c.valid = true;
+    }
+    return &c.envelope;
+}
+
+void forget_sound_envelope() { g_audio_envelope = AudioEnvelopeCache{}; }

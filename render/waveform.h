@@ -6,6 +6,12 @@
 
 #include "render/envelope.h"
 
+// The open sound's envelope at `frameRate` (computed at the first call for a file and
+// rate), or null while the wave player holds no file.
+const Envelope* audio_envelope(float frameRate);
+// A new file was opened: the envelope is computed again at the next call.
+void forget_sound_envelope();
+
 // Slots of `step` units from x `left`, slot c showing frame firstFrame + c, centred on
 // y `middle` with `halfHeight` units for a full-scale sample; slot `emphasised` in the
 // stronger colour. Frames without sound (before 0, after the file) draw nothing.

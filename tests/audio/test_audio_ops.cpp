@@ -10,8 +10,10 @@
 
 #include "anim/scene.h"
 #include "disk_device.h"
+#include "editor/editor_state.h"
+#include "editor/transport.h"
 #include "platform/wave_player.h"
-#include "render/audio.h"
+#include "render/waveform.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -56,7 +58,7 @@ protected:
         SoundTest::SetUp();
         reset_scene();
         g_audio = AudioState{};
-        g_audio_envelope = AudioEnvelopeCache{};
+        forget_sound_envelope();
     }
     void TearDown() override {
         wave_close();

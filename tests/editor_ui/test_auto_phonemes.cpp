@@ -14,7 +14,7 @@
 #include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/tools.h"
-#include "render/audio.h"
+#include "editor/transport.h"
 #include "render/render_state.h"
 #include "tests/editor_ui/ui_test.h"
 

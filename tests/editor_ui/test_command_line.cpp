@@ -12,8 +12,8 @@
 #include "editor/command_line.h"
 #include "editor/commands.h"
 #include "editor/screen.h"
+#include "editor/transport.h"
 #include "mesh/mesh.h"
-#include "render/audio.h"
 #include "render/draw.h"
 #include "tests/editor_ui/ui_test.h"
 

@@ -10,8 +10,8 @@
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
+#include "editor/transport.h"
 #include "mesh/mesh.h"
-#include "render/audio.h"
 #include "render/draw.h"
 #include "tests/editor_ui/ui_test.h"
 #include "tests/run_command.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "anim/scene.h"
-#include "editor/editor_state.h"
 #include "editor/commands.h"
+#include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/shell.h"
-#include "render/audio.h"
+#include "editor/transport.h"
 #include "tests/editor_ui/ui_test.h"
 
 namespace {

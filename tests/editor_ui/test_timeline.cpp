@@ -9,10 +9,10 @@
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/timeline.h"
+#include "editor/transport.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"
 #include "platform/test_backend.h"
-#include "render/audio.h"
 #include "render/draw.h"
 #include "tests/editor_ui/ui_test.h"
 

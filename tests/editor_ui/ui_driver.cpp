@@ -20,14 +20,15 @@
 #include "editor/editor_state.h"
 #include "editor/menus.h"
 #include "editor/shell.h"
+#include "editor/transport.h"
 #include "mesh/mesh.h"
 #include "platform/keys.h"
 #include "platform/test_backend.h"
-#include "platform/window.h"
 #include "platform/wave_player.h"
-#include "render/audio.h"
+#include "platform/window.h"
 #include "render/draw.h"
 #include "render/viewport.h"
+#include "render/waveform.h"
 
 namespace ui {
 
@@ -47,7 +48,7 @@ void reset(int width, int height) {
     test_window::restart(width, height, [] {
         wave_close();
         g_audio = AudioState{};
-        g_audio_envelope = AudioEnvelopeCache{};
+        forget_sound_envelope();
         g_mesh = Mesh{};
         g_poses = PoseSet{};
         for (int k = 0; k < kScanCodeLimit; ++k) test_set_key_state(k, false);

@@ -1,7 +1,7 @@
-// Sound in step with the frames (render/audio.h). The frame shown during playback is
-// always the frame of the position being heard, never one counted on from the timer,
-// so slow redraws drop frames instead of drifting from the sound.
-#include "render/audio.h"
+// The transport: sound in step with the frames (editor/transport.h). The frame shown
+// during playback is always the frame of the position being heard, never one counted on
+// from the timer, so slow redraws drop frames instead of drifting from the sound.
+#include "editor/transport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,14 +9,24 @@
 
 #include "anim/audio_time.h"
 #include "anim/scene.h"
+#include "editor/editor_state.h"
 #include "platform/wave_player.h"
 #include "render/draw.h"
+#include "render/waveform.h"
 
 namespace {
+
+// A step plays this many frames of sound, so that a frame is heard with what follows.
+constexpr int kScrubFrames = 2;
 
 int ms(int frame) {
     return ms_of_frame(frame, g_scene.frameRate);
 }
+
+// Stepping forward need not seek when the player stands just past the last seek: the
+// step before left it there. Backward the same holds one millisecond the other way.
+bool forward_from_last_seek(int m) { return m == g_audio.lastSeekMs + 1; }
+bool back_from_last_seek(int m) { return m + 1 == g_audio.lastSeekMs; }
 
 }  // namespace
 
@@ -27,7 +37,7 @@ bool audio_load(const char* path) {
         show_status(problem.c_str());
         return false;
     }
-    g_audio_envelope = AudioEnvelopeCache{};
+    forget_sound_envelope();
     g_audio.loaded = 1;
     g_audio.path = path;
     s.rangeStart = 1;
@@ -73,15 +83,16 @@ void audio_seek(int frame) {
 void audio_scrub(int frame) {
     if (!g_audio.loaded) return;
     const int m = ms(frame);
-    if (m != g_audio.lastSeekMs + 1) wave_seek(m);
+    if (!forward_from_last_seek(m)) wave_seek(m);
     g_audio.lastSeekMs = m;
-    wave_play_to(static_cast<int>(2000.0f / g_scene.frameRate + static_cast<float>(m)));
+    const float scrubMs = kScrubFrames * 1000.0f / g_scene.frameRate;
+    wave_play_to(static_cast<int>(scrubMs + static_cast<float>(m)));
 }
 
 void audio_step_back(int frame) {
     if (!g_audio.loaded) return;
     const int m = ms(frame);
-    if (m + 1 != g_audio.lastSeekMs) {
+    if (!back_from_last_seek(m)) {
         wave_seek(m);
         g_audio.lastSeekMs = m;
     }
@@ -111,15 +122,4 @@ bool playback_advance_ahead(int aheadMs) {
     if (ahead <= shown && shown < s.rangeEnd - 1 && frame_of_ms(position, s.frameRate) <= shown) return false;
     s.currentFrame = std::max(ahead, frame_of_ms(position, s.frameRate));
     return s.currentFrame != shown;
-}
-
-const Envelope* audio_envelope(float frameRate) {
-    if (!g_audio.loaded) return nullptr;
-    AudioEnvelopeCache& c = g_audio_envelope;
-    if (!c.valid || c.envelope.rate != frameRate) {
-        const WaveSound w = wave_sound();
-        c.envelope = compute_envelope(w.samples, w.frames, w.channels, w.rate, frameRate);
-        c.valid = true;
-    }
-    return &c.envelope;
 }

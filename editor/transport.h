@@ -1,11 +1,8 @@
-// Sound in step with the frames: loading the dialogue, the range its length sets, and
-// the operations the state machine calls to play, stop, seek, step and follow the sound.
-// Plays through platform/wave_player.h; reads and writes the scene's frames and range
-// (anim/scene.h), no editor state. Records in render/render_state.h.
+// The transport: sound in step with the frames. Loading the dialogue, the range its
+// length sets, and the operations the state machine calls to play, stop, seek, step and
+// follow the sound. Plays through platform/wave_player.h; moves the scene's current frame
+// and range (anim/scene.h). Its record, g_audio, is in editor/editor_state.h.
 #pragma once
-
-#include "render/envelope.h"
-#include "render/render_state.h"
 
 // Opens the file and sets the range from its length. A file that cannot be opened or
 // decoded as sound is reported on the status line and leaves the sound loaded before
@@ -26,6 +23,3 @@ bool playback_advance();
 // one heard now, where the sound will be when a draw of that long is shown; it never
 // goes back before the frame shown (the loop at the range end follows the sound heard).
 bool playback_advance_ahead(int aheadMs);
-// The loaded sound's envelope at `frameRate` (computed at the first call for a file and
-// rate), or null without audio.
-const Envelope* audio_envelope(float frameRate);
