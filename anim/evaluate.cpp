@@ -314,7 +314,7 @@ void evaluate_at_time(float t) {
     const int f1 = f0 + 1;
     const double a = t - static_cast<float>(f0);
     evaluate_frame(f0);
-    const int n = std::max(g_mesh.vertexCount, 0);
+    const int n = g_mesh.vertexCount;
     const std::vector<Vec3> earlier(g_poses.working(), g_poses.working() + n);
     evaluate_frame(f1);
     float* working = reinterpret_cast<float*>(g_poses.working());

@@ -79,7 +79,7 @@ SaveInfo save_model_sequence(const char* path) {
         }
         ~Joined() { join(); }
     } faceBlock{std::thread([&faces] { faces = model_face_block(); })};
-    const int count = std::max(g_mesh.vertexCount, 0);
+    const int count = g_mesh.vertexCount;
     ThreadTeam team(formatting_threads(count));
     std::mutex teamMutex;
     // Two frames at a time: the one started in the round before and the one started now.

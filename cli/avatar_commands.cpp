@@ -113,7 +113,7 @@ bool open_avatar(const std::string& path, const std::string& mapPath, AvatarLoad
         return false;
     }
     build_edge_list();
-    std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
+    std::copy_n(g_poses.working(), g_mesh.vertexCount, g_mesh.backup.begin());
     g_scene.modelName = path;
     std::fprintf(stderr, "%s: %d vertices, %d faces in %d face meshes (%d meshes without targets left as they are), "
                          "%d targets; target map %s filled %d of the 50 poses\n",

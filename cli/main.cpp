@@ -167,7 +167,7 @@ int get_model(const char* path) {
     ModelLoadInfo info = load_model(path);
     if (!info.status) return fail_input(info.status.message);
     build_edge_list();
-    std::copy_n(g_poses.working(), std::max(g_mesh.vertexCount, 0), g_mesh.backup.begin());
+    std::copy_n(g_poses.working(), g_mesh.vertexCount, g_mesh.backup.begin());
     g_scene.modelName = path;
     if (info.droppedCorners > 0)
         std::fprintf(stderr, "parlimo-cli: warning: %s: %d face corners name no vertex of the file and were dropped\n",

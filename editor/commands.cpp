@@ -86,7 +86,7 @@ void report_save(const SaveInfo& info) {
 }
 
 void copy_working_to_backup() {
-    int n = std::max(g_mesh.vertexCount, 0);
+    int n = g_mesh.vertexCount;
     if (static_cast<int>(g_mesh.backup.size()) < n) g_mesh.backup.resize(static_cast<size_t>(n));
     std::copy_n(g_poses.working(), n, g_mesh.backup.begin());
 }
@@ -376,7 +376,7 @@ std::string open_pose_files_now(const std::string& path) {
     // Loading puts the neutral into the view's shape: the view is drawn again only when
     // it showed another shape.
     const bool viewShowedNeutral =
-        std::equal(g_mesh.neutral.begin(), g_mesh.neutral.begin() + std::max(g_mesh.vertexCount, 0), g_poses.working(),
+        std::equal(g_mesh.neutral.begin(), g_mesh.neutral.begin() + g_mesh.vertexCount, g_poses.working(),
                    [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; });
     if (g_mesh.vertexCount > 0) {
         PoseSequenceInfo info = load_pose_sequence(path.c_str());
@@ -560,7 +560,7 @@ void cmd_put_single_model(Menu&) {
         report_save(info);
         // The view's shape is the model's file when it is the neutral (after Edit Neutral
         // or Replace Neutral).
-        const size_t bytes = sizeof(Vec3) * static_cast<size_t>(std::max(g_mesh.vertexCount, 0));
+        const size_t bytes = sizeof(Vec3) * static_cast<size_t>(g_mesh.vertexCount);
         if (info.status && std::memcmp(g_poses.working(), g_mesh.neutral.data(), bytes) == 0) mark_saved(UnsavedModel);
         if (info.status) status("saved model: " + base_name(path, kSingleModelSeparators) + ".obj");
     }

@@ -1,5 +1,5 @@
 // Every process-wide record of the editor, each with how long it lives: the state
-// machine and input, the window, the screen's widgets, the timeline, the pads, the menus
+// machine and input, the transport, the window, the screen's widgets, the timeline, the pads, the menus
 // and their flags, the phoneme tracks' editing state and the pose panel. Operations are
 // declared in the other editor/ headers; depends on platform/ handles and mesh/mesh.h.
 #pragma once

@@ -115,7 +115,7 @@ void report_unkept_change() {
 
 void rebuild_key_lists_keeping_shape() {
     const Vec3* working = g_poses.working();
-    const std::vector<Vec3> kept(working, working + std::max(g_mesh.vertexCount, 0));
+    const std::vector<Vec3> kept(working, working + g_mesh.vertexCount);
     rebuild_key_lists();
     std::copy(kept.begin(), kept.end(), g_poses.working());
 }

@@ -34,7 +34,7 @@ int load_performance_set(const char* scenePath, const char* modelPath, const cha
     read_scene(scenePath);
     load_model(modelPath);
     if (g_mesh.vertexCount != 0) load_pose_sequence(posePath ? posePath : "");
-    return g_mesh.vertexCount > 0 ? g_mesh.vertexCount : 0;
+    return g_mesh.vertexCount;
 }
 
 float host_frame(TimeValue t, int hostRate, int ticksPerFrame) {

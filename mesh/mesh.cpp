@@ -3,6 +3,7 @@
 #include "mesh/mesh.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -75,7 +76,7 @@ void release_pages(void* p, size_t bytes) {
 
 Vec3* PoseSet::share_one_shape() {
     auto fresh = std::make_unique<Shared>();
-    fresh->shape = Table<Vec3>(static_cast<size_t>(std::max(vertexCount, 0)));
+    fresh->shape = Table<Vec3>(static_cast<size_t>(vertexCount));
     for (int k = 0; k < kPoseSlots; ++k) fresh->pending[static_cast<size_t>(k)].store(k != kWorkingSlot);
     shared_ = std::move(fresh);
     return shared_->shape.data();
@@ -92,7 +93,8 @@ void PoseSet::own(int k, bool copy) {
 void size_mesh(int vertexCount, int faceLines) { size_mesh(g_mesh, g_poses, vertexCount, faceLines); }
 
 void size_mesh(Mesh& m, PoseSet& poses, int vertexCount, int faceLines) {
-    const size_t n = static_cast<size_t>(std::max(vertexCount, 0));
+    assert(vertexCount >= 0 && "a model's vertex count is never negative");
+    const size_t n = static_cast<size_t>(vertexCount);
     const size_t faces = static_cast<size_t>(std::max(faceLines, 0));
     m.vertexCount = vertexCount;
     for (auto* v : {&m.neutral, &m.backup, &m.scratch, &m.toolA, &m.toolB, &m.normals}) renew(*v, n);
@@ -150,7 +152,7 @@ void fetch_pose(int k) {
 
 void build_edge_list() {
     Mesh& m = g_mesh;
-    const int n = std::max(m.vertexCount, 0);
+    const int n = m.vertexCount;
     // Every candidate edge (a, b) with a <= b is filed under a. A first pass counts the
     // candidates per vertex so that each vertex's bucket is a fixed slice; a candidate
     // is new when its b is not yet in a's bucket. Buckets are short (the valence), so
@@ -208,7 +210,7 @@ void count_visible_edges() {
 
 void compute_vertex_normals() {
     Mesh& m = g_mesh;
-    const int n = std::max(m.vertexCount, 0);
+    const int n = m.vertexCount;
     if (n == 0) return;
     const Vec3* p = g_poses.working();
     std::fill_n(m.normals.begin(), n, Vec3{});

@@ -57,7 +57,7 @@ template <class T>
 using Table = std::vector<T, FreshZeroAllocator<T>>;
 
 struct Mesh {
-    int32_t vertexCount = -1;        // N; -1 before the first model is loaded
+    int32_t vertexCount = 0;         // N, never negative; 0 before the first model is loaded
 
     Table<Vec3> neutral;       // the unposed shape; evaluation adds offsets to it
     Table<Vec3> backup;        // working shape after the last model load ("undo")

@@ -588,7 +588,7 @@ void commit_model(StagedModel& staged) {
         std::swap(m.groupNames, s.groupNames);
         std::swap(m.groupCount, s.groupCount);
         std::swap(m.groupHasFaces, s.groupHasFaces);
-        const int n = std::max(m.vertexCount, 0);
+        const int n = m.vertexCount;
         std::fill_n(m.drawn.begin(), n, 0);
         std::copy_n(staged.poses.working(), n, g_poses.working());
     }
@@ -686,7 +686,7 @@ namespace {
 // stored, so that a file refused leaves the working shape as it was.
 PoseLoadInfo read_pose_shape(ThreadTeam& team, const char* data, size_t size, const char* name) {
     PoseLoadInfo info;
-    const int n = std::max(g_mesh.vertexCount, 0);
+    const int n = g_mesh.vertexCount;
     Vec3* working = g_poses.working();
     const std::vector<std::string_view> chunks = split_lines(data, size, chunks_for(team));
     const size_t k = chunks.size();

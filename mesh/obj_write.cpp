@@ -128,7 +128,6 @@ std::string model_face_block() {
 
 namespace {
 
-int vertex_count() { return std::max(g_mesh.vertexCount, 0); }
 
 }  // namespace
 
@@ -143,7 +142,7 @@ void record_save(SaveInfo& info, const FileStatus& status) {
 
 std::string model_file_text(const Vec3* shape, bool sequenceHeader) {
     std::vector<char> buffer;
-    std::string text(model_vertex_text(shape, vertex_count(), sequenceHeader, buffer));
+    std::string text(model_vertex_text(shape, g_mesh.vertexCount, sequenceHeader, buffer));
     text.append(model_face_block());
     return text;
 }
@@ -153,7 +152,7 @@ SaveInfo save_single_model(const char* path) {
     const std::string name = base_name(path, kSingleModelSeparators) + ".obj";
     core_status("saving %s.", name.c_str());
     std::vector<char> buffer;
-    record_save(info, write_file_atomically(name, {model_vertex_text(g_poses.working(), vertex_count(), false, buffer),
+    record_save(info, write_file_atomically(name, {model_vertex_text(g_poses.working(), g_mesh.vertexCount, false, buffer),
                                                    model_face_block()}));
     return info;
 }
@@ -166,7 +165,7 @@ SaveInfo save_pose_models(const char* path) {
     for (int k = 1; k <= kPoseCount; ++k) {
         const std::string name = numbered_file_name(base, k);
         core_status("saving %s.", name.c_str());
-        record_save(info, write_file_atomically(name, {model_vertex_text(std::as_const(g_poses).slot(k), vertex_count(), false, buffer), faces}));
+        record_save(info, write_file_atomically(name, {model_vertex_text(std::as_const(g_poses).slot(k), g_mesh.vertexCount, false, buffer), faces}));
     }
     return info;
 }

@@ -108,7 +108,7 @@ MovieDrawingSaved begin_movie_drawing(const MovieRequest& r) {
     saved.offset = g_view.offset;
     saved.solid = g_view.solid;
     saved.currentFrame = g_scene.currentFrame;
-    const int n = std::max(g_mesh.vertexCount, 0);
+    const int n = g_mesh.vertexCount;
     saved.working.assign(g_poses.working(), g_poses.working() + n);
     saved.selectWeight.assign(g_mesh.selectWeight.begin(), g_mesh.selectWeight.begin() + n);
     saved.groupState = g_mesh.groupState;

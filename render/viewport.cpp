@@ -16,12 +16,9 @@
 
 namespace {
 
-int vertex_count() {
-    return g_mesh.vertexCount > 0 ? g_mesh.vertexCount : 0;
-}
 
 void transform_working_shape() {
-    int n = vertex_count();
+    int n = g_mesh.vertexCount;
     std::vector<Vec3>& out = g_view_scratch.transformed;
     out.resize(static_cast<size_t>(n));
     const Vec3* p = g_poses.slot(kWorkingSlot);
@@ -251,7 +248,7 @@ void draw_main_view(const MainViewMode& mode) {
     select_back_buffer();
     set_color(kViewBackground);
     clear_color_buffer();
-    int n = vertex_count();
+    int n = g_mesh.vertexCount;
     for (int v = 0; v < n; ++v) g_mesh.drawn[v] = 0;
     load_camera();
 
@@ -280,7 +277,7 @@ void draw_model_plain() {
     clear_color_buffer();
     load_camera();
     g_view.solid = 1;
-    if (vertex_count() == 0) {
+    if (g_mesh.vertexCount == 0) {
         reset_2d();
         return;
     }
@@ -354,7 +351,7 @@ bool draw_picture_plain(const Vec3* shape) {
 
 void fit_view(bool selectedOnly) {
     Vec3 lo{10000, 10000, 10000}, hi{-10000, -10000, -10000};
-    int n = vertex_count();
+    int n = g_mesh.vertexCount;
     const Vec3* p = g_poses.slot(kWorkingSlot);
     int found = 0;
     for (int v = 0; v < n; ++v) {

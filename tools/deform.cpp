@@ -8,22 +8,21 @@
 
 namespace {
 
-int vertex_count() { return std::max(g_mesh.vertexCount, 0); }
 
 }  // namespace
 
 void edit_neutral() {
-    std::copy_n(g_mesh.neutral.begin(), vertex_count(), g_poses.working());
+    std::copy_n(g_mesh.neutral.begin(), g_mesh.vertexCount, g_poses.working());
 }
 
 void replace_neutral() {
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     std::copy_n(g_poses.working(), n, g_mesh.neutral.begin());
     std::copy_n(g_poses.working(), n, g_poses.slot(kRestSlot));
 }
 
 void deform_poses() {
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     const Vec3* working = g_poses.working();
     const Vec3* neutral = g_mesh.neutral.data();
     for (int p = 1; p <= kPoseCount; ++p) {
@@ -41,7 +40,7 @@ void deform_poses() {
 }
 
 bool stabilize_poses(int anchor) {
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     // Nothing before the first selection (anchor -1), and nothing on vertex 0.
     if (anchor <= 0 || anchor >= n) return false;
     const Vec3 target = g_poses.working()[anchor];

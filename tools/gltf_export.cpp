@@ -54,7 +54,7 @@ struct Topology {
 // seen from outside in the core's frame, so each triangle takes them in reverse.
 Topology make_topology() {
     const Mesh& m = g_mesh;
-    const int n = std::max(m.vertexCount, 0);
+    const int n = m.vertexCount;
     Topology t;
     // Faces whose group is outside the table (a model without material lines) go where a
     // file written by the editor would put them: the "default" group.

@@ -35,7 +35,7 @@ Span span_of(T* p, size_t count) {
 }
 
 size_t model_vertices() {
-    const int n = std::min(std::max(g_mesh.vertexCount, 0), g_poses.vertexCount);
+    const int n = std::min(g_mesh.vertexCount, g_poses.vertexCount);
     return static_cast<size_t>(std::max(n, 0));
 }
 

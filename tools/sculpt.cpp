@@ -17,7 +17,6 @@ namespace {
 
 bool editable(const Mesh& m, int v) { return m.groupState[m.vertexGroup[v]] == GroupEditable; }
 
-int vertex_count() { return std::max(g_mesh.vertexCount, 0); }
 
 Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -66,7 +65,7 @@ double brush_falloff(double x) { return 1.0 - (std::cos(3.14159 * x) + 1.0) / 2.
 
 void select_in_circle(const SculptView& view, float centreX, float centreY, float radius) {
     Mesh& m = g_mesh;
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     const Vec3* working = g_poses.working();
     compute_vertex_normals();
 
@@ -119,7 +118,7 @@ void select_in_circle(const SculptView& view, float centreX, float centreY, floa
 
 void smooth_copy(int iterations) {
     Mesh& m = g_mesh;
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     std::vector<Vec3> p(g_poses.working(), g_poses.working() + n);
     std::vector<int> count(static_cast<size_t>(n), 0);
     std::fill_n(m.toolB.begin(), n, Vec3{});
@@ -149,7 +148,7 @@ void smooth_copy(int iterations) {
 
 void begin_tool_drag(int mouseX, int mouseY) {
     Mesh& m = g_mesh;
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     g_sculpt.dragStartX = mouseX;
     g_sculpt.dragStartY = mouseY;
     g_sculpt.lastDx = 0;
@@ -163,7 +162,7 @@ void begin_tool_drag(int mouseX, int mouseY) {
 
 void apply_tool(const SculptView& view, int dx, int dy) {
     Mesh& m = g_mesh;
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     Vec3* working = g_poses.working();
     assert(view.width > 0 && view.height > 0 && "the caller sets the view box");
     const float sx = static_cast<float>(dx) / view.width;
@@ -208,14 +207,14 @@ void end_tool_drag(const SculptView& view) {
 }
 
 void undo_tool() {
-    const int n = vertex_count();
+    const int n = g_mesh.vertexCount;
     std::copy_n(g_mesh.backup.begin(), n, g_poses.working());
 }
 
 void reset_sculpt() {
     // A model load may keep the tables it fits into: weights of the model before would
     // select vertices no one chose.
-    std::fill_n(g_mesh.selectWeight.begin(), std::min<size_t>(g_mesh.selectWeight.size(), vertex_count()), 0.0f);
+    std::fill_n(g_mesh.selectWeight.begin(), std::min<size_t>(g_mesh.selectWeight.size(), g_mesh.vertexCount), 0.0f);
     g_sculpt.anchor = -1;
     g_sculpt.lastDx = g_sculpt.lastDy = 0;
 }

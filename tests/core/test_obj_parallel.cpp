@@ -191,7 +191,7 @@ PoseLoadInfo load_pose_shape_text(const char* data, size_t size) {
         info.vertexLines = vertexLines;
         return info;
     }
-    const int n = std::max(g_mesh.vertexCount, 0);
+    const int n = g_mesh.vertexCount;
     for_each_piece(data, size, [&](std::string_view piece, bool) {
         if (classify(piece) != VertexLine) return;
         if (info.vertexLines < n) parse_vertex(piece, g_poses.working()[info.vertexLines]);
