@@ -75,9 +75,3 @@ char* format_int(char* out, long long v) {
     if (v < 0) *out++ = '-';
     return put_uint(out, v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
 }
-
-int format_fixed6_double(double value, char* out) {
-    const float narrow = static_cast<float>(value);
-    if (static_cast<double>(narrow) == value) return format_fixed6(narrow, out);
-    return format_with_c_library(value, out);
-}

@@ -3,20 +3,11 @@
 // values that round to zero), independent of the process locale.
 #pragma once
 
-#include <string>
 
 constexpr int kFixedMaxChars = 64;
 
 // Writes the text to `out` (at least kFixedMaxChars bytes); returns its length.
 int format_fixed6(float value, char* out);
 
-// The same for a double; exact for values a float can hold, correct for all others.
-int format_fixed6_double(double value, char* out);
-
 // Writes the decimal digits of `v` (as "%d" does) at `out`; returns the end.
 char* format_int(char* out, long long v);
-
-inline void append_fixed6(std::string& s, float value) {
-    char buf[kFixedMaxChars];
-    s.append(buf, static_cast<size_t>(format_fixed6(value, buf)));
-}

@@ -344,7 +344,3 @@ void abandon_movie(MovieWriter* m) {
     free_writer(m);
     if (!temp.empty() && temp.find("XXXXXX") == std::string::npos) unlink(temp.c_str());
 }
-
-std::string movie_encoder_names() {
-    return std::string(kVideoEncoder) + " / " + kSoundEncoder;
-}

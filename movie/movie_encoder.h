@@ -30,5 +30,3 @@ bool write_movie_sound(MovieWriter* movie, const float* samples, int64_t frames,
 bool finish_movie(MovieWriter* movie, std::string* problem);
 // Frees `movie` and removes its temporary file; the target is left as it was.
 void abandon_movie(MovieWriter* movie);
-// What the encoders are, for reports: "libx264 / aac".
-std::string movie_encoder_names();

@@ -85,10 +85,6 @@ void test_post_restore() {
     post_window_event(SDL_WINDOWEVENT_RESTORED, 0, 0);
 }
 
-void test_post_close() {
-    post_window_event(SDL_WINDOWEVENT_CLOSE, 0, 0);
-}
-
 int test_pending_timer_messages() {
     SDL_PumpEvents();
     SDL_Event events[64];

@@ -23,6 +23,5 @@ void test_set_key_state(int scanCode, bool down);
 void test_post_resize(int width, int height);
 void test_post_minimize();
 void test_post_restore();
-void test_post_close();
 // Number of timer messages pending in the queue (at most one per timer).
 int test_pending_timer_messages();

@@ -17,7 +17,7 @@ class INode;
 // the material ID).
 struct Face {
     uint32_t v[3] = {0, 0, 0};
-    uint32_t smGroup = 0;
+    uint32_t smGroup = 0;   // kept: the word the record holds between the indices and the flags
     uint32_t flags = 0;
 
     int getEdgeVis(int edge) const { return (flags >> edge) & 1u; }

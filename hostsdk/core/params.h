@@ -10,7 +10,7 @@ enum ParamType : int { TYPE_INT = 1 };
 struct ParamBlockDesc {
     ParamType type;
     void* user;  // unused by the host here
-    int animatable;
+    int animatable;   // kept: given by the plug-ins' descriptions, which fill the record in order
 };
 
 class IParamBlock : public ReferenceTarget {

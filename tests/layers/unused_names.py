@@ -76,7 +76,12 @@ for path in sources:
     rel = os.path.relpath(path, root)
     if rel.split(os.sep)[0] not in folders or not path.endswith(('.h', '.hpp')):
         continue
+    with open(path, encoding='utf-8', errors='replace') as f:
+        raw = f.read().split('\n')
     for number, line in enumerate(text[path]):
+        # A name the interface must keep though nothing here reads it says so: "// kept: why".
+        if '// kept:' in raw[number]:
+            continue
         for kind, name in declared(line):
             elsewhere = [(p, n) for (p, n) in uses.get(name, [])
                          if (p, n) != (path, number) and not (kind == 'function' and is_definition(p, n, name))]
