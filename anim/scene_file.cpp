@@ -157,6 +157,9 @@ struct SceneReader {
         tokens.next();
         const int g = c_atoi(tokens.next());
         std::string_view name = tokens.next();
+        // Carriage returns end a line, never a name: a file written with CR CR LF
+        // endings would otherwise lose one more of them at every save.
+        while (!name.empty() && name.back() == '\r') name.remove_suffix(1);
         if (g < 0 || g >= kGroupCount || name.empty()) return;
         s.groups[g].name.assign(name.substr(0, kGroupNameMax));
         ++recognised;

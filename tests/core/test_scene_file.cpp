@@ -217,6 +217,10 @@ TEST_F(SceneFile, GroupsRangeAndSpeedLines) {
     EXPECT_TRUE(g_scene.groups[3].enabled);  // no chan line for it: stays enabled
     EXPECT_EQ(g_scene.groups[2].name, "jaw");
     EXPECT_EQ(g_scene.groups[4].name, "group4");  // no name token: unchanged
+    // Carriage returns are line endings, whatever their number (a fuzzer's find: each
+    // save lost one more of a name's trailing CRs).
+    read_text("g 5 lips\r\r\r\n");
+    EXPECT_EQ(g_scene.groups[5].name, "lips");
     EXPECT_EQ(g_scene.rangeStart, 5);
     EXPECT_EQ(g_scene.rangeEnd, 9998);
     EXPECT_EQ(g_scene.frameRate, 30.0f);
