@@ -20,19 +20,16 @@
 #include "anim/scene_file.h"
 #include "avatar/avatar.h"
 #include "cli/cli_state.h"
+#include "cli/exit_codes.h"
 #include "mesh/core_hooks.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
-#include "mesh/options.h"
 #include "mesh/obj_write.h"
+#include "mesh/options.h"
 #include "tools/autokey.h"
 #include "tools/autokey_line.h"
 
 namespace {
-
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitUsage = 64;
 
 struct AvatarCommand {
     const char* name;

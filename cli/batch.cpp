@@ -4,8 +4,6 @@
 // written whole. A failed line never stops the others.
 #include "cli/batch.h"
 
-#include "cli/avatar_commands.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -24,6 +22,8 @@
 #include <map>
 #include <sstream>
 
+#include "cli/avatar_commands.h"
+#include "cli/exit_codes.h"
 #include "cli/phonemes.h"
 #include "mesh/file_io.h"
 #include "tools/autokey_text.h"
@@ -31,10 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitUsage = 64;
 
 // [SECTION] manifest
 

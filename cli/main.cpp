@@ -18,34 +18,31 @@
 #include <vector>
 
 #include "anim/audio_time.h"
-#include "cli/avatar_commands.h"
-#include "cli/cli_state.h"
-#include "cli/movie_command.h"
+#include "anim/model_sequence.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "cli/avatar_commands.h"
+#include "cli/batch.h"
+#include "cli/cli_state.h"
+#include "cli/exit_codes.h"
+#include "cli/movie_command.h"
+#include "cli/phonemes.h"
 #include "mesh/allocation_failure.h"
 #include "mesh/core_hooks.h"
 #include "mesh/file_io.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
-#include "mesh/options.h"
-#include "anim/model_sequence.h"
-#include "tools/gltf_export.h"
 #include "mesh/obj_write.h"
+#include "mesh/options.h"
 #include "parlimo_version.h"
 #include "sound/sound_file.h"
 #include "tools/autokey.h"
-#include "cli/batch.h"
-#include "cli/phonemes.h"
+#include "tools/gltf_export.h"
 
 SequenceProgress g_sequence_progress;
 std::string g_cli_reading;
 
 namespace {
-
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitUsage = 64;
 
 struct Command {
     const char* name;

@@ -8,13 +8,10 @@
 #include <string>
 
 #include "anim/scene.h"
+#include "cli/exit_codes.h"
 #include "movie/movie.h"
 
 namespace {
-
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitUsage = 64;
 
 // "WxH": both even and from 16 to 4096.
 bool parse_size(const std::string& text, int* width, int* height) {

@@ -8,13 +8,10 @@
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "cli/cli_state.h"
+#include "cli/exit_codes.h"
 #include "tools/autokey_line.h"
 
 namespace {
-
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitUsage = 64;
 
 bool refuse(PhonemesOutcome* o, const std::string& why) {
     o->exit = kExitBadInput;

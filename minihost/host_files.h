@@ -18,8 +18,9 @@ bool read_file(const std::string& path, std::string* bytes, std::string* error);
 // "PATH: too large to read (N MB needed)", N rounded up.
 std::string too_large_to_read(const std::string& path, size_t bytesNeeded);
 
-// The file a write to `path` lands on: `path` itself, or the end of its chain of
-// symbolic links (which need not exist yet); false with a reason for a loop.
+// The file a write to `path` lands on: `path` itself, or the name the last of its chain
+// of symbolic links gives, whether or not a file has that name yet; false with a reason
+// for a loop.
 bool write_target(const std::string& path, std::string* target, std::string* error);
 
 // Writes `bytes` as `path` through an exclusive temporary file beside the target,
