@@ -3,6 +3,8 @@
 // after every change here, because the spline reads only those.
 #include "editor/phonemes.h"
 
+#include <algorithm>
+
 #include "anim/scene.h"
 #include "editor/editor_state.h"
 #include "editor/pose_panel.h"
@@ -44,6 +46,52 @@ void draw_key_mark(int x, int y, int pose) {
     set_color(kBlack);
     set_text_pos(x - 7, y + 10);
     draw_text(pose_table_name(pose));
+}
+
+// The frame's x on the strip, kept within the slots' reach.
+int strip_x_of_frame(int f) {
+    const int lo = strip_slot_x(0), hi = strip_slot_x(kStripSlots - 1) + kStripSlotStep / 2;
+    const long x = static_cast<long>(kStripSlotStep) * (f - g_scene.currentFrame + kStripSlots / 2) + kStripLeft;
+    return static_cast<int>(std::clamp<long>(x, lo, hi));
+}
+
+void draw_band(int x0, int x1, int y) {
+    if (x1 <= x0) return;
+    set_color(kHeldBand);
+    for (int dy : {-1, 1}) {
+        move_to(x0, y + dy);
+        line_to(x1, y + dy);
+    }
+}
+
+// Before its first key a track holds that key's pose, and after its last key the last
+// one's: a band along the track line shows the frames where the face holds a pose that
+// no mark of theirs names, with the pose's name in grey where its key is out of sight.
+void draw_holds(const PhonemeTrack& track, int y) {
+    int first = -1, last = -1;
+    for (int f = 1; f <= kLastKeyFrame; ++f)
+        if (track[static_cast<size_t>(f)] >= 0) {
+            if (first < 0) first = f;
+            last = f;
+        }
+    if (first < 0) return;
+    const int lowest = g_scene.currentFrame - kStripSlots / 2, highest = g_scene.currentFrame + kStripSlots / 2;
+    if (first > 1 && lowest < first) {
+        draw_band(strip_x_of_frame(1), first > highest ? strip_x_of_frame(highest + 1) : strip_x_of_frame(first) - 4, y);
+        if (first > highest) {
+            set_color(kHeldName);
+            set_text_pos(strip_slot_x(kStripSlots - 1) - 7, y + 10);
+            draw_text(pose_table_name(track[static_cast<size_t>(first)]));
+        }
+    }
+    if (last < kLastKeyFrame && highest > last) {
+        draw_band(last < lowest ? strip_x_of_frame(lowest) : strip_x_of_frame(last) + 4, strip_x_of_frame(kLastKeyFrame), y);
+        if (last < lowest) {
+            set_color(kHeldName);
+            set_text_pos(strip_slot_x(1) - 7, y + 10);   // slot 0 lies under the track tabs
+            draw_text(pose_table_name(track[static_cast<size_t>(last)]));
+        }
+    }
 }
 
 void draw_track_tab(int track, int y0, int y1, int labelY) {
@@ -115,6 +163,7 @@ void draw_phoneme_strip() {
     }
     for (int t = 0; t < 2; ++t) {
         const PhonemeTrack& track = g_scene.tracks[static_cast<size_t>(t)];
+        draw_holds(track, kTrackLineY[t]);
         for (int c = 0; c < kStripSlots; ++c) {
             const int f = g_scene.currentFrame - 7 + c;
             if (!frame_in_track(f)) continue;

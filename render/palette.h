@@ -56,6 +56,8 @@ constexpr Colour kBlack{0, 0, 0};
 
 // [SECTION] the phoneme strip and the pose panel
 constexpr Colour kTrackLine{80, 80, 100};         // track lines and key ticks
+constexpr Colour kHeldBand{140, 140, 205};        // a track's first or last key held to the range's edge
+constexpr Colour kHeldName{120, 120, 130};
 constexpr Colour kKeyBox = kItemMarkerSunken;
 constexpr Colour kTrackTabLabel{0, 128, 0};
 constexpr Colour kPoseName{0, 255, 255};

@@ -2,7 +2,9 @@
 // frame, the track tabs, keying through the pose buttons and removal with Backspace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "anim/scene.h"
 #include "editor/editor_state.h"
@@ -77,6 +79,56 @@ TEST_F(Phonemes, StripMarksKeysOfEitherTrackInTheirFrameSlots) {
                 EXPECT_EQ(mark_pixels(b, slot, c.track) > 0, slot == c.expectedSlot) << "slot " << slot << " buffer " << b;
                 EXPECT_EQ(mark_pixels(b, slot, 1 - c.track), 0) << "other track, slot " << slot;
             }
+    }
+}
+
+// Before its first key a track holds that key's pose and after its last key the last
+// one's; the strip draws a band along the track line over those frames, and the held
+// pose's name in grey where its key is out of sight.
+struct HoldCase {
+    int currentFrame;
+    std::vector<int> keyFrames;   // pose 37 at each, on track 2
+    std::vector<int> bandSlots;   // slots (other than a key's) with the band
+    int greyNameSlot;             // -1: none
+};
+
+int band_pixels(GlBuffer b, int slot, int track) {
+    const int x = strip_slot_x(slot), y = kTrackLineY[track];
+    return ui::count_colour(b, std::max(x - 20, 0), y - 3, x + 20, y + 3, kHeldBand);
+}
+
+TEST_F(Phonemes, StripShowsWhereATrackHoldsItsFirstOrLastKey) {
+    // Slot c shows frame currentFrame - 7 + c.
+    const HoldCase cases[] = {
+        // frame 1 in slot 5, the key in slot 9: held before it from slot 5 on, and after it.
+        {3, {5}, {5, 6, 7, 8, 10, 11, 12, 13, 14}, -1},
+        // The key (frame 30) is past slot 14: held from frame 1 (slot 7) to the end, named.
+        {1, {30}, {7, 8, 9, 10, 11, 12, 13, 14}, 14},
+        // The key (frame 20) is behind slot 0: held over every slot, named in slot 1 (the
+        // track tabs cover slot 0).
+        {50, {20}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 1},
+        // Keys at the first and the last frame: nothing is held, the spline runs between.
+        {5000, {1, 9999}, {}, -1},
+        // Between two keys nothing is held either.
+        {12, {4, 20}, {}, -1},
+        {12, {}, {}, -1},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE("currentFrame " + std::to_string(c.currentFrame));
+        clear_phoneme_tracks();
+        for (int f : c.keyFrames) g_scene.tracks[1][static_cast<size_t>(f)] = 37;
+        g_scene.currentFrame = c.currentFrame;
+        redraw_screen_partial();
+        for (int slot = 0; slot < kStripSlots; ++slot) {
+            const int f = c.currentFrame - 7 + slot;
+            if (std::find(c.keyFrames.begin(), c.keyFrames.end(), f) != c.keyFrames.end()) continue;
+            const bool band = std::find(c.bandSlots.begin(), c.bandSlots.end(), slot) != c.bandSlots.end();
+            EXPECT_EQ(band_pixels(BufferBack, slot, 1) > 0, band) << "slot " << slot;
+            EXPECT_EQ(band_pixels(BufferBack, slot, 0), 0) << "track 1, slot " << slot;
+            const int x = strip_slot_x(slot), y = kTrackLineY[1];
+            EXPECT_EQ(ui::count_colour(BufferBack, std::max(x - 7, 0), y + 6, x + 55, y + 24, kHeldName) > 0, slot == c.greyNameSlot)
+                << "grey name, slot " << slot;
+        }
     }
 }
 
@@ -196,6 +248,31 @@ TEST_F(Phonemes, BackspaceRemovesTheActiveTracksKeyAndEvaluatesTheFace) {
     EXPECT_EQ(g_scene.tracks[0][31], 12);
     EXPECT_EQ(g_scene.tracks[0][30], kNoKey);
     expect_near_shape(working_shape(), pose_slot(12), "face evaluated at frame 30 next to the key at 31");
+}
+
+// Backspace on the key at the range's first frame: the face there holds the next key's
+// pose, as the evaluation does before a track's first key, and the strip shows the hold.
+TEST_F(Phonemes, BackspaceOnTheFirstKeyShowsTheHoldOfTheNext) {
+    load_width_fixture("phonemes_first_key");
+    g_scene.currentFrame = 1;
+    click_key_zone(20);
+    g_scene.currentFrame = 5;
+    click_key_zone(37);
+    g_scene.currentFrame = 1;
+    rebuild_key_lists();
+    redraw_screen_partial();
+    expect_near_shape(working_shape(), pose_slot(20), "face at the first key");
+    for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(band_pixels(b, 7, 0), 0) << "buffer " << b;
+
+    tap(kScanBackspace);
+    ASSERT_EQ(g_scene.tracks[0][1], kNoKey);
+    expect_near_shape(working_shape(), pose_slot(37), "frame 1 holds the key at frame 5");
+    for (GlBuffer b : {BufferBack, BufferFront}) {
+        EXPECT_EQ(mark_pixels(b, 7, 0), 0) << "buffer " << b;
+        for (int slot : {7, 8, 9, 10}) EXPECT_GT(band_pixels(b, slot, 0), 0) << "slot " << slot << " buffer " << b;
+        EXPECT_EQ(band_pixels(b, 6, 0), 0) << "frame 0 is no frame of the take, buffer " << b;
+        EXPECT_GT(mark_pixels(b, 11, 0), 0) << "buffer " << b;
+    }
 }
 
 TEST_F(Phonemes, KeyEditsStayInsideTheTwoTracks) {

@@ -186,9 +186,11 @@ TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     EXPECT_GT(peak_since(before), 0.4f) << "the next playback after a cancelled dialog is heard";
 }
 
-// Playback shows the frame being heard: each frame presented is within one of the frame
-// of the sound's position at that moment, each only once, in order (the line is longer
-// than the play, so the range does not loop meanwhile).
+// Playback shows the frame being heard: each frame presented is one the sound passed
+// through while it was drawn, from the frame heard when the frame before it was shown to
+// the frame heard as it is shown (one either way for the rounding of a position to a
+// frame), each only once, in order (the line is longer than the play, so the range does
+// not loop meanwhile). A frame that takes long to draw under load is still the right one.
 TEST_F(SoundUi, PlaybackShowsTheFrameBeingHeard) {
     ASSERT_EQ(open_model_file(sample_folder() + "/head.obj"), "");
     get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
@@ -202,9 +204,12 @@ TEST_F(SoundUi, PlaybackShowsTheFrameBeingHeard) {
     ASSERT_GE(g_presented.size(), 5u) << "playback showed next to nothing";
     for (size_t i = 0; i < g_presented.size(); ++i) {
         const Presented& p = g_presented[i];
-        EXPECT_LE(std::abs(p.shown - p.heard), 1) << "frame " << p.shown << " shown while " << p.heard << " was heard";
+        EXPECT_LE(p.shown, p.heard + 1) << "frame " << p.shown << " shown while " << p.heard << " was heard";
         if (i > 0) {
-            EXPECT_GT(p.shown, g_presented[i - 1].shown) << "frame " << p.shown << " shown after " << g_presented[i - 1].shown;
+            const Presented& before = g_presented[i - 1];
+            EXPECT_GE(p.shown, before.heard - 1)
+                << "frame " << p.shown << " shown after frame " << before.heard << " had been heard";
+            EXPECT_GT(p.shown, before.shown) << "frame " << p.shown << " shown after " << before.shown;
         }
     }
     EXPECT_LE(g_presented.front().shown, 3);
