@@ -81,6 +81,9 @@ static void apply_selection(GlContext* c) {
 
 static bool allocate_buffers(GlContext* c, int width, int height) {
     const FramebufferFunctions& f = c->fn;
+    // Drawing still queued for the old storage (llvmpipe tracks only the current draw
+    // buffer's work, see read_buffer_pixels) must land before the storage is replaced.
+    glFinish();
     c->width = width < 1 ? 1 : width;
     c->height = height < 1 ? 1 : height;
     for (GLuint rb : c->color) {
@@ -192,7 +195,10 @@ void make_no_context_current() {
 
 void delete_gl_context(GlContextHandle context) {
     if (!context) return;
-    if (g_gl_frame.current == context) make_no_context_current();
+    if (g_gl_frame.current == context) {
+        glFinish();   // nothing queued may outlive the buffers
+        make_no_context_current();
+    }
     if (context->window && context->window->context == context) context->window->context = nullptr;
     SDL_GL_DeleteContext(context->sdl);  // its buffers go with it
     delete context;
