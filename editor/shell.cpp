@@ -1,6 +1,7 @@
 // Program entry, the message loop, the window procedure, window creation and start-up
 // (editor/shell.h). Runs on the one thread; the drawing it asks for happens with the
 // window's context current. Keys are in keys.cpp, the dispatcher in dispatch.cpp.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -85,6 +86,9 @@ static intptr_t on_create(WindowHandle window) {
     return 0;
 }
 
+// While the start files open, the readers' progress is painted this often at most.
+constexpr int kHeldStatusIntervalMs = 40;
+
 static void install_core_hooks() {
     g_core_hooks.show_status = [](const char* text) {
         // While the start files open, the readers' progress goes into the front buffer
@@ -95,6 +99,17 @@ static void install_core_hooks() {
             show_status(text);
             return;
         }
+        // Progress is painted at most every kHeldStatusIntervalMs: a reader's line for
+        // each of fifty small files cost a sixth of the sample's start-up. The last one
+        // is remembered all the same, and the composition shows it.
+        using Clock = std::chrono::steady_clock;
+        static Clock::time_point lastPainted{};
+        const Clock::time_point now = Clock::now();
+        if (now - lastPainted < std::chrono::milliseconds(kHeldStatusIntervalMs)) {
+            g_status.lastMessage = text ? text : "";
+            return;
+        }
+        lastPainted = now;
         const std::string copy = text ? text : "";
         select_front_buffer();
         draw_status(copy.c_str());
