@@ -93,12 +93,18 @@ void copy_working_to_backup() {
 
 // Loads the model; the load takes a file only when it was read and is a model, so one
 // that is not leaves the model, its poses and its groups as they were. A model of
-// another vertex count resets the poses: with unsaved changes in them or in the neutral
-// it asks first, and a cancel (`declined`) keeps everything. Returns why it was not
+// another vertex count, or an avatar, resets the poses: with unsaved changes in them or
+// in the neutral it asks first, and a cancel (`declined`) keeps everything. Returns why it was not
 // loaded, or "".
 std::string load_model_keeping_on_failure(const std::string& path, bool* newCount, bool* declined) {
     if (is_avatar_file(path)) {
+        // An avatar brings its own neutral and fills the poses from its targets.
         *newCount = true;
+        if (!go_ahead_losing(unsaved_bit(UnsavedModel) | unsaved_bit(UnsavedPoses),
+                             "The model and the fifty poses will be replaced by the avatar's and", "Open", "_Open")) {
+            *declined = true;
+            return {};
+        }
         return load_avatar_model(path);
     }
     StagedModel& staged = g_spare_model;

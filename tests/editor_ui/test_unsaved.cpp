@@ -196,6 +196,38 @@ TEST_F(UiTest, GetModelOfAnotherVertexCountAsksBeforeResettingUnsavedPoses) {
     EXPECT_EQ(g_mesh.vertexCount, count);
 }
 
+// An avatar replaces the model and fills the poses from its targets, whatever its vertex
+// count: unsaved work in them is asked about first.
+TEST_F(UiTest, GetModelOfAnAvatarAsksBeforeReplacingUnsavedPoses) {
+    get_model(sample_folder() + "/head.obj");
+    get_poses(sample_folder() + "/poses/head.0001.obj");
+    ASSERT_EQ(g_mesh.vertexCount, 8741);
+    fetch_pose_6();
+    store_pose_5();
+    ASSERT_EQ(unsaved_changes(UnsavedPoses), 1);
+    const std::string pose5(reinterpret_cast<const char*>(g_poses.slot(5)), sizeof(Vec3) * 8741);
+
+    dialog_script_type(sample_folder() + "/head.glb");
+    dialog_script_answer(false);
+    ui::choose(MenuGet, GetModel);
+    ASSERT_EQ(dialog_script_questions().size(), 1u);
+    EXPECT_EQ(dialog_script_questions()[0].text,
+              "The model and the fifty poses will be replaced by the avatar's and 1 unsaved change lost. Open anyway?");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_poses.slot(5)), pose5.size()), pose5);
+    EXPECT_EQ(g_scene.modelName, sample_folder() + "/head.obj") << "the avatar is not opened";
+    EXPECT_EQ(unsaved_changes(UnsavedPoses), 1);
+
+    dialog_script_type(sample_folder() + "/head.glb");
+    dialog_script_answer(true);
+    ui::choose(MenuGet, GetModel);
+    EXPECT_EQ(dialog_script_questions().size(), 2u);
+    EXPECT_EQ(g_scene.modelName, sample_folder() + "/head.glb");
+    EXPECT_EQ(unsaved_changes(UnsavedPoses), 0);
+    // Nothing unsaved: opened without a question.
+    get_model(sample_folder() + "/head.glb");
+    EXPECT_EQ(dialog_script_questions().size(), 2u);
+}
+
 TEST_F(UiTest, GetPosesAndGetSceneAskBeforeReplacingUnsavedChanges) {
     Fixture f = make_fixture("replace-unsaved");
     get_model(f.model);
