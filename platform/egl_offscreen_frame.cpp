@@ -10,36 +10,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-namespace {
+#include "platform/gl_framebuffer_functions.h"
 
-struct FramebufferFunctions {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-};
-
-template <typename T>
-bool load(T* out, const char* name) {
-    *out = reinterpret_cast<T>(eglGetProcAddress(name));
-    return *out != nullptr;
-}
-
-bool load_functions(FramebufferFunctions* f) {
-    return load(&f->genFramebuffers, "glGenFramebuffers") && load(&f->deleteFramebuffers, "glDeleteFramebuffers") &&
-           load(&f->bindFramebuffer, "glBindFramebuffer") && load(&f->genRenderbuffers, "glGenRenderbuffers") &&
-           load(&f->deleteRenderbuffers, "glDeleteRenderbuffers") && load(&f->bindRenderbuffer, "glBindRenderbuffer") &&
-           load(&f->renderbufferStorage, "glRenderbufferStorage") &&
-           load(&f->framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-           load(&f->checkFramebufferStatus, "glCheckFramebufferStatus");
-}
-
-}  // namespace
 
 struct OffscreenFrame {
     int width = 0, height = 0;
@@ -114,7 +86,7 @@ OffscreenFrame* open_offscreen_frame(int width, int height, OffscreenContext con
         delete f;
         return nullptr;
     }
-    if (!load_functions(&f->fn)) {
+    if (!load_framebuffer_functions(&f->fn, eglGetProcAddress)) {
         *problem = "the OpenGL driver offers no framebuffer objects";
         release_own_context(f);
         delete f;

@@ -10,20 +10,8 @@
 #include <cstdio>
 
 #include "platform/gl_frame.h"
+#include "platform/gl_framebuffer_functions.h"
 #include "platform/sdl_internal.h"
-
-struct FramebufferFunctions {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-};
 
 struct GlContext {
     SDL_GLContext sdl = nullptr;
@@ -124,22 +112,6 @@ static bool allocate_buffers(GlContext* c, int width, int height) {
     return true;
 }
 
-template <typename T>
-static bool load(T* out, const char* name) {
-    *out = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
-    return *out != nullptr;
-}
-
-static bool load_functions(FramebufferFunctions* f) {
-    return load(&f->genFramebuffers, "glGenFramebuffers") && load(&f->deleteFramebuffers, "glDeleteFramebuffers") &&
-           load(&f->bindFramebuffer, "glBindFramebuffer") && load(&f->genRenderbuffers, "glGenRenderbuffers") &&
-           load(&f->deleteRenderbuffers, "glDeleteRenderbuffers") && load(&f->bindRenderbuffer, "glBindRenderbuffer") &&
-           load(&f->renderbufferStorage, "glRenderbufferStorage") &&
-           load(&f->framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-           load(&f->checkFramebufferStatus, "glCheckFramebufferStatus") &&
-           load(&f->blitFramebuffer, "glBlitFramebuffer");
-}
-
 // [SECTION] contexts
 
 GlContextHandle create_gl_context(WindowHandle window) {
@@ -153,7 +125,7 @@ GlContextHandle create_gl_context(WindowHandle window) {
     c->sdl = sdl;
     c->window = window;
     c->depthFormat = g_gl_frame.format.depthBits >= 32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24;
-    if (!load_functions(&c->fn)) {
+    if (!load_framebuffer_functions(&c->fn, SDL_GL_GetProcAddress)) {
         std::fprintf(stderr, "parlimo: the OpenGL driver offers no framebuffer objects\n");
         SDL_GL_DeleteContext(sdl);
         delete c;
