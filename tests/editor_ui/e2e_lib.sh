@@ -63,6 +63,15 @@ settle() {
     done
     bad "the screen did not settle"
 }
+# Polls a command until it succeeds, up to the seconds given: a save of fifty files
+# under load can outlast a settled screen.
+wait_until() {   # seconds command...
+    local until=$(( $(date +%s) + $1 )); shift
+    until "$@"; do
+        [ "$(date +%s)" -ge "$until" ] && return 1
+        sleep 0.2
+    done
+}
 # Press on menu k's title, move to item i, release. The window system queues the press,
 # the move and the release in order; the editor takes them one by one however busy it is.
 choose() {

@@ -114,8 +114,9 @@ choose 2 1
 type_path "Save Pose Model Files" "$out/saved1/pose.obj"
 wait_gone "Save Pose Model Files" 60 || bad "PUT Poses onto a new name did not close its dialog"
 settle
-[ -f "$out/saved1/pose.0050.obj" ] || bad "PUT Poses wrote no files"
-case "$(title)" in *"*poses"*) bad "the title after PUT Poses still shows the poses unsaved: \"$(title)\"" ;; esac
+title_saved() { case "$(title)" in *"*poses"*) return 1 ;; esac; }
+wait_until 60 test -f "$out/saved1/pose.0050.obj" || bad "PUT Poses wrote no files"
+wait_until 60 title_saved || bad "the title after PUT Poses still shows the poses unsaved: \"$(title)\""
 choose 5 5   # stabilize poses
 settle
 shoot 05-stabilised
@@ -123,6 +124,8 @@ choose 2 1
 type_path "Save Pose Model Files" "$out/saved2/pose.obj"
 wait_gone "Save Pose Model Files" 60
 settle
+wait_until 60 test -f "$out/saved2/pose.0050.obj" || bad "PUT Poses after stabilize poses wrote no files"
+wait_until 60 title_saved || bad "the title after the second PUT Poses is \"$(title)\""
 same=0
 for k in $(seq 1 50); do
     f=$(printf '%04d' $k)
@@ -144,7 +147,8 @@ type_path "Save Pose Model Files" "$out/saved1/pose.obj"
 answer_question "Replace Files" alt+r 07-replace-poses-yes
 wait_gone "Save Pose Model Files" 60 || bad "the dialog did not close after Replace"
 settle
-[ "$(cat "$out"/saved1/pose.*.obj | md5sum)" != "$before" ] || bad "PUT Poses did not replace the files after Replace"
+replaced() { [ "$(cat "$out"/saved1/pose.*.obj | md5sum)" != "$before" ]; }
+wait_until 60 replaced || bad "PUT Poses did not replace the files after Replace"
 
 # PUT "Scene" onto an existing file.
 echo "a file of someone's" > "$out/saved1/take.scene"
