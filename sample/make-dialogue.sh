@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Makes the sample's line of dialogue with espeak-ng: data/sample/line1.wav and the
-# phoneme events data/sample/line1.phonemes that take1.scene is keyed from.
+# Makes the sample's line of dialogue with the espeak-ng program: line1.wav, byte for byte
+# data/sample/line1.wav, and line1.phonemes, its phonemes with estimated times (the
+# committed data/sample/line1.phonemes holds espeak-ng's own events, recorded when the
+# line was made, which the program cannot give: data/sample/README says more).
 # usage: sample/make-dialogue.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=${1:?usage: sample/make-dialogue.sh BUILD_DIR [OUT_DIR]}

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/autokey/espeak_truth.h"
+#include "tests/autokey/speech_truth.h"
 #include "tests/run_command.h"
 
 namespace fs = std::filesystem;

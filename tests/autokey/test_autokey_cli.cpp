@@ -14,7 +14,7 @@
 #include "anim/scene.h"
 #include "anim/scene_file.h"
 #include "tests/run_command.h"
-#include "tests/autokey/espeak_truth.h"
+#include "tests/autokey/speech_truth.h"
 
 #ifndef PARLIMO_CLI
 #error "PARLIMO_CLI must name the batch tool"

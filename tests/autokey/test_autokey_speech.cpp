@@ -1,7 +1,8 @@
-// Recognition scored against ground truth: espeak-ng lines with pauses (1.5 s lead,
-// 1.2 s break, 2 s tail) across voices, speeds and frame rates, with and without their
-// text, aligned by words only and given a text of other words; a long line that is cut
-// into pieces; the sample's line; the dictionary's numbering of alternates. Scores are
+// Recognition scored against ground truth: Festival lines with pauses (1.5 s lead, 1.2 s
+// break, 2 s tail) across voices, speeds and frame rates, the truth Festival's own segment
+// times, with and without their text, aligned by words only and given a text of other
+// words; a long line that is cut into pieces; the sample's line against the espeak-ng
+// phoneme events it was made with; the dictionary's numbering of alternates. Scores are
 // per frame over the range, the truth mapped through the shipped phone map.
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <sstream>
 
 #include "anim/audio_time.h"
-#include "tests/autokey/espeak_truth.h"
+#include "tests/autokey/speech_truth.h"
 #include "tools/autokey.h"
 #include "tools/autokey_grammar.h"
 #include "tools/autokey_line.h"
@@ -159,21 +160,23 @@ std::string temp_path(const std::string& name) {
 
 struct SpeechCase {
     const char* name;
-    const char* voice;
-    int wordsPerMinute;
+    const char* voice;                 // Festival's voice function
+    double durationStretch;            // times the voice's own Duration_Stretch: above 1 slower
     double rate;
     int channels;                      // of the WAV file the line is read back from
     std::vector<std::string> sentences;
 };
 
+// Festival's two diphone voices and its HTS voice; the diphone voices also slowed down and
+// sped up by a fifth or more.
 const SpeechCase kCases[] = {
-    {"us_male_150wpm_30fps", "en-us", 150, 30.0, 1,
+    {"kal_30fps", "voice_kal_diphone", 1.0, 30.0, 1,
      {"Bring me the map before the boat leaves.", "Five brave men moved the heavy boxes."}},
-    {"us_female_175wpm_24fps_stereo", "en-us+f3", 175, 24.0, 2,
+    {"slt_24fps_stereo", "voice_cmu_us_slt_arctic_hts", 1.0, 24.0, 2,
      {"Please pass the paper from the top shelf.", "We will meet by the bridge at nine."}},
-    {"us_deep_135wpm_25fps", "en-us+m3", 135, 25.0, 1,
+    {"ked_slow_25fps", "voice_ked_diphone", 1.25, 25.0, 1,
      {"My brother plays the violin very well.", "Maybe the puppy wants more food."}},
-    {"us_female_190wpm_30fps", "en-us+f2", 190, 30.0, 1,
+    {"kal_fast_30fps", "voice_kal_diphone", 0.8, 30.0, 1,
      {"Nobody knows what happened that morning.", "Bob bought a bottle of milk at the market."}},
 };
 
@@ -190,18 +193,26 @@ struct SpokenCase {
     std::vector<ProposedKey> truth;
 };
 
+// Every phone of the truth has a pose in the map: none is left out of the score unseen.
+void expect_mapped(const std::vector<TimedPhone>& truth) {
+    std::vector<std::string> unknown;
+    for (const TimedPhone& p : truth)
+        if (!shipped_map().pose.count(p.phone)) unknown.push_back(p.phone);
+    EXPECT_TRUE(unknown.empty()) << "truth phones the phone map lacks: " << join(unknown);
+}
+
 void speak_case(const SpeechCase& c, SpokenCase* out) {
-    SpeakSpec spec{c.voice, c.wordsPerMinute, c.sentences};
+    FestivalSpec spec{c.voice, c.durationStretch, c.sentences};
     std::string why;
-    ASSERT_TRUE(speak_line(spec, &out->line, &why)) << why;
-    EXPECT_TRUE(out->line.unmapped.empty()) << "espeak-ng phonemes without an ARPAbet entry: " << join(out->line.unmapped);
+    ASSERT_TRUE(festival_line(spec, &out->line, &why)) << why;
+    expect_mapped(out->line.truth);
 
     const std::string wav = temp_path(std::string(c.name) + ".wav");
     ASSERT_TRUE(write_wav(wav, out->line.samples, out->line.rate, c.channels));
     const SpeechAudioInfo info = read_speech_audio(wav, &out->audio);
     std::remove(wav.c_str());
     ASSERT_TRUE(info.status) << info.status.message;
-    EXPECT_TRUE(info.warning.empty()) << "espeak-ng speaks at 22050 Hz: " << info.warning;
+    EXPECT_TRUE(info.warning.empty()) << "Festival speaks at 16000 Hz or more: " << info.warning;
 
     out->last = range_end_of_length(out->audio.lengthMs, static_cast<float>(c.rate));
     out->truth = truth_keys(out->line.truth, shipped_map(), c.rate, out->first, out->last);
@@ -226,9 +237,10 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
     const double closures = closures_found(line.truth, keys, map, c.rate, &runs);
     std::printf("[%s] with text (%s): agreement %.1f %%, onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
                 c.name, autokey_method_name(withText.method), 100 * agree, 100 * onsets, 100 * closures, runs);
+    // Measured: 92-94 % of the frames, 96-100 % of the onsets, every closure.
     EXPECT_EQ(withText.method, AutokeyMethod::PhoneGrammar);
-    EXPECT_GE(agree, 0.75);
-    EXPECT_GE(onsets, 0.85);
+    EXPECT_GE(agree, 0.85);
+    EXPECT_GE(onsets, 0.9);
     EXPECT_GE(closures, 0.95);
     EXPECT_GE(runs, 3) << "the case should hold lip closures to find";
 
@@ -248,16 +260,18 @@ TEST_P(SpokenLineTest, KeysAgreeWithTheSpokenPhones) {
                 "phones alone %.1f %% (loudness alone %.1f %%)\n",
                 c.name, autokey_method_name(heard.method), heard.heardText.c_str(), 100 * heardAgree,
                 100 * heardClosures, heardRuns, 100 * draftAgree, 100 * loudAgree);
+    // Measured: the words heard 89-94 % of the frames and every closure; phones alone
+    // 81-86 %, 19-24 points above a loudness meter's 61-66 %.
     EXPECT_FALSE(heard.heardText.empty());
-    EXPECT_GE(heardAgree, 0.6);
-    EXPECT_GE(heardClosures, 0.3);
-    EXPECT_GE(draftAgree, 0.55);
-    EXPECT_GE(draftAgree, loudAgree + 0.08);
+    EXPECT_GE(heardAgree, 0.8);
+    EXPECT_GE(heardClosures, 0.8);
+    EXPECT_GE(draftAgree, 0.75);
+    EXPECT_GE(draftAgree, loudAgree + 0.1);
 }
 
 // Aligned by its words alone, the fallback where the phones of the text do not fit, each
 // word's phones spread inside it: the keys still follow the words, a little below the
-// phone alignment (87-89 % of the frames): 83-89 % measured.
+// phone alignment (92-94 % of the frames): 88-90 % measured.
 TEST_P(SpokenLineTest, AlignedByWordsTheKeysFollowTheWords) {
     const SpeechCase& c = GetParam();
     const PhoneMap& map = shipped_map();
@@ -272,44 +286,76 @@ TEST_P(SpokenLineTest, AlignedByWordsTheKeysFollowTheWords) {
     const double closures = closures_found(s.line.truth, keys, map, c.rate, &runs);
     std::printf("[%s] aligned by words: agreement %.1f %%, lip closures %.1f %% of %d\n", c.name, 100 * agree,
                 100 * closures, runs);
-    EXPECT_GE(agree, 0.70);
+    EXPECT_GE(agree, 0.8);
     EXPECT_GE(closures, 0.85);
 }
+
+INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A text of other words needs no truth, only the sound: espeak-ng's English voices at
+// 135-190 words a minute, each sentence a run of the espeak-ng program.
+struct EspeakLine {
+    const char* name;
+    const char* voice;
+    int wordsPerMinute;
+    std::vector<std::string> sentences;
+};
+
+const EspeakLine kEspeakLines[] = {
+    {"us_male_150wpm", "en-us", 150, {"Bring me the map before the boat leaves.", "Five brave men moved the heavy boxes."}},
+    {"us_female_175wpm", "en-us+f3", 175, {"Please pass the paper from the top shelf.", "We will meet by the bridge at nine."}},
+    {"us_deep_135wpm", "en-us+m3", 135, {"My brother plays the violin very well.", "Maybe the puppy wants more food."}},
+    {"us_female_190wpm", "en-us+f2", 190, {"Nobody knows what happened that morning.", "Bob bought a bottle of milk at the market."}},
+};
+
+void PrintTo(const EspeakLine& c, std::ostream* os) { *os << c.name; }
+
+class OtherWordsTest : public ::testing::TestWithParam<EspeakLine> {};
 
 // The text of another line, words the audio does not hold: neither grammar takes it, and
 // the phones are those recognised without a text, with a note that says so. Asked for
 // phones only, the line's own text is left aside the same way, without a note.
-TEST_P(SpokenLineTest, ATextOfOtherWordsFallsBackToPhones) {
-    const SpeechCase& c = GetParam();
-    SpokenCase s;
-    ASSERT_NO_FATAL_FAILURE(speak_case(c, &s));
+TEST_P(OtherWordsTest, ATextOfOtherWordsFallsBackToPhones) {
+    const EspeakLine& c = GetParam();
+    SpokenLine line;
+    std::string why;
+    ASSERT_TRUE(speak_line({c.voice, c.wordsPerMinute, c.sentences}, &line, &why)) << why;
+    const std::string wav = temp_path(std::string(c.name) + ".wav");
+    ASSERT_TRUE(write_wav(wav, line.samples, line.rate));
+    SpeechAudio audio;
+    const SpeechAudioInfo info = read_speech_audio(wav, &audio);
+    std::remove(wav.c_str());
+    ASSERT_TRUE(info.status) << info.status.message;
+    const double rate = 30.0;
+    const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
     size_t at = 0;
-    while (std::string(kCases[at].name) != c.name) ++at;
-    const SpeechCase& other = kCases[(at + 1) % std::size(kCases)];
+    while (std::string(kEspeakLines[at].name) != c.name) ++at;
+    const EspeakLine& other = kEspeakLines[(at + 1) % std::size(kEspeakLines)];
     PhoneProposal draft, wrong, phonesOnly;
-    ASSERT_TRUE(recognise_dialogue(s.audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
-    ASSERT_TRUE(recognise_dialogue(s.audio, join(other.sentences), &wrong));
-    ASSERT_TRUE(recognise_dialogue(s.audio, join(c.sentences), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
+    ASSERT_TRUE(recognise_dialogue(audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
+    ASSERT_TRUE(recognise_dialogue(audio, join(other.sentences), &wrong));
+    ASSERT_TRUE(recognise_dialogue(audio, join(c.sentences), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
     EXPECT_EQ(join(wrong.notes), "the text did not fit the sound: phones recognised without it");
     EXPECT_EQ(join(phonesOnly.notes), "");
     // The decoder keeps a little state from one utterance to the next, so a phone here
     // and there differs after another search: the keys agree on nearly every frame.
     const PhoneMap& map = shipped_map();
-    const std::vector<ProposedKey> draftKeys = place_keys(draft.phones, map, c.rate, s.first, s.last);
+    const std::vector<ProposedKey> draftKeys = place_keys(draft.phones, map, rate, first, last);
     for (const PhoneProposal* p : {&wrong, &phonesOnly}) {
         EXPECT_EQ(p->method, AutokeyMethod::PhonesOnly) << join(p->notes);
-        EXPECT_GE(agreement(place_keys(p->phones, map, c.rate, s.first, s.last), draftKeys, s.first, s.last), 0.97);
+        EXPECT_GE(agreement(place_keys(p->phones, map, rate, first, last), draftKeys, first, last), 0.97);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Voices, OtherWordsTest, ::testing::ValuesIn(kEspeakLines),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A line of about a minute is cut into pieces; the text is shared out between them as
 // the recogniser finds its words, and the keys stay as good as those of a short line.
 TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     const PhoneMap& map = shipped_map();
-    SpeakSpec spec{"en-us", 165,
+    FestivalSpec spec{"voice_kal_diphone", 1.0,
                    {"The morning train was late again.", "Maria bought two tickets for the museum.",
                     "Nobody remembered where the map was kept.", "We waited by the bench near the fountain.",
                     "A small brown dog followed us home.", "Please bring the bread and the butter.",
@@ -320,7 +366,8 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
                     "Mister Brown opened the gate for the sheep."}};
     SpokenLine line;
     std::string why;
-    ASSERT_TRUE(speak_line(spec, &line, &why)) << why;
+    ASSERT_TRUE(festival_line(spec, &line, &why)) << why;
+    expect_mapped(line.truth);
     SpeechAudio audio;
     const std::string wav = temp_path("long.wav");
     ASSERT_TRUE(write_wav(wav, line.samples, line.rate));
@@ -353,8 +400,9 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
     const double closures = closures_found(line.truth, keys, map, rate, &runs);
     std::printf("[long line, %.1f s in %d pieces] agreement %.1f %%, onsets within 50 ms %.1f %%, lip closures %.1f %% of %d\n",
                 audio.seconds, p.pieces, 100 * agree, 100 * onsets, 100 * closures, runs);
-    EXPECT_GE(agree, 0.75);
-    EXPECT_GE(onsets, 0.85);
+    // Measured: 90 % of the frames, 94 % of the onsets, every closure.
+    EXPECT_GE(agree, 0.85);
+    EXPECT_GE(onsets, 0.9);
     EXPECT_GE(closures, 0.95);
     // The times of every piece are those of the whole file.
     for (size_t i = 1; i < p.phones.size(); ++i) EXPECT_LE(p.phones[i - 1].start, p.phones[i].start);
@@ -362,11 +410,16 @@ TEST(LongLine, PiecesShareTheTextAndKeepTheScores) {
 }
 
 // The sample's own line (data/sample/line1.wav, its text line1.txt) against the phoneme
-// events it was made with (line1.phonemes), at the 30 frames per second of its take.
+// events it was made with (line1.phonemes), at the 30 frames per second of its take. The
+// file holds espeak-ng's own events, recorded when the sample was made; a file of
+// estimated times (what parlimo-sample-speak writes now) is no truth, and is refused.
 TEST(SampleLine, KeysAgreeWithItsPhonemes) {
     const PhoneMap& map = shipped_map();
     std::ifstream in(PARLIMO_SOURCE_DIR "/data/sample/line1.phonemes");
     ASSERT_TRUE(in) << "data/sample/line1.phonemes";
+    std::string header;
+    std::getline(in, header);
+    ASSERT_EQ(header.rfind("# espeak-ng phoneme events:", 0), 0u) << "data/sample/line1.phonemes: " << header;
     std::vector<PhonemeMark> marks;
     double lengthMs = 0.0;
     for (std::string line; std::getline(in, line);) {

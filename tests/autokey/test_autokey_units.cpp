@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tests/autokey/espeak_truth.h"
+#include "tests/autokey/speech_truth.h"
 #include "tools/autokey.h"
 #include "tools/autokey_espeak.h"
 #include "tools/autokey_grammar.h"

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "editor/transport.h"
 #include "render/render_state.h"
 #include "tests/editor_ui/ui_test.h"
+#include "tests/run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -93,8 +93,8 @@ TEST_F(UiTest, AutoPhonemesTakesTheLanguageOfTheText) {
     const fs::path dir = fs::temp_directory_path() / ("parlimo-auto-lang-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path wav = dir / "hola.wav";
-    ASSERT_EQ(std::system(("espeak-ng -v es -w '" + wav.string() + "' 'Buenos días, me llamo Pablo.'").c_str()), 0)
-        << "espeak-ng (Debian package espeak-ng) speaks the line";
+    const CommandRun spoken = run_program({"espeak-ng", "-v", "es", "-w", wav.string(), "--stdin"}, "Buenos días, me llamo Pablo.");
+    ASSERT_EQ(spoken.status, 0) << "espeak-ng (Debian package espeak-ng) speaks the line: " << spoken.errors;
     std::ofstream(dir / "hola.txt") << "#language es\nBuenos días, me llamo Pablo.\n";
     audio_load(wav.c_str());
     ASSERT_EQ(g_audio.loaded, 1);

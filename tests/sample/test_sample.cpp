@@ -1,13 +1,16 @@
 // The bundled sample (data/sample): every pose loads with the neutral's topology size,
 // the mouth shapes are visibly different, the scene fits its audio, the batch tool
-// exports the scene, and the generator reproduces the committed files.
+// exports the scene, the generator reproduces the committed files, and the dialogue tool
+// remakes the committed line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "anim/scene_file.h"
 #include "mesh/mesh.h"
 #include "mesh/obj_read.h"
+#include "tests/run_command.h"
 
 namespace {
 
@@ -186,6 +190,58 @@ TEST(SampleGenerator, ReproducesTheCommittedTake) {
     EXPECT_TRUE(read_all(dir + "/take1.scene") == read_all(kDir + "take1.scene"));
     std::remove((dir + "/take1.scene").c_str());
     std::remove(dir.c_str());
+}
+
+// A phonemes file: its length and its phonemes (start in ms, name) in order.
+struct PhonemeFile {
+    long lengthMs = 0;
+    std::vector<std::pair<long, std::string>> phonemes;
+};
+
+PhonemeFile read_phonemes(const std::string& path) {
+    PhonemeFile f;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string a, b;
+        fields >> a >> b;
+        if (a == "length_ms") f.lengthMs = std::stol(b);
+        else f.phonemes.push_back({std::stol(a), b});
+    }
+    return f;
+}
+
+// sample/make-dialogue.sh, with the espeak-ng program, makes the committed line1.wav byte
+// for byte. The program gives no times, so its phonemes are estimated: the same phonemes
+// as espeak-ng's own events, recorded in line1.phonemes when the sample was made (they end
+// on one more pause), the releases of p, t and k where the events put them, the others
+// near (measured: 32 ms apart in the median, 193 ms at most).
+TEST(SampleGenerator, DialogueToolRemakesTheCommittedLine) {
+    char tmpl[] = "/tmp/parlimo-sample-speak-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string build = std::filesystem::path(PARLIMO_SAMPLE_SPEAK).parent_path().parent_path().string();
+    const CommandRun run = run_program({"bash", std::string(PARLIMO_SOURCE_DIR) + "/sample/make-dialogue.sh", build, dir});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_TRUE(read_all(dir + "/line1.wav") == read_all(kDir + "line1.wav")) << "line1.wav differs";
+    const PhonemeFile made = read_phonemes(dir + "/line1.phonemes"), events = read_phonemes(kDir + "line1.phonemes");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(made.lengthMs, events.lengthMs);
+    ASSERT_EQ(made.phonemes.size() + 1, events.phonemes.size());
+    EXPECT_EQ(events.phonemes.back().second, "_");
+    std::vector<long> apart;
+    for (size_t i = 0; i < made.phonemes.size(); ++i) {
+        const auto& [ms, name] = made.phonemes[i];
+        ASSERT_EQ(name, events.phonemes[i].second) << "phoneme " << i;
+        apart.push_back(std::abs(ms - events.phonemes[i].first));
+        if (name == "p" || name == "t" || name == "k" || name == "tS") {
+            EXPECT_LE(apart.back(), 2) << name << " at " << ms << " ms, the event at " << events.phonemes[i].first;
+        }
+        EXPECT_LE(apart.back(), 250) << name << " at " << ms << " ms, the event at " << events.phonemes[i].first;
+    }
+    std::sort(apart.begin(), apart.end());
+    EXPECT_LE(apart[apart.size() / 2], 40) << "the median distance from the events, ms";
 }
 
 TEST(SampleGenerator, ReproducesTheCommittedFiles) {
