@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <strings.h>
@@ -96,7 +97,9 @@ FileStatus read_document(const char* path, AvatarFile* file) {
     loader.SetImageLoader(keep_image_bytes, file);
     std::string err, warn;
     const std::string p = path;
-    const std::string base = p.find('/') == std::string::npos ? "." : p.substr(0, p.find_last_of('/'));
+    // The folder tinygltf reads the uris from (it puts the '/' between).
+    std::string base = std::filesystem::path(p).parent_path().string();
+    if (base.empty()) base = ".";
     FolderOnly folder;
     if (char* resolved = realpath(base.c_str(), nullptr)) {
         folder.folder = std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/");

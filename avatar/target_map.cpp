@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "anim/scene.h"
@@ -93,9 +94,8 @@ std::string target_key(const std::string& name) {
 FileStatus parse_target_map(const std::string& text, const std::string& path, TargetMap* out) {
     TargetMap map;
     map.path = path;
-    std::string base = path.substr(path.find_last_of('/') + 1);
-    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
-    map.name = base;
+    const std::filesystem::path file(path);
+    map.name = (file.extension() == ".txt" ? file.stem() : file.filename()).string();
     std::istringstream in(text);
     int lineNumber = 0;
     std::vector<int> seen(kPoseSlots, 0);

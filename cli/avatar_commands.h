@@ -1,19 +1,22 @@
-// The batch tool's avatar commands: every command given a glTF, GLB or VRM file as its
-// --model, and `lipsync`, the whole job from a dialogue to the avatar animated.
+// The batch tool's avatar commands: the rows of the ordinary commands for a glTF, GLB or
+// VRM file as their --model, and `lipsync`, the whole job from a dialogue to the avatar
+// animated.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "cli/command_table.h"
 #include "tools/autokey.h"
 
-// Runs the command of argv when it is an avatar command; false (and nothing done) when
-// it is not, so the ordinary commands run it. *exitCode gets the exit status.
-bool run_avatar_command(int argc, char** argv, int* exitCode);
-
-// The usage line and help of `lipsync`, for the tool's command list.
-extern const char* const kLipsyncSynopsis;
-extern const char* const kLipsyncHelp;
+// The ordinary commands on an avatar: it is read as the model, its morph targets as the
+// poses through a target map, and the take is written back into it.
+int run_avatar_sequence(const CliCommand& command, CommandOptions& options);
+int run_avatar_model(const CliCommand& command, CommandOptions& options);
+int run_avatar_poses(const CliCommand& command, CommandOptions& options);
+int run_avatar_gltf(const CliCommand& command, CommandOptions& options);
+int run_avatar_info(const CliCommand& command, CommandOptions& options);
+int run_lipsync(const CliCommand& command, CommandOptions& options);
 
 // One line of dialogue keyed onto an avatar and the avatar written back, as lipsync does
 // it (and the batch tool for a manifest line whose output is an avatar).

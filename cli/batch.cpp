@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "cli/avatar_commands.h"
+#include "cli/cli_common.h"
 #include "cli/exit_codes.h"
 #include "cli/phonemes.h"
 #include "mesh/file_io.h"
@@ -128,7 +129,7 @@ bool read_manifest(const std::string& path, std::vector<ManifestLine>* out, std:
             *error = where + quoted_code(line.language) + " is no language code";
             return false;
         }
-        if (!line.fps.empty() && line.fps != "24" && line.fps != "25" && line.fps != "30") {
+        if (float fps = 0.0f; !line.fps.empty() && !scene_rate_of(line.fps, &fps)) {
             *error = where + "fps is 24, 25 or 30, not \"" + line.fps.substr(0, 20) + "\"";
             return false;
         }
@@ -194,6 +195,20 @@ std::string field_text(std::string s, size_t most) {
     return s.size() > most ? s.substr(0, most) : s;
 }
 
+// A line's frame rate: its fps column (checked when the manifest was read), 30 when empty.
+float line_rate(const ManifestLine& line) {
+    float fps = 30.0f;
+    scene_rate_of(line.fps, &fps);
+    return fps;
+}
+
+// How a line that was keyed was keyed, for the report: another language without a text
+// is a rough draft.
+std::string method_text(const ManifestLine& line, int exit, const std::string& language, AutokeyMethod method) {
+    if (exit != 0) return "";
+    return language != "en" && line.text.empty() ? "rough draft" : autokey_method_short_name(method);
+}
+
 // A line whose output is an avatar (a .glb, the model column naming the avatar): lipsync's
 // job on that avatar.
 LineResult key_avatar_line(const ManifestLine& line) {
@@ -210,12 +225,12 @@ LineResult key_avatar_line(const ManifestLine& line) {
     job.text = line.text;
     job.language = line.language;
     job.out = line.out;
-    job.fps = line.fps == "24" ? 24.0f : line.fps == "25" ? 25.0f : 30.0f;
+    job.fps = line_rate(line);
     const LipsyncOutcome o = lipsync_line(job);
     r.exit = o.exit;
     r.error = o.error;
     r.language = o.language;
-    r.method = o.exit == 0 ? (o.language != "en" && line.text.empty() ? "rough draft" : autokey_method_short_name(o.method)) : "";
+    r.method = method_text(line, o.exit, o.language, o.method);
     r.keys = o.keys;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
@@ -230,13 +245,13 @@ LineResult key_manifest_line(const ManifestLine& line) {
     job.text = line.text;
     job.language = line.language;
     job.out = line.out;
-    job.fps = line.fps == "24" ? 24.0f : line.fps == "25" ? 25.0f : 30.0f;
+    job.fps = line_rate(line);
     const PhonemesOutcome o = key_dialogue_line(job);
     r.exit = o.exit;
     r.error = o.error;
     r.language = o.language;
     r.keys = o.keys;
-    r.method = o.exit == 0 ? (o.language != "en" && line.text.empty() ? "rough draft" : autokey_method_short_name(o.method)) : "";
+    r.method = method_text(line, o.exit, o.language, o.method);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
@@ -380,23 +395,18 @@ FileStatus write_report(const std::string& path, const std::vector<ManifestLine>
 
 }  // namespace
 
-int run_batch_command(const char* synopsis, const std::vector<std::pair<std::string, std::string>>& options) {
-    std::map<std::string, std::string> opt(options.begin(), options.end());
-    auto usage = [&](const std::string& message) {
-        std::fprintf(stderr, "parlimo-cli batch: %s\nusage: parlimo-cli %s\n", message.c_str(), synopsis);
-        return kExitUsage;
-    };
+int run_batch(const CliCommand& c, CommandOptions& opt) {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     int jobs = static_cast<int>(std::max(1L, cores));
     if (opt.count("--jobs")) {
         const std::string& j = opt["--jobs"];
         if (j.empty() || j.size() > 4 || j.find_first_not_of("0123456789") != std::string::npos || std::stoi(j) < 1)
-            return usage("--jobs wants a number of workers from 1, not \"" + j.substr(0, 20) + "\"");
+            return usage_error(c, "--jobs wants a number of workers from 1, not \"" + j.substr(0, 20) + "\"");
         jobs = std::stoi(j);
     }
     int shard = 0, shards = 1;
     if (opt.count("--shard") && !parse_shard(opt["--shard"], &shard, &shards))
-        return usage("--shard wants I/N with 0 <= I < N, not \"" + opt["--shard"].substr(0, 20) + "\"");
+        return usage_error(c, "--shard wants I/N with 0 <= I < N, not \"" + opt["--shard"].substr(0, 20) + "\"");
 
     std::vector<ManifestLine> lines;
     std::string error;

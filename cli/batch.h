@@ -3,8 +3,9 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "cli/command_table.h"
 
 // One line of the manifest, its paths made relative to the manifest's folder.
 struct ManifestLine {
@@ -21,4 +22,4 @@ bool read_manifest(const std::string& path, std::vector<ManifestLine>* out, std:
 // "I/N" with 0 <= I < N.
 bool parse_shard(const std::string& text, int* index, int* count);
 
-int run_batch_command(const char* synopsis, const std::vector<std::pair<std::string, std::string>>& options);
+int run_batch(const CliCommand& command, CommandOptions& options);

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "anim/scene.h"
+#include "cli/cli_common.h"
 #include "cli/exit_codes.h"
 #include "movie/movie.h"
 
@@ -26,29 +28,22 @@ bool parse_size(const std::string& text, int* width, int* height) {
 
 // The scene's file name without its folder and its ".scene".
 std::string scene_title(const std::string& path) {
-    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    const std::string ext = ".scene";
-    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
-        name.resize(name.size() - ext.size());
-    return name;
+    const std::filesystem::path p(path);
+    return (p.extension() == ".scene" ? p.stem() : p.filename()).string();
 }
 
 }  // namespace
 
-int check_movie_options(const char* synopsis, const std::map<std::string, std::string>& options) {
-    auto usage = [&](const std::string& message) {
-        std::fprintf(stderr, "parlimo-cli movie: %s\nusage: parlimo-cli %s\n", message.c_str(), synopsis);
-        return kExitUsage;
-    };
+int check_movie_options(const CliCommand& command, const CommandOptions& options) {
     int w = 0, h = 0;
     if (options.count("--size") && !parse_size(options.at("--size"), &w, &h))
-        return usage("--size wants WIDTHxHEIGHT, both even, from 16 to 4096, not \"" + options.at("--size") + "\"");
+        return usage_error(command, "--size wants WIDTHxHEIGHT, both even, from 16 to 4096, not \"" + options.at("--size") + "\"");
     if (options.count("--view") && options.at("--view") != "front" && options.at("--view") != "three-quarter")
-        return usage("--view is front or three-quarter");
+        return usage_error(command, "--view is front or three-quarter");
     return 0;
 }
 
-int run_movie(const std::map<std::string, std::string>& options) {
+int run_movie(const CommandOptions& options) {
     MovieRequest request;
     request.path = options.at("--out");
     if (options.count("--size")) parse_size(options.at("--size"), &request.width, &request.height);

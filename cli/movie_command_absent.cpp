@@ -2,13 +2,14 @@
 // refused as bad usage, with the reason.
 #include <cstdio>
 
+#include "cli/exit_codes.h"
 #include "cli/movie_command.h"
 
-int check_movie_options(const char* /*synopsis*/, const std::map<std::string, std::string>& /*options*/) {
+int check_movie_options(const CliCommand& /*command*/, const CommandOptions& /*options*/) {
     std::fputs("parlimo-cli movie: this build has no movie command (it was configured with PARLIMO_EDITOR=OFF)\n", stderr);
-    return 64;
+    return kExitUsage;
 }
 
-int run_movie(const std::map<std::string, std::string>& /*options*/) {
-    return 64;
+int run_movie(const CommandOptions& /*options*/) {
+    return kExitUsage;
 }

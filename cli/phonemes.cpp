@@ -2,11 +2,11 @@
 #include "cli/phonemes.h"
 
 #include <cstdio>
-#include <map>
 
 #include "anim/audio_time.h"
 #include "anim/scene.h"
 #include "anim/scene_file.h"
+#include "cli/cli_common.h"
 #include "cli/cli_state.h"
 #include "cli/exit_codes.h"
 #include "tools/autokey_line.h"
@@ -100,12 +100,7 @@ PhonemesOutcome key_dialogue_line(const PhonemesJob& job) {
     return o;
 }
 
-int run_phonemes_command(const char* synopsis, const std::vector<std::pair<std::string, std::string>>& options) {
-    std::map<std::string, std::string> opt(options.begin(), options.end());
-    auto usage = [&](const std::string& message) {
-        std::fprintf(stderr, "parlimo-cli phonemes: %s\nusage: parlimo-cli %s\n", message.c_str(), synopsis);
-        return kExitUsage;
-    };
+int run_phonemes(const CliCommand& c, CommandOptions& opt) {
     PhonemesJob job;
     job.audio = opt["--audio"];
     job.out = opt["--out"];
@@ -114,16 +109,13 @@ int run_phonemes_command(const char* synopsis, const std::vector<std::pair<std::
     job.map = opt.count("--map") ? opt["--map"] : "";
     job.language = opt.count("--language") ? opt["--language"] : "";
     if (opt.count("--track")) {
-        if (opt["--track"] != "1" && opt["--track"] != "2") return usage("--track is 1 or 2");
+        if (opt["--track"] != "1" && opt["--track"] != "2") return usage_error(c, "--track is 1 or 2");
         job.track = opt["--track"][0] - '0';
     }
-    if (opt.count("--language") && !is_language_code(job.language))
-        return usage("--language wants an espeak-ng voice name (de, es, fr, it, ...), not \"" + job.language.substr(0, 40) + "\"");
+    if (opt.count("--language"))
+        if (const std::string problem = language_problem(job.language); !problem.empty()) return usage_error(c, problem);
     if (opt.count("--fps")) {
-        const std::string& f = opt["--fps"];
-        if (f == "24") job.fps = 24.0f;
-        else if (f == "25") job.fps = 25.0f;
-        else if (f != "30") return usage("--fps is 24, 25 or 30");
+        if (!scene_rate_of(opt["--fps"], &job.fps)) return usage_error(c, "--fps is 24, 25 or 30");
         if (!job.scene.empty())
             std::fprintf(stderr, "parlimo-cli: warning: --fps is for a new scene; the rate of %s is kept\n", job.scene.c_str());
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "tools/autokey.h"
 
 // One line of dialogue to key.
@@ -36,6 +37,5 @@ struct PhonemesOutcome {
 // Keys one line; the scene is written through a temporary file renamed into place.
 PhonemesOutcome key_dialogue_line(const PhonemesJob& job);
 
-// The command: options as the command line gave them ("--audio" ... "--print-text" with
-// the value "1"); prints what key_dialogue_line found and returns the exit status.
-int run_phonemes_command(const char* synopsis, const std::vector<std::pair<std::string, std::string>>& options);
+// The command: prints what key_dialogue_line found and returns the exit status.
+int run_phonemes(const CliCommand& command, CommandOptions& options);

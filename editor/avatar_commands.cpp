@@ -27,7 +27,7 @@ bool is_avatar_file(const std::string& path) { return is_avatar_path(path); }
 std::string load_avatar_model(const std::string& path) {
     const AvatarLoadInfo info = load_avatar(path.c_str());
     if (!info.status) return info.status.message;
-    std::string text = path.substr(path.find_last_of('/') + 1) + ": target map " + info.mapName + " filled " +
+    std::string text = std::filesystem::path(path).filename().string() + ": target map " + info.mapName + " filled " +
                        std::to_string(info.slotsFilled) + " of the 50 poses";
     if (!info.missingTargets.empty()) text += "; " + std::to_string(info.missingTargets.size()) + " of its targets missing";
     g_last_avatar_status = text;

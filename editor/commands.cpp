@@ -136,7 +136,7 @@ std::string replace_files_question(const std::vector<std::string>& files) {
     int existing = 0;
     for (const std::string& f : files) existing += is_existing_file(f) ? 1 : 0;
     if (existing == 0) return "";
-    auto file_name = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+    auto file_name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
     if (files.size() == 1) return "A file named \"" + file_name(files[0]) + "\" already exists. Do you want to replace it?";
     return std::to_string(existing) + " of the " + std::to_string(files.size()) + " files " + file_name(files.front()) +
            " \u2026 " + file_name(files.back()) + " already exist. Do you want to replace them?";
@@ -164,7 +164,7 @@ std::string replace_model_sequence(const std::string& chosen) {
 // "/a/head.0001.obj … head.0050.obj".
 std::string family_text(const std::string& base, int first, int last) {
     const std::string b = numbered_file_name(base, last);
-    return numbered_file_name(base, first) + " \u2026 " + b.substr(b.find_last_of('/') + 1);
+    return numbered_file_name(base, first) + " \u2026 " + std::filesystem::path(b).filename().string();
 }
 
 // "range 1–252" (an en dash, as the status line draws it).

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "anim/scene.h"
@@ -21,9 +22,8 @@ namespace {
 // The take's name for the overlay. The editor keeps no name of the scene file it read,
 // so the movie's own file name stands for it, without the folder and the extension.
 std::string take_name(const std::string& moviePath) {
-    std::string name = moviePath;
-    const size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
+    // Cut at the first dot, not the last: "take1.v2.mp4" is "take1"; ".mp4" stays whole.
+    std::string name = std::filesystem::path(moviePath).filename().string();
     const size_t dot = name.find('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;

@@ -3,15 +3,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 std::string base_name(const std::string& path, const char* separators) {
-    size_t slash = path.rfind('/');
-    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    size_t start = nameStart;
-    while (start < path.size() && std::strchr(separators, path[start])) ++start;
+    std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    // The name's first token, not its stem: "head.0001.obj" gives "head", ".hidden.obj" "hidden".
+    size_t start = 0;
+    while (start < name.size() && std::strchr(separators, name[start])) ++start;
     size_t end = start;
-    while (end < path.size() && !std::strchr(separators, path[end])) ++end;
-    return path.substr(0, nameStart) + path.substr(start, end - start);
+    while (end < name.size() && !std::strchr(separators, name[end])) ++end;
+    // The folder with its last '/' (remove_filename keeps it): "dir/" stays "dir/".
+    return p.remove_filename().string() + name.substr(start, end - start);
 }
 
 std::string numbered_file_name(const std::string& base, int number) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -163,10 +164,7 @@ bool resolve_links(const std::string& path, std::string* target) {
         const ssize_t n = readlink(p.c_str(), link.data(), link.size());
         if (n < 0) return false;
         link.resize(static_cast<size_t>(n));
-        if (link.empty() || link[0] != '/') {
-            const size_t slash = p.find_last_of('/');
-            if (slash != std::string::npos) link = p.substr(0, slash + 1) + link;
-        }
+        if (std::filesystem::path(link).is_relative()) link = std::filesystem::path(p).remove_filename().string() + link;
         p = link;
     }
     errno = ELOOP;

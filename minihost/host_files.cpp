@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,11 +26,8 @@ const char* kind_of(mode_t mode) {
     return nullptr;
 }
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    return path.substr(0, slash + 1);
-}
+// The folder part of `path` with its last '/', "" for a name without one.
+std::string folder_of(const std::string& path) { return std::filesystem::path(path).remove_filename().string(); }
 
 // Files are created as fopen would create them: 0666 less the umask (which can only be
 // read by setting it).

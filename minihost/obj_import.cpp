@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <string_view>
@@ -165,11 +166,12 @@ ImportedObject import_obj_text(const std::string& path, std::string_view text) {
         }
     }
     if (anyFace) {
-        std::string stem = path.substr(path.find_last_of('/') + 1);
+        // Named after the whole file name, extension and all.
+        const std::string fileName = std::filesystem::path(path).filename().string();
         if (materials.empty()) {
-            out.material = std::make_unique<HostMaterial>(stem);
+            out.material = std::make_unique<HostMaterial>(fileName);
         } else {
-            out.material = std::make_unique<HostMaterial>(stem + " multi");
+            out.material = std::make_unique<HostMaterial>(fileName + " multi");
             for (const std::string& name : materials)
                 out.material->subs.push_back(std::make_unique<HostMaterial>(name));
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 
@@ -59,7 +60,7 @@ bool ModifierSession::load_object(const std::string& path, bool asPointCloud, st
         *error = imported.error;
         return false;
     }
-    auto n = std::make_unique<HostNode>(path.substr(path.find_last_of('/') + 1));
+    auto n = std::make_unique<HostNode>(std::filesystem::path(path).filename().string());
     if (asPointCloud) {
         auto cloud = std::make_unique<PointCloudObject>();
         cloud->points = imported.mesh->mesh.verts;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +26,8 @@ namespace {
 
 constexpr Class_ID kSkippedClassID(0x1020, 0);
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+// The folder part of `path` with its last '/', "" for a name without one.
+std::string folder_of(const std::string& path) { return std::filesystem::path(path).remove_filename().string(); }
 
 // The file a write to `path` lands on: the end of its chain of symbolic links, so that
 // the rename replaces the file a link leads to and leaves the link a link.

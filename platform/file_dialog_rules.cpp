@@ -1,6 +1,7 @@
 // The dialog rules both backends share (platform/file_dialog.h): the case-blind filter
 // pattern, the default extension and the existence test. Standard library and POSIX only.
 #include <cctype>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "platform/file_dialog.h"
@@ -23,10 +24,10 @@ std::string case_blind_pattern(const char* pattern) {
 
 std::string with_default_extension(const std::string& path, const char* extension) {
     if (!extension || !*extension || path.empty()) return path;
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = std::filesystem::path(path).filename().string();
     // Any dot in the file name counts as an extension, as with the system dialog the
-    // commands were made for: "take.v2" stays as typed.
+    // commands were made for: "take.v2" stays as typed, and so does ".scene" (which
+    // std::filesystem takes for a stem without an extension).
     if (name.empty() || name.find('.') != std::string::npos) return path;
     return path + "." + extension;
 }
@@ -35,8 +36,7 @@ std::string replace_question(const FileDialogRequest& request, const std::string
     if (!request.save) return "";
     if (request.replaceQuestion) return request.replaceQuestion(chosen);
     if (!is_existing_file(chosen)) return "";
-    const size_t slash = chosen.find_last_of('/');
-    return "A file named \"" + (slash == std::string::npos ? chosen : chosen.substr(slash + 1)) +
+    return "A file named \"" + std::filesystem::path(chosen).filename().string() +
            "\" already exists. Do you want to replace it?";
 }
 

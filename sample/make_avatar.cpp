@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -213,8 +214,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "parlimo-sample-avatar: %s\n", info.status.message.c_str());
         return 2;
     }
-    const std::string folder = head.find('/') == std::string::npos ? "." : head.substr(0, head.find_last_of('/'));
-    const std::string poses = folder + "/poses/head.0001.obj";
+    std::filesystem::path folder = std::filesystem::path(head).remove_filename();
+    if (folder.empty()) folder = ".";
+    const std::string poses = (folder / "poses/head.0001.obj").string();
     if (PoseSequenceInfo info = load_pose_sequence(poses.c_str()); !info.status || info.loaded != kPoseCount) {
         std::fprintf(stderr, "parlimo-sample-avatar: cannot read the fifty poses beside %s\n", head.c_str());
         return 2;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -107,9 +108,10 @@ int main(int argc, char** argv) {
     sc.rangeStart = 1;
     sc.rangeEnd = audioFrames;
     // Beside the take, which names them relative to its own folder.
-    const std::string folder = out.find('/') == std::string::npos ? std::string(".") : out.substr(0, out.find_last_of('/'));
-    sc.modelName = folder + "/head.obj";
-    sc.targetName = folder + "/poses/head.0001.obj";
+    std::filesystem::path folder = std::filesystem::path(out).remove_filename();
+    if (folder.empty()) folder = ".";
+    sc.modelName = (folder / "head.obj").string();
+    sc.targetName = (folder / "poses/head.0001.obj").string();
     const char* names[kGroupCount] = {"brows", "mouth", "jaw", "lids", "cheeks", "sneer", "lips", "asymmetry"};
     for (int g = 0; g < kGroupCount; ++g) {
         sc.groups[g].name = names[g];

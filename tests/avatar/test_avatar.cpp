@@ -147,6 +147,29 @@ TEST(TargetMapFile, ParsesPosesWeightsAndRefusesWithTheLine) {
     }
 }
 
+// A map is named after its file without the folder and without a last ".txt" (only
+// that, in that case): the name info and the status line show.
+TEST(TargetMapFile, IsNamedAfterItsFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/target_maps/oculus.txt", "oculus"},
+        {"oculus.txt", "oculus"},
+        {"maps/arkit", "arkit"},
+        {"maps/my.face.txt", "my.face"},
+        {"maps/face.txt.bak", "face.txt.bak"},
+        {"maps/face.TXT", "face.TXT"},
+        {"maps/.txt", ".txt"},
+        {"maps/..txt", "."},
+        {"a//b/vrm.txt", "vrm"},
+        {"K\u00f6pfe/M\u00fcnder.txt", "M\u00fcnder"},
+    };
+    for (const auto& [path, name] : cases) {
+        TargetMap map;
+        ASSERT_TRUE(parse_target_map("AH viseme_aa\n", path, &map).ok) << path;
+        EXPECT_EQ(map.name, name) << path;
+        EXPECT_EQ(map.path, path);
+    }
+}
+
 TEST_F(Avatars, EachKindGetsItsMapAndFillsItsPoses) {
     struct Case { const char* kind; const char* map; int filled; int targets; };
     for (const Case& c : {Case{"oculus", "oculus", 50, 3 * 55}, Case{"arkit", "arkit", 50, 3 * 40},

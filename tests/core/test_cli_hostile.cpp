@@ -267,6 +267,13 @@ TEST_F(HostileCli, WritesGoThroughSymbolicLinks) {
     EXPECT_EQ(read_file(dir / "real" / "take.scene").rfind("p 1 33\t", 0), 0u);
     EXPECT_EQ(read_file(dir / "real" / "new.scene").rfind("p 1 33\t", 0), 0u);
     EXPECT_EQ(partial_files(dir / "real"), std::vector<std::string>{});
+    // A link named without a folder, from the working folder: its target is taken from there.
+    fs::create_symlink("real/bare.scene", dir / "bare.scene");
+    const CommandRun bare =
+        run_command("cd " + dir.string() + " && timeout 20 " + PARLIMO_CLI + " scene --scene in.scene --out bare.scene");
+    EXPECT_EQ(bare.status, 0) << bare.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "bare.scene"));
+    EXPECT_EQ(read_file(dir / "real" / "bare.scene").rfind("p 1 33\t", 0), 0u);
     // The glTF writer writes its file in pieces as it makes them: through the link too.
     write_file(dir / "real" / "take.glb", "old\n");
     fs::create_symlink("real/take.glb", dir / "take.glb");

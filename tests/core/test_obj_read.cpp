@@ -191,6 +191,21 @@ TEST(BaseName, CutsTheFileNameAndKeepsTheFolder) {
         {"dir/..x.obj", ".", "dir/x"},
         {"noext", ".", "noext"},
         {"dir/", ".", "dir/"},
+        // No folder, several dots, a dot-file alone, a doubled '/', the root, nothing.
+        {"face.obj", kNumberedSeparators, "face"},
+        {"take.v2.final.obj", kNumberedSeparators, "take"},
+        {"dir/.obj", kNumberedSeparators, "dir/obj"},
+        {".obj", kSingleModelSeparators, "obj"},
+        {"a//b.c.obj", kNumberedSeparators, "a//b"},
+        {"/face.obj", kNumberedSeparators, "/face"},
+        {"/", kNumberedSeparators, "/"},
+        {"", kNumberedSeparators, ""},
+        {"dir/sub/", kSingleModelSeparators, "dir/sub/"},
+        // UTF-8 names are bytes like any other; a blank ends a single model's name only.
+        {"K\u00f6pfe/Gesicht \u00fc.0001.obj", kNumberedSeparators, "K\u00f6pfe/Gesicht \u00fc"},
+        {"K\u00f6pfe/Gesicht \u00fc.0001.obj", kSingleModelSeparators, "K\u00f6pfe/Gesicht"},
+        {"d\u00e9j\u00e0.vu/t\u00eate.obj", kNumberedSeparators, "d\u00e9j\u00e0.vu/t\u00eate"},
+        {"dir/\tface.obj", kNumberedSeparators, "dir/face"},
     };
     for (const Case& c : cases) EXPECT_EQ(base_name(c.path, c.separators), c.base) << c.path;
     EXPECT_EQ(numbered_file_name("a/b", 7), "a/b.0007.obj");

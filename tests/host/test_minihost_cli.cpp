@@ -262,6 +262,18 @@ TEST_F(MinihostCli, WritesGoThroughLinksAndNeverLeaveAPartialFile) {
         fs::remove(w.out + ".partial");
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
+    // Links named without a folder, from the working folder: their targets are taken from there.
+    for (const auto& [name, command] : {std::pair<std::string, std::string>{"bare.host", "save bare.host" + files},
+                                        {"bare.obj", "export --plugin " + std::string(MESHOUT_SO) + " --out bare.obj head=" + kHead}}) {
+        SCOPED_TRACE(name);
+        spill(real + "/" + name, "previous\n");
+        fs::create_symlink("real/" + name, path(name));
+        const CommandRun r = run("cd " + dir.string() + " && " + host(command));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(fs::is_symlink(path(name)));
+        EXPECT_GT(fs::file_size(real + "/" + name), 100u);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
 }
 
 // A host scene whose stored files have gone: each is named and the exit is 2, after

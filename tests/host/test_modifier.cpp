@@ -130,6 +130,45 @@ TEST_F(ModifierTest, MissingFilesLeaveTheObjectUnchanged) {
     }
 }
 
+// The node and its material are named after the object's file name, extension and all,
+// as the host names an imported file; with usemtl lines the material is a multi-material.
+TEST_F(ModifierTest, TheNodeAndItsMaterialAreNamedAfterTheFileName) {
+    struct Case {
+        const char* file;       // under the test's folder
+        bool materials;         // the file has usemtl lines
+        const char* node;       // its name, worked by hand
+        const char* material;
+    } cases[] = {
+        {"head.obj", false, "head.obj", "head.obj"},
+        {"sub/take.v2.obj", false, "take.v2.obj", "take.v2.obj"},
+        {"sub/.obj", false, ".obj", ".obj"},
+        {"sub/noext", false, "noext", "noext"},
+        {"a.b/K\u00f6pfe \u00fc.obj", true, "K\u00f6pfe \u00fc.obj", "K\u00f6pfe \u00fc.obj multi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::create_directories(fs::path(path(c.file)).parent_path());
+        spill(path(c.file), std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + (c.materials ? "usemtl skin\n" : "") + "f 1 2 3\n");
+        ModifierSession session;
+        std::string error;
+        ASSERT_TRUE(session.open({fresh_copy(PARLIMOD_SO), path(c.file), false}, &error)) << error;
+        EXPECT_EQ(session.node->name, c.node);
+        ASSERT_NE(session.node->material, nullptr);
+        EXPECT_EQ(session.node->material->name, c.material);
+        EXPECT_EQ(session.node->material->subs.size(), c.materials ? 1u : 0u);
+    }
+    // A name without a folder, from the working folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    ModifierSession session;
+    std::string error;
+    const bool opened = session.open({fresh_copy(PARLIMOD_SO), "head.obj", false}, &error);
+    fs::current_path(before);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(session.node->name, "head.obj");
+    EXPECT_EQ(session.node->material->name, "head.obj");
+}
+
 TEST_F(ModifierTest, PanelAsksForTheFilesAndShowsTheirNames) {
     const std::string longName = std::string(36, 'n') + ".obj";  // 40 characters
     spill(path(longName), "v 0 0 0\n");
