@@ -9,7 +9,8 @@
 // The parameter description of the offset spinner.
 ParamUIDesc* offset_ui_desc();
 
-// What the panel shows of a path: the part after its last '/', at most 31 characters.
+// What the panel shows of a path: the part after its last '/', at most 31 characters;
+// a path without one (the empty path of a cancelled dialog too) is shown whole.
 std::string shown_name(const char* path);
 
 // The panel's procedure: the initial status text, the three file buttons. Answers 0.
