@@ -1,5 +1,5 @@
 // The editor window of the in-process tests, shared by both drivers (tests/editor/driver.h
-// for the drawing, viewport and shell tests, tests/editor_ui/ui_driver.h for the editing
+// for the drawing, viewport and shell tests, tests/editor/ui_driver.h for the editing
 // screen): the shell's own window creation, the real loop passes, the start-up state
 // again between tests, and pixels as the palette's colours (render/palette.h).
 #pragma once
