@@ -16,7 +16,7 @@
 #include "editor/tools.h"
 #include "editor/transport.h"
 #include "render/render_state.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ int keys_on(int track) {
 
 TEST_F(UiTest, AutoPhonemesWithoutAudioSaysSo) {
     g_audio.loaded = 0;
-    ui::choose(MenuEdit, kEditAutoPhonemes);
+    driver::choose(MenuEdit, kEditAutoPhonemes);
     EXPECT_NE(std::string(g_status.lastMessage).find("no audio loaded"), std::string::npos) << g_status.lastMessage;
     EXPECT_EQ(keys_on(0) + keys_on(1), 0);
 }
@@ -53,7 +53,7 @@ TEST_F(UiTest, AutoPhonemesKeysTheActiveTrackAsOneUndoableChange) {
 
     // No text beside the audio: the words are heard, and shown for the user to correct
     // into a text.
-    ui::choose(MenuEdit, kEditAutoPhonemes);
+    driver::choose(MenuEdit, kEditAutoPhonemes);
     EXPECT_NE(std::string(g_status.lastMessage).find("words heard without text"), std::string::npos) << g_status.lastMessage;
     EXPECT_NE(std::string(g_status.lastMessage).find("heard: "), std::string::npos) << g_status.lastMessage;
     EXPECT_NE(std::string(g_status.lastMessage).find("language en"), std::string::npos) << g_status.lastMessage;
@@ -63,7 +63,7 @@ TEST_F(UiTest, AutoPhonemesKeysTheActiveTrackAsOneUndoableChange) {
     // With the text beside it the line is aligned by its words.
     fs::copy_file(fs::path(PARLIMO_SOURCE_DIR) / "data/sample/line1.txt", dir / "line1.txt",
                   fs::copy_options::overwrite_existing);
-    ui::choose(MenuEdit, kEditAutoPhonemes);
+    driver::choose(MenuEdit, kEditAutoPhonemes);
     EXPECT_NE(std::string(g_status.lastMessage).find("aligned by phones"), std::string::npos) << g_status.lastMessage;
     EXPECT_NE(std::string(g_status.lastMessage).find("track 2"), std::string::npos) << g_status.lastMessage;
     // "Parlimo", unknown to the dictionary, is named once however often it is said.
@@ -98,7 +98,7 @@ TEST_F(UiTest, AutoPhonemesTakesTheLanguageOfTheText) {
     std::ofstream(dir / "hola.txt") << "#language es\nBuenos días, me llamo Pablo.\n";
     audio_load(wav.c_str());
     ASSERT_EQ(g_audio.loaded, 1);
-    ui::choose(MenuEdit, kEditAutoPhonemes);
+    driver::choose(MenuEdit, kEditAutoPhonemes);
     const std::string said = g_status.lastMessage;
     EXPECT_NE(said.find("language es"), std::string::npos) << said;
     EXPECT_NE(said.find("text aligned by phones"), std::string::npos) << said;

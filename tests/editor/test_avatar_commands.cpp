@@ -15,7 +15,7 @@
 #include "mesh/mesh.h"
 #include "render/draw.h"
 #include "render/render_state.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +51,7 @@ TEST_F(UiTest, PutGltfSceneOnAnAvatarWritesWhatTheBatchToolWrites) {
     get_scene(scene);
     const std::string out = temp_folder("avatar-gltf");
     dialog_script_type(out + "/take.glb");
-    ui::choose(MenuPut, 4);
+    driver::choose(MenuPut, 4);
     ASSERT_TRUE(fs::exists(out + "/take.glb")) << g_status.lastMessage;
     EXPECT_EQ(g_status.lastMessage.rfind("saved " + out + "/take.glb: 252 frames", 0), 0u) << g_status.lastMessage;
     ASSERT_EQ(run_cli({"gltf", "--model", avatar_file(), "--scene", scene, "--out", out + "/ref.glb"}), 0);
@@ -62,7 +62,7 @@ TEST_F(UiTest, PutGltfSceneOnAnAvatarWritesWhatTheBatchToolWrites) {
     for (int v = 0; v < g_mesh.vertexCount; v += 3) g_poses.working()[v].y += 0.001f;
     store_pose(33);
     dialog_script_type(out + "/sculpted.glb");
-    ui::choose(MenuPut, 4);
+    driver::choose(MenuPut, 4);
     EXPECT_NE(g_status.lastMessage.find("1 sculpted poses as targets"), std::string::npos) << g_status.lastMessage;
 }
 
@@ -70,7 +70,7 @@ TEST_F(UiTest, PutSceneNamesTheAvatarAndOpeningTheSceneOpensIt) {
     get_model(avatar_file());
     const std::string out = temp_folder("avatar-scene");
     dialog_script_type(out + "/take.scene");
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
     ASSERT_NE(read_bytes(out + "/take.scene").find("modelname " + avatar_file()), std::string::npos);
     // Another model, then the scene: the avatar comes back with it.
     get_model(sample_folder() + "/head.obj");

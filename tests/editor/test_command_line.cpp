@@ -15,7 +15,7 @@
 #include "editor/transport.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -155,12 +155,12 @@ TEST_F(UiTest, StartFilesComposeTheScreenOnceAtTheEnd) {
     EXPECT_EQ(open_model_file(f.model), "");
     EXPECT_EQ(open_pose_files(f.poseFirst), "");
     for (GlBuffer b : {BufferFront, BufferBack})
-        EXPECT_GT(ui::count_colour(b, 101, 257, 1269, 949, mark), area * 9 / 10) << "composed before the end, buffer " << b;
+        EXPECT_GT(driver::count_colour(b, 101, 257, 1269, 949, mark), area * 9 / 10) << "composed before the end, buffer " << b;
     release_screen();
     for (GlBuffer b : {BufferFront, BufferBack})
-        EXPECT_EQ(ui::count_colour(b, 101, 257, 1269, 949, mark), 0) << "not composed at the end, buffer " << b;
+        EXPECT_EQ(driver::count_colour(b, 101, 257, 1269, 949, mark), 0) << "not composed at the end, buffer " << b;
     // The screen of the model with its poses: every picture as the poses' own.
-    EXPECT_EQ(ui::read_box(BufferFront, 759, 250, 1273, 957), ui::read_box(BufferBack, 759, 250, 1273, 957));
+    EXPECT_EQ(driver::read_box(BufferFront, 759, 250, 1273, 957), driver::read_box(BufferBack, 759, 250, 1273, 957));
 }
 
 TEST_F(UiTest, GivenFilesWinOverTheNamesOfTheScene) {
@@ -184,7 +184,7 @@ TEST_F(UiTest, BadPathsStartTheEditorWithTheReasonShown) {
 
     // A model that is loaded stays when a second start names one that cannot be read;
     // with two reasons the line shows the first and counts the other.
-    ui::reset();
+    driver::reset();
     ASSERT_EQ(open_start_files({f.model, "", "", ""}), "");
     problems = open_start_files({missing, "", f.folder + "/no.scene", ""});
     EXPECT_NE(problems.find("; cannot open " + f.folder + "/no.scene"), std::string::npos) << problems;
@@ -194,7 +194,7 @@ TEST_F(UiTest, BadPathsStartTheEditorWithTheReasonShown) {
               "cannot open " + missing + ": No such file or directory (and 1 more)");
 
     // A recording that cannot be played is one of the reasons; the rest still opens.
-    ui::reset();
+    driver::reset();
     problems = open_start_files({f.model, "", f.scene, f.folder + "/no-such-line.wav"});
     EXPECT_FALSE(problems.empty());
     EXPECT_EQ(g_audio.loaded, 0);

@@ -21,7 +21,7 @@
 #include "platform/test_backend.h"
 #include "render/draw.h"
 #include "render/viewport.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ std::string status_text() {
 // Pixels of the view box that are not its empty grey.
 int view_pixels_drawn(GlBuffer b) {
     const int area = (virtual_to_pixel_x(740) - virtual_to_pixel_x(110) + 1) * (virtual_to_pixel_y(940) - virtual_to_pixel_y(270) + 1);
-    return area - ui::count_colour(b, 110, 270, 740, 940, kViewBackground);
+    return area - driver::count_colour(b, 110, 270, 740, 940, kViewBackground);
 }
 
 struct SampleFiles {
@@ -91,7 +91,7 @@ TEST_F(UiTest, EachCommandShowsItsOwnDialog) {
     for (const Case& c : cases) {
         dialog_script_reset();
         dialog_script_cancel();
-        ui::choose(c.menu, c.item);
+        driver::choose(c.menu, c.item);
         ASSERT_EQ(dialog_script_log().size(), 1u) << c.title;
         const DialogShown& d = dialog_script_log()[0];
         EXPECT_EQ(d.title, c.title);
@@ -132,7 +132,7 @@ TEST_F(UiTest, CancelledGetModelStillBuildsSegmentsAndTheBackup) {
     g_poses.working()[3].x += 5.0f;
     g_mesh.edgeCount = 0;
     dialog_script_cancel();
-    ui::choose(MenuGet, 0);
+    driver::choose(MenuGet, 0);
     EXPECT_EQ(g_mesh.vertexCount, 16);
     EXPECT_EQ(g_mesh.edgeCount, 24);
     EXPECT_EQ(g_mesh.backup[3].x, g_poses.working()[3].x);
@@ -185,14 +185,14 @@ TEST_F(UiTest, GetPosesReadsTheFiftyFilesOfTheChosenOne) {
 TEST_F(UiTest, GetPosesDrawsThePicturesAndNothingElse) {
     Fixture f = make_fixture("get-poses-pictures");
     get_model(f.model);
-    const std::vector<unsigned char> panel = ui::read_box(BufferFront, 759, 250, 1273, 957);
-    const std::vector<unsigned char> neutralView = ui::read_box(BufferFront, 100, 256, 747, 952);
+    const std::vector<unsigned char> panel = driver::read_box(BufferFront, 759, 250, 1273, 957);
+    const std::vector<unsigned char> neutralView = driver::read_box(BufferFront, 100, 256, 747, 952);
     for (int v = 0; v < g_poses.vertexCount; ++v) g_poses.working()[v].x *= 0.5f;
     set_main_view();
     draw_main_view(view_mode());
     set_main_view();
     draw_main_view(view_mode());
-    ASSERT_NE(ui::read_box(BufferFront, 100, 256, 747, 952), neutralView);
+    ASSERT_NE(driver::read_box(BufferFront, 100, 256, 747, 952), neutralView);
     const Rgb mark{1, 2, 3};
     for (int b = 0; b < 2; ++b) {
         if (b == 0) select_front_buffer();
@@ -205,12 +205,12 @@ TEST_F(UiTest, GetPosesDrawsThePicturesAndNothingElse) {
     // The command itself: the menu's closing composes the editing frame over it anyway.
     EXPECT_EQ(open_pose_files(f.poseFirst), "");
     const int strip = (1260 - 10 - 2) * (235 - 130 - 2);
-    EXPECT_GT(ui::count_colour(BufferFront, 11, 131, 1259, 234, mark), strip * 9 / 10) << "the strip was drawn again";
-    EXPECT_GT(ui::count_colour(BufferBack, 11, 131, 1259, 234, mark), strip * 9 / 10) << "the strip was drawn again";
-    EXPECT_NE(ui::read_box(BufferFront, 759, 250, 1273, 957), panel) << "the pictures still show the neutral";
-    EXPECT_EQ(ui::read_box(BufferFront, 759, 250, 1273, 957), ui::read_box(BufferBack, 759, 250, 1273, 957));
-    EXPECT_EQ(ui::read_box(BufferFront, 100, 256, 747, 952), neutralView) << "the view does not show the neutral";
-    EXPECT_EQ(ui::read_box(BufferBack, 100, 256, 747, 952), neutralView);
+    EXPECT_GT(driver::count_colour(BufferFront, 11, 131, 1259, 234, mark), strip * 9 / 10) << "the strip was drawn again";
+    EXPECT_GT(driver::count_colour(BufferBack, 11, 131, 1259, 234, mark), strip * 9 / 10) << "the strip was drawn again";
+    EXPECT_NE(driver::read_box(BufferFront, 759, 250, 1273, 957), panel) << "the pictures still show the neutral";
+    EXPECT_EQ(driver::read_box(BufferFront, 759, 250, 1273, 957), driver::read_box(BufferBack, 759, 250, 1273, 957));
+    EXPECT_EQ(driver::read_box(BufferFront, 100, 256, 747, 952), neutralView) << "the view does not show the neutral";
+    EXPECT_EQ(driver::read_box(BufferBack, 100, 256, 747, 952), neutralView);
 }
 
 TEST_F(UiTest, GetPosesSaysWhatIsMissing) {
@@ -242,7 +242,7 @@ TEST_F(UiTest, GetSceneReadsTracksRangeRateAndNames) {
     EXPECT_STREQ(g_timeline.widgets[TlRangeEnd].label, "0040") << "the timeline shows the new range";
     EXPECT_EQ(status_text(), "scene: " + f.scene + ", range 1\u201340 at 24 fps");
     // The SPEED menu shows the scene's rate, and a rate change starts from it.
-    ui::choose(MenuSpeed, 1);
+    driver::choose(MenuSpeed, 1);
     EXPECT_EQ(g_scene.rangeEnd, 50);
 }
 
@@ -263,12 +263,12 @@ TEST_F(UiTest, PutSceneWritesWhatTheBatchToolWrites) {
     const std::string take = std::string(PARLIMO_SOURCE_DIR) + "/data/sample/take1.scene";
     if (fs::exists(take)) scenes.push_back(take);   // the sample's take, once it is there
     for (const std::string& in : scenes) {
-        ui::reset();
+        driver::reset();
         get_scene(in);
         const std::string mine = f.folder + "/mine.scene", theirs = f.folder + "/theirs.scene";
         dialog_script_type(mine);
         if (fs::exists(mine)) dialog_script_answer(true);   // Replace
-        ui::choose(MenuPut, 2);
+        driver::choose(MenuPut, 2);
         ASSERT_EQ(run_cli({"scene", "--scene", in, "--out", theirs}), 0) << in;
         ASSERT_TRUE(fs::exists(mine)) << in;
         EXPECT_EQ(read_bytes(mine), read_bytes(theirs)) << in;
@@ -281,7 +281,7 @@ TEST_F(UiTest, PutSingleModelWritesWhatTheBatchToolWrites) {
     get_model(s.model);
     std::string out = temp_folder("single");
     dialog_script_type(out + "/mine");   // no extension typed: "obj" is added
-    ui::choose(MenuPut, 3);
+    driver::choose(MenuPut, 3);
     ASSERT_EQ(run_cli({"model", "--model", s.model, "--out", out + "/theirs.obj"}), 0);
     ASSERT_TRUE(fs::exists(out + "/mine.obj"));
     EXPECT_EQ(read_bytes(out + "/mine.obj"), read_bytes(out + "/theirs.obj"));
@@ -293,7 +293,7 @@ TEST_F(UiTest, PutPosesWritesWhatTheBatchToolWrites) {
     get_poses(s.poses);
     std::string out = temp_folder("put-poses");
     dialog_script_type(out + "/mine.obj");
-    ui::choose(MenuPut, 1);
+    driver::choose(MenuPut, 1);
     ASSERT_EQ(run_cli({"poses", "--model", s.model, "--poses", s.poses, "--out", out + "/theirs.obj"}), 0);
     for (int k = 1; k <= 50; ++k) {
         char mine[32], theirs[32];
@@ -313,7 +313,7 @@ TEST_F(UiTest, PutModelSequenceWritesWhatTheBatchToolWrites) {
     get_scene(f.scene);
     std::string out = temp_folder("sequence");
     dialog_script_type(out + "/take");   // "lwo" is added, and cut off again by the writer
-    ui::choose(MenuPut, 0);
+    driver::choose(MenuPut, 0);
     EXPECT_EQ(dialog_script_log().back().chosen, out + "/take.lwo");
     ASSERT_EQ(run_cli({"sequence", "--model", s.model, "--poses", s.poses, "--scene", f.scene, "--out", out + "/ref.obj"}), 0);
     for (int frame = 1; frame <= 40; ++frame) {
@@ -339,7 +339,7 @@ TEST_F(UiTest, PutGltfSceneWritesWhatTheBatchToolWrites) {
     const std::vector<Vec3> sculpted(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
     std::string out = temp_folder("gltf");
     dialog_script_type(out + "/take");   // no extension typed: "glb" is added
-    ui::choose(MenuPut, 4);
+    driver::choose(MenuPut, 4);
     EXPECT_EQ(dialog_script_log().back().chosen, out + "/take.glb");
     EXPECT_TRUE(std::equal(sculpted.begin(), sculpted.end(), g_poses.working(),
                            [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
@@ -350,7 +350,7 @@ TEST_F(UiTest, PutGltfSceneWritesWhatTheBatchToolWrites) {
     EXPECT_EQ(status_text(), "saved glTF scene: " + out + "/take.glb");
 
     dialog_script_type("/nonexistent-parlimo-folder/take.glb");
-    ui::choose(MenuPut, 4);
+    driver::choose(MenuPut, 4);
     EXPECT_TRUE(starts_with(status_text(), "cannot write /nonexistent-parlimo-folder/take.glb: ")) << status_text();
 }
 
@@ -359,10 +359,10 @@ TEST_F(UiTest, FailedSavesSaySoPlainly) {
     Fixture f = make_fixture("save-fail");
     get_model(f.model);
     dialog_script_type(missing + "/x.scene");
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
     EXPECT_TRUE(starts_with(status_text(), "cannot write " + missing + "/x.scene: ")) << status_text();
     dialog_script_type(missing + "/p.obj");
-    ui::choose(MenuPut, 1);
+    driver::choose(MenuPut, 1);
     EXPECT_TRUE(starts_with(status_text(), "cannot write " + missing + "/p.0001.obj: ")) << status_text();
     EXPECT_NE(status_text().find("(and 49 more files)"), std::string::npos) << status_text();
 }
@@ -374,7 +374,7 @@ TEST_F(UiTest, APathLongerThanTheCommandsHoldIsRefusedNotCut) {
         std::string path = dir + "/" + name;
         ASSERT_EQ(static_cast<int>(path.size()), length);
         dialog_script_type(path);
-        ui::choose(MenuPut, 2);
+        driver::choose(MenuPut, 2);
         if (length <= 499) {
             EXPECT_TRUE(fs::exists(path)) << length;
         } else {
@@ -402,7 +402,7 @@ TEST_F(UiTest, TypedNamesGetTheDefaultExtensionInTheCurrentFolder) {
     // No scene used yet: the dialog opens in the current folder.
     g_scene.tracks[0][10] = 35;
     dialog_script_type("take");
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
     EXPECT_EQ(dialog_script_log().back().folder, here);
     EXPECT_TRUE(fs::exists(here + "/take.scene"));
     g_scene.tracks[0][10] = -1;
@@ -435,13 +435,13 @@ TEST_F(UiTest, DialogsOpenWhereTheirKindWasLastUsed) {
     };
     for (const Case& c : cases) {
         dialog_script_cancel();
-        ui::choose(c.menu, c.item);
+        driver::choose(c.menu, c.item);
         EXPECT_EQ(dialog_script_log().back().folder, c.folder) << "menu " << c.menu << " item " << c.item;
     }
     dialog_script_type(f.folder + "/other.scene");
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
     dialog_script_cancel();
-    ui::choose(MenuGet, 3);
+    driver::choose(MenuGet, 3);
     EXPECT_EQ(dialog_script_log().back().folder, f.folder) << "the take saved last";
 }
 
@@ -449,7 +449,7 @@ TEST_F(UiTest, ALoadDialogRefusesAFileThatDoesNotExistAndAsksAgain) {
     Fixture f = make_fixture("must-exist");
     dialog_script_type(f.folder + "/nothere.obj");
     dialog_script_type(f.folder + "/cube");   // and then the right one, without extension
-    ui::choose(MenuGet, 0);
+    driver::choose(MenuGet, 0);
     ASSERT_EQ(dialog_script_log().size(), 1u);
     EXPECT_EQ(dialog_script_log()[0].refused.size(), 1u);
     EXPECT_EQ(g_mesh.vertexCount, 16);
@@ -460,7 +460,7 @@ TEST_F(UiTest, ADialogThatCannotBeShownSaysWhy) {
     get_model(f.model);
     g_poses.working()[0].x = 9.0f;
     dialog_script_unavailable("no file dialog: GTK cannot open the display");
-    ui::choose(MenuGet, 0);
+    driver::choose(MenuGet, 0);
     EXPECT_EQ(status_text(), "no file dialog: GTK cannot open the display");
     EXPECT_EQ(g_mesh.backup[0].x, 9.0f) << "the command's other steps still run";
 }
@@ -472,23 +472,23 @@ TEST_F(UiTest, ViewCommands) {
     const Vec3 fittedOffset = g_view.offset;
 
     g_view.solid = 0;
-    ui::choose(MenuView, 1);
+    driver::choose(MenuView, 1);
     EXPECT_EQ(g_view.preferSolid, 1);
     EXPECT_EQ(g_view.solid, 1);
-    ui::choose(MenuView, 1);
+    driver::choose(MenuView, 1);
     EXPECT_EQ(g_view.preferSolid, 0);
     EXPECT_EQ(g_view.solid, 0);
 
     g_view.scale = fitted * 3;
-    ui::choose(MenuView, 3);   // zoom extents
+    driver::choose(MenuView, 3);   // zoom extents
     EXPECT_FLOAT_EQ(g_view.scale, fitted);
 
     for (int v = 8; v < 16; ++v) g_mesh.selectWeight[v] = 1.0f;   // the eyes cube
-    ui::choose(MenuView, 2);   // zoom select
+    driver::choose(MenuView, 2);   // zoom select
     EXPECT_NE(g_view.offset.x, fittedOffset.x) << "fitted to the selection only";
 
     g_view.fullDetail = 1;
-    ui::choose(MenuView, 0);   // refresh poses
+    driver::choose(MenuView, 0);   // refresh poses
     EXPECT_EQ(g_view.fullDetail, 0) << "full detail only for the one redraw";
 }
 
@@ -508,7 +508,7 @@ TEST_F(UiTest, ClearPhonemesEmptiesBothTracksAndLeavesTheFaceAsItIs) {
     ASSERT_GT(keysBefore, 2);
     // A shape the user has on screen but has not stored (a fetched pose, say).
     g_poses.working()[0].x = 42.0f;
-    ui::choose(MenuEdit, 3);
+    driver::choose(MenuEdit, 3);
     for (int frame = 1; frame < 10000; ++frame) {
         ASSERT_EQ(g_scene.tracks[0][frame], -1) << frame;
         ASSERT_EQ(g_scene.tracks[1][frame], -1) << frame;
@@ -517,11 +517,8 @@ TEST_F(UiTest, ClearPhonemesEmptiesBothTracksAndLeavesTheFaceAsItIs) {
     EXPECT_EQ(g_scene.keyLists[0].length, keysBefore) << "the key lists wait for the next rebuild";
     // The next step rebuilds them, and the face is the scene's without phonemes.
     g_scene.currentFrame = 10;   // pose 35 was keyed here
-    ui::move_to(600, 600);
-    test_post_key(kScanRight, true);
-    ui::pump();
-    test_post_key(kScanRight, false);
-    ui::pump();
+    driver::move_to(600, 600);
+    driver::tap(kScanRight);
     EXPECT_EQ(g_scene.keyLists[0].length, 2);
     EXPECT_EQ(g_scene.currentFrame, 11);
     EXPECT_FLOAT_EQ(g_poses.working()[0].x, g_mesh.neutral[0].x) << "no phoneme shows any more";
@@ -531,7 +528,7 @@ TEST_F(UiTest, GetAudioCancelledKeepsTheSound) {
     g_audio.loaded = 1;
     g_scene.currentFrame = 7;
     dialog_script_cancel();
-    ui::choose(MenuGet, 2);
+    driver::choose(MenuGet, 2);
     EXPECT_EQ(g_audio.loaded, 1);
     EXPECT_EQ(g_scene.currentFrame, 7) << "no file, no new range";
     EXPECT_EQ(g_command_flags.getAudio, 0);

@@ -13,7 +13,7 @@
 #include "editor/transport.h"
 #include "mesh/mesh.h"
 #include "render/draw.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 #include "tests/run_command.h"
 
 #ifndef PARLIMO_CLI
@@ -25,11 +25,6 @@ namespace {
 void sox(const std::string& args) {
     const CommandRun r = run_command("sox " + args);
     ASSERT_EQ(r.status, 0) << "sox " << args << "\n" << r.output;
-}
-
-void get_audio(const std::string& path) {
-    dialog_script_type(path);
-    ui::choose(MenuGet, 2);
 }
 
 class HostileFilesUi : public UiTest {
@@ -117,7 +112,7 @@ TEST_F(HostileFilesUi, NumbersThatAreNoNumbersAreRefused) {
     g_scene.rangeEnd = 77;
     dialog_script_type(scene);
     dialog_script_answer(true);   // the changed range is unsaved work: open anyway
-    ui::choose(MenuGet, 3);
+    driver::choose(MenuGet, 3);
     EXPECT_EQ(g_status.lastMessage, scene + " line 2: the pad position \"1e39\" is no finite number");
     EXPECT_EQ(g_scene.rangeEnd, 77) << "the scene is not taken";
 }

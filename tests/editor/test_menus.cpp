@@ -11,7 +11,7 @@
 #include "editor/menus.h"
 #include "editor/shell.h"
 #include "editor/transport.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ int item_y(int k, int i) {
 }
 
 void press_title(int k) {
-    ui::move_to(45, title_bottom(k) + 13);
-    ui::left(true);
+    driver::move_to(45, title_bottom(k) + 13);
+    driver::left(true);
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ TEST_F(UiTest, SevenTitlesInAColumnFromExitUp) {
         EXPECT_EQ(menu_title_bottom(m), 250 + 28 * k);
         EXPECT_EQ(m.selected, -1);
         for (GlBuffer b : {BufferBack, BufferFront}) {
-            EXPECT_EQ(ui::pixel(b, 80, title_bottom(k) + 13), kRaisedFill) << titles[k];
+            EXPECT_EQ(driver::virtual_pixel(b, 80, title_bottom(k) + 13), kRaisedFill) << titles[k];
             if (k < 6) {
-                EXPECT_EQ(ui::pixel(b, 45, title_bottom(k) + 27), (kPanelFill)) << "the column's panel above " << titles[k];
+                EXPECT_EQ(driver::virtual_pixel(b, 45, title_bottom(k) + 27), (kPanelFill)) << "the column's panel above " << titles[k];
             }
         }
     }
@@ -64,35 +64,35 @@ TEST_F(UiTest, PressOnATitleOpensItsPopupInTheFrontBuffer) {
     EXPECT_EQ(g_app.state, AppState::MenuOpen);
     EXPECT_EQ(g_menus.openMenu, MenuGet);
     EXPECT_EQ(g_menus.column.menus[MenuGet].pressed, 1);
-    for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(ui::pixel(b, 80, title_bottom(MenuGet) + 13), kSunkenFill);
+    for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(driver::virtual_pixel(b, 80, title_bottom(MenuGet) + 13), kSunkenFill);
     // Items hang from the title's level down; the back buffer still holds the view.
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, i)), kRaisedFill) << "item " << i;
-        EXPECT_EQ(ui::pixel(BufferBack, 380, item_y(MenuGet, i)), kViewBackground) << "item " << i;
+        EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuGet, i)), kRaisedFill) << "item " << i;
+        EXPECT_EQ(driver::virtual_pixel(BufferBack, 380, item_y(MenuGet, i)), kViewBackground) << "item " << i;
     }
     const int t = title_bottom(MenuGet);
-    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 26), kRaisedFill) << "the outer box reaches T + 30";
-    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 32), kViewBackground) << "and not further";
-    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 12 - 80), kRaisedFill) << "and down to T + 10 - 20n";
-    EXPECT_EQ(ui::pixel(BufferFront, 397, t + 8 - 80), kViewBackground) << "not below";
-    EXPECT_EQ(ui::pixel(BufferFront, 402, t), kViewBackground) << "nor right of x 400";
-    ui::left(false);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 397, t + 26), kRaisedFill) << "the outer box reaches T + 30";
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 397, t + 32), kViewBackground) << "and not further";
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 397, t + 12 - 80), kRaisedFill) << "and down to T + 10 - 20n";
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 397, t + 8 - 80), kViewBackground) << "not below";
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 402, t), kViewBackground) << "nor right of x 400";
+    driver::left(false);
 }
 
 TEST_F(UiTest, TrackingLightsTheItemUnderTheMouse) {
     press_title(MenuGet);
-    ui::move_to(300, item_y(MenuGet, 1));
+    driver::move_to(300, item_y(MenuGet, 1));
     EXPECT_EQ(g_menus.column.menus[MenuGet].selected, 1);
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 1)), kLitFill);
-    EXPECT_EQ(ui::pixel(BufferFront, 122, item_y(MenuGet, 1) + 1), kItemMarker) << "the pointer triangle";
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 0)), kRaisedFill);
-    ui::move_to(300, item_y(MenuGet, 2));
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 1)), kRaisedFill) << "the old item is lit no more";
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 2)), kLitFill);
-    ui::move_to(600, 700);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuGet, 1)), kLitFill);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 122, item_y(MenuGet, 1) + 1), kItemMarker) << "the pointer triangle";
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuGet, 0)), kRaisedFill);
+    driver::move_to(300, item_y(MenuGet, 2));
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuGet, 1)), kRaisedFill) << "the old item is lit no more";
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuGet, 2)), kLitFill);
+    driver::move_to(600, 700);
     EXPECT_EQ(g_menus.column.menus[MenuGet].selected, -1);
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuGet, 2)), kRaisedFill);
-    ui::left(false);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuGet, 2)), kRaisedFill);
+    driver::left(false);
 }
 
 TEST_F(UiTest, ItemZeroIsLevelWithTheTitleAndBordersBelongToNoItem) {
@@ -119,16 +119,16 @@ TEST_F(UiTest, ReleaseOutsideEveryItemRunsNothing) {
     const int releaseYs[] = {700, t + 5, t + 4 - 20};   // far away, and two borders between items
     for (int y : releaseYs) {
         press_title(MenuGet);
-        ui::move_to(y == 700 ? 600 : 200, y);
-        ui::left(false);
+        driver::move_to(y == 700 ? 600 : 200, y);
+        driver::left(false);
         EXPECT_EQ(g_app.state, AppState::Idle);
         EXPECT_EQ(g_menus.openMenu, -1);
         EXPECT_EQ(g_input.left, Up);
         EXPECT_EQ(g_menus.column.menus[MenuGet].pressed, 0);
         EXPECT_TRUE(dialog_script_log().empty()) << "released at " << y;
         for (GlBuffer b : {BufferBack, BufferFront}) {
-            EXPECT_EQ(ui::pixel(b, 80, t + 13), kRaisedFill) << "the title is released";
-            EXPECT_EQ(ui::pixel(b, 380, item_y(MenuGet, 1)), kViewBackground) << "the popup is gone";
+            EXPECT_EQ(driver::virtual_pixel(b, 80, t + 13), kRaisedFill) << "the title is released";
+            EXPECT_EQ(driver::virtual_pixel(b, 380, item_y(MenuGet, 1)), kViewBackground) << "the popup is gone";
         }
     }
 }
@@ -138,49 +138,49 @@ TEST_F(UiTest, OpeningShowsOnlyTheActiveToolAndRatePressed) {
     const Menu& tool = g_menus.column.menus[MenuTool];
     EXPECT_EQ(tool.items[0].look, 1);
     for (int i = 1; i < 4; ++i) EXPECT_EQ(tool.items[i].look, 0);
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuTool, 0)), kSunkenFill);
-    EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuTool, 1)), kRaisedFill);
-    ui::move_to(600, 700);
-    ui::left(false);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuTool, 0)), kSunkenFill);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuTool, 1)), kRaisedFill);
+    driver::move_to(600, 700);
+    driver::left(false);
 
     press_title(MenuView);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(g_menus.column.menus[MenuView].items[i].look, 0);
-        EXPECT_EQ(ui::pixel(BufferFront, 380, item_y(MenuView, i)), kRaisedFill) << "VIEW item " << i;
+        EXPECT_EQ(driver::virtual_pixel(BufferFront, 380, item_y(MenuView, i)), kRaisedFill) << "VIEW item " << i;
     }
-    ui::move_to(600, 700);
-    ui::left(false);
+    driver::move_to(600, 700);
+    driver::left(false);
 
     press_title(MenuSpeed);
     const Menu& speed = g_menus.column.menus[MenuSpeed];
     EXPECT_EQ(speed.items[0].look, 0);
     EXPECT_EQ(speed.items[1].look, 1) << "NTSC Video at start";
     EXPECT_EQ(speed.items[2].look, 0);
-    ui::move_to(600, 700);
-    ui::left(false);
+    driver::move_to(600, 700);
+    driver::left(false);
 }
 
 TEST_F(UiTest, ChoosingAToolMakesItTheOnlyOneEvenWhenChosenAgain) {
     for (int pass = 0; pass < 2; ++pass) {
-        ui::choose(MenuTool, 1);
+        driver::choose(MenuTool, 1);
         EXPECT_EQ(g_sculpt.tool, SculptInflate);
         EXPECT_EQ(g_command_flags.tool[SculptTranslate], 0);
         EXPECT_EQ(g_command_flags.tool[SculptInflate], 1);
     }
-    ui::choose(MenuTool, 3);
+    driver::choose(MenuTool, 3);
     EXPECT_EQ(g_sculpt.tool, SculptSharpenSmooth);
     press_title(MenuTool);
     EXPECT_EQ(g_menus.column.menus[MenuTool].items[3].look, 1);
     EXPECT_EQ(g_menus.column.menus[MenuTool].items[1].look, 0);
-    ui::move_to(600, 700);
-    ui::left(false);
+    driver::move_to(600, 700);
+    driver::left(false);
 }
 
 TEST_F(UiTest, MomentaryCommandsClearTheirFlags) {
-    ui::choose(MenuView, 1);   // toggle solid: a plain command
-    ui::choose(MenuEdit, 3);   // clear phonemes
+    driver::choose(MenuView, 1);   // toggle solid: a plain command
+    driver::choose(MenuEdit, 3);   // clear phonemes
     dialog_script_cancel();
-    ui::choose(MenuGet, 1);    // Poses, own flag, cancelled
+    driver::choose(MenuGet, 1);    // Poses, own flag, cancelled
     const CommandFlags& f = g_command_flags;
     EXPECT_EQ(f.plain, 0);
     EXPECT_EQ(f.getPoses, 0);
@@ -188,8 +188,8 @@ TEST_F(UiTest, MomentaryCommandsClearTheirFlags) {
         press_title(k);
         const Menu& m = g_menus.column.menus[k];
         for (int i = 0; i < m.itemCount; ++i) EXPECT_EQ(m.items[i].look, 0) << m.title << " item " << i;
-        ui::move_to(600, 700);
-        ui::left(false);
+        driver::move_to(600, 700);
+        driver::left(false);
     }
 }
 
@@ -217,8 +217,8 @@ TEST_F(UiTest, RateChangesRescaleTheRangeEnd) {
         {"end at least 2", -1, 1, 2, 0, 0, 1, 2, 24},
     };
     for (const Case& c : cases) {
-        ui::reset();
-        if (c.firstRate >= 0) ui::choose(MenuSpeed, c.firstRate);
+        driver::reset();
+        if (c.firstRate >= 0) driver::choose(MenuSpeed, c.firstRate);
         g_scene.rangeStart = c.rangeStart;
         g_scene.rangeEnd = c.rangeEnd;
         g_scene.currentFrame = c.rangeStart;
@@ -226,7 +226,7 @@ TEST_F(UiTest, RateChangesRescaleTheRangeEnd) {
             g_audio.loaded = 1;
             g_audio.lengthFrames = c.audioFrames;
         }
-        ui::choose(MenuSpeed, c.choice);
+        driver::choose(MenuSpeed, c.choice);
         EXPECT_EQ(g_scene.rangeEnd, c.wantEnd) << c.what;
         EXPECT_EQ(g_scene.rangeStart, c.wantStart) << c.what;
         EXPECT_FLOAT_EQ(g_scene.frameRate, c.wantRate) << c.what;
@@ -240,15 +240,15 @@ TEST_F(UiTest, ReallyEndsTheProgramAtOnceWithCodeOne) {
     // A forked child would inherit a GL context whose renderer threads it does not have:
     // the child starts the test program afresh instead.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ui::choose(MenuExit, 0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(driver::choose(MenuExit, 0), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(UiTest, PopupLeavesNoTraceAfterANonCommandClose) {
-    const auto before = ui::read_rgb(BufferBack);
+    const auto before = driver::read_rgb(BufferBack);
     press_title(MenuEdit);
-    ui::move_to(300, item_y(MenuEdit, 6));
-    ui::move_to(700, 600);
-    ui::left(false);
-    EXPECT_TRUE(ui::read_rgb(BufferBack) == before);
-    EXPECT_TRUE(ui::read_rgb(BufferFront) == before);
+    driver::move_to(300, item_y(MenuEdit, 6));
+    driver::move_to(700, 600);
+    driver::left(false);
+    EXPECT_TRUE(driver::read_rgb(BufferBack) == before);
+    EXPECT_TRUE(driver::read_rgb(BufferFront) == before);
 }

@@ -11,28 +11,22 @@
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "render/draw.h"
-#include "tests/editor/panel_fixture.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
 
 int mark_pixels(GlBuffer b, int slot, int track) {
     const int x = strip_slot_x(slot), y = kTrackLineY[track];
-    return ui::count_colour(b, x - 4, y - 4, x + 4, y + 4, kKeyBox);
+    return driver::count_colour(b, x - 4, y - 4, x + 4, y + 4, kKeyBox);
 }
 
 // Where a key's name is drawn, clear of its mark.
 std::vector<unsigned char> name_pixels(GlBuffer b, int slot, int track) {
     const int x = strip_slot_x(slot), y = kTrackLineY[track];
-    return ui::read_box(b, x - 7, y + 6, x + 55, y + 24);
+    return driver::read_box(b, x - 7, y + 6, x + 55, y + 24);
 }
 
-void tap(int scanCode) {
-    test_post_key(scanCode, true);
-    ui::pump();
-    test_post_key(scanCode, false);
-    ui::pump();
-}
 
 void expect_near_shape(const std::vector<Vec3>& a, const std::vector<Vec3>& b, const char* what) {
     ASSERT_EQ(a.size(), b.size()) << what;
@@ -46,7 +40,7 @@ void expect_near_shape(const std::vector<Vec3>& a, const std::vector<Vec3>& b, c
 // The lower (key) part of pose k's button.
 void click_key_zone(int k) {
     const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
-    ui::click(static_cast<int>(b.x0) + 30, static_cast<int>(b.y0) + 30);
+    driver::click(static_cast<int>(b.x0) + 30, static_cast<int>(b.y0) + 30);
 }
 
 using Phonemes = PanelTest;
@@ -119,19 +113,19 @@ TEST_F(Phonemes, TrackTabClickChoosesTheTrackAndConsumesThePress) {
                      std::to_string(c.my) + ")");
         g_phonemes.activeTrack = c.startTrack;
         redraw_screen_partial();
-        ui::move_to(c.mx, c.my);
-        ui::left(true);
+        driver::move_to(c.mx, c.my);
+        driver::left(true);
         EXPECT_EQ(g_phonemes.activeTrack, c.expected);
         const bool onTab = c.mx > 3 && c.mx < 40 && c.my > 123 && c.my < 243;
         if (onTab) {
             EXPECT_EQ(g_input.left, Up) << "the press was not consumed";
             EXPECT_EQ(g_app.state, AppState::Idle);
         }
-        ui::left(false);
+        driver::left(false);
         EXPECT_EQ(g_app.state, AppState::Idle);
         for (GlBuffer b : {BufferBack, BufferFront}) {
-            EXPECT_EQ(ui::pixel(b, 23, 160), c.expected == 1 ? kSunkenFill : kRaisedFill) << "tab 1, buffer " << b;
-            EXPECT_EQ(ui::pixel(b, 23, 220), c.expected == 2 ? kSunkenFill : kRaisedFill) << "tab 2, buffer " << b;
+            EXPECT_EQ(driver::virtual_pixel(b, 23, 160), c.expected == 1 ? kSunkenFill : kRaisedFill) << "tab 1, buffer " << b;
+            EXPECT_EQ(driver::virtual_pixel(b, 23, 220), c.expected == 2 ? kSunkenFill : kRaisedFill) << "tab 2, buffer " << b;
         }
     }
 }
@@ -154,7 +148,7 @@ TEST_F(Phonemes, PoseButtonKeysThePoseOnTheActiveTrackAndReplacesAKeyThere) {
     EXPECT_EQ(g_scene.tracks[0][12], 40);
     expect_near_shape(working_shape(), pose_slot(40), "face after keying 40 over 35");
 
-    ui::click(20, 220);   // track 2
+    driver::click(20, 220);   // track 2
     click_key_zone(33);
     EXPECT_EQ(g_scene.tracks[1][12], 33);
     EXPECT_EQ(g_scene.tracks[0][12], 40);
@@ -169,12 +163,12 @@ TEST_F(Phonemes, BackspaceRemovesTheActiveTracksKeyAndEvaluatesTheFace) {
     const std::vector<Vec3> neutral = working_shape();
     g_scene.currentFrame = 30;
     click_key_zone(20);
-    ui::click(20, 220);
+    driver::click(20, 220);
     click_key_zone(45);
     ASSERT_EQ(g_scene.tracks[0][30], 20);
     ASSERT_EQ(g_scene.tracks[1][30], 45);
 
-    tap(kScanBackspace);   // track 2 is active
+    driver::tap(kScanBackspace);   // track 2 is active
     EXPECT_EQ(g_scene.tracks[1][30], kNoKey);
     EXPECT_EQ(g_scene.tracks[0][30], 20);
     expect_near_shape(working_shape(), pose_slot(20), "face with track 1's key only");
@@ -183,8 +177,8 @@ TEST_F(Phonemes, BackspaceRemovesTheActiveTracksKeyAndEvaluatesTheFace) {
         EXPECT_GT(mark_pixels(b, 7, 0), 0) << "buffer " << b;
     }
 
-    ui::click(20, 150);
-    tap(kScanBackspace);
+    driver::click(20, 150);
+    driver::tap(kScanBackspace);
     EXPECT_EQ(g_scene.tracks[0][30], kNoKey);
     expect_near_shape(working_shape(), neutral, "face with no keys");
 
@@ -192,7 +186,7 @@ TEST_F(Phonemes, BackspaceRemovesTheActiveTracksKeyAndEvaluatesTheFace) {
     g_scene.tracks[0][31] = 12;
     rebuild_key_lists();
     fetch_pose(3);
-    tap(kScanBackspace);
+    driver::tap(kScanBackspace);
     EXPECT_EQ(g_scene.tracks[0][31], 12);
     EXPECT_EQ(g_scene.tracks[0][30], kNoKey);
     expect_near_shape(working_shape(), pose_slot(12), "face evaluated at frame 30 next to the key at 31");

@@ -11,7 +11,7 @@
 #include "editor/pads.h"
 #include "editor/screen.h"
 #include "mesh/mesh.h"
-#include "tests/editor/panel_fixture.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ TEST_F(PosePanel, EveryButtonShowsItsNumberAndEveryPhonemePoseItsNameInBothBuffe
         const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
         const int x0 = static_cast<int>(b.x0), y0 = static_cast<int>(b.y0), y1 = static_cast<int>(b.y1);
         for (GlBuffer buf : {BufferBack, BufferFront}) {
-            EXPECT_GT(ui::count_colour(buf, x0 + 2, y0 + 1, x0 + 45, y0 + 17, kPoseNumber), 10) << "buffer " << buf;
-            const int cyan = ui::count_colour(buf, x0 + 2, y1 - 32, x0 + 73, y1 - 17, kPoseName);
+            EXPECT_GT(driver::count_colour(buf, x0 + 2, y0 + 1, x0 + 45, y0 + 17, kPoseNumber), 10) << "buffer " << buf;
+            const int cyan = driver::count_colour(buf, x0 + 2, y1 - 32, x0 + 73, y1 - 17, kPoseName);
             EXPECT_EQ(cyan > 5, k > 32) << "buffer " << buf << ", " << cyan << " name pixels";
             EXPECT_TRUE(k > 32 || cyan == 0) << "buffer " << buf;
         }
@@ -84,10 +84,10 @@ TEST_F(PosePanel, ClickZonesOfAPoseButtonKeyFetchStoreOrNothing) {
         fetch_pose(2);
         const std::vector<Vec3> before = working_shape(), pose7 = pose_slot(k);
         const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
-        ui::move_to(static_cast<int>(b.x0) + c.dx, static_cast<int>(b.y1) - c.dyFromTop);
-        ui::left(true);
+        driver::move_to(static_cast<int>(b.x0) + c.dx, static_cast<int>(b.y1) - c.dyFromTop);
+        driver::left(true);
         EXPECT_EQ(g_app.state, AppState::ClickHeld);
-        ui::left(false);
+        driver::left(false);
         EXPECT_EQ(g_app.state, AppState::Idle);
         const std::string zone = c.zone;
         EXPECT_EQ(g_scene.tracks[0][40], zone == "key" ? k : kNoKey);
@@ -112,10 +112,10 @@ TEST_F(PosePanel, PressOutsideThePanelOnlyHoldsTheClick) {
     load_width_fixture("pose_panel_outside");
     const std::vector<Vec3> before = working_shape();
     for (int mx : {1274, 1290}) {
-        ui::move_to(mx, 400);
-        ui::left(true);
+        driver::move_to(mx, 400);
+        driver::left(true);
         EXPECT_EQ(g_app.state, AppState::ClickHeld);
-        ui::left(false);
+        driver::left(false);
         EXPECT_EQ(g_app.state, AppState::Idle);
     }
     EXPECT_TRUE(same_shape(working_shape(), before));
@@ -126,21 +126,21 @@ TEST_F(PosePanel, GroupBoxClickChoosesGroupAndItsFourPoses) {
     for (int c : {5, 0, 3, 7, 4}) {
         SCOPED_TRACE("group box " + std::to_string(c));
         const GroupBox& box = g_pose_panel.groups[static_cast<size_t>(c)];
-        ui::move_to(static_cast<int>(box.x0) + 75, static_cast<int>(box.y0) + 9);
-        ui::left(true);
+        driver::move_to(static_cast<int>(box.x0) + 75, static_cast<int>(box.y0) + 9);
+        driver::left(true);
         EXPECT_EQ(g_performance.selectedPose, 4 * c + 1);
         EXPECT_EQ(g_performance.currentGroup, c);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(g_performance.currentLinks[i], 4 * c + 1 + i);
         EXPECT_EQ(g_input.left, Up) << "the press was not consumed";
         EXPECT_EQ(g_app.state, AppState::Idle);
-        ui::left(false);
+        driver::left(false);
         for (int o = 0; o < 8; ++o) {
             const GroupBox& other = g_pose_panel.groups[static_cast<size_t>(o)];
             EXPECT_EQ(other.highlighted, o == c) << "box " << o;
             const int x0 = static_cast<int>(other.x0), y0 = static_cast<int>(other.y0);
             for (GlBuffer b : {BufferBack, BufferFront}) {
-                EXPECT_EQ(ui::pixel(b, x0 + 140, y0 + 9), o == c ? kSunkenFill : kRaisedFill) << "box " << o << " buffer " << b;
-                const int blue = ui::count_colour(b, x0 + 2, y0 + 2, x0 + 148, y0 + 16, kChosenGroupLabel);
+                EXPECT_EQ(driver::virtual_pixel(b, x0 + 140, y0 + 9), o == c ? kSunkenFill : kRaisedFill) << "box " << o << " buffer " << b;
+                const int blue = driver::count_colour(b, x0 + 2, y0 + 2, x0 + 148, y0 + 16, kChosenGroupLabel);
                 EXPECT_EQ(blue > 10, o == c) << "box " << o << " buffer " << b;
                 EXPECT_TRUE(o == c || blue == 0) << "box " << o << " buffer " << b;
             }
@@ -150,14 +150,14 @@ TEST_F(PosePanel, GroupBoxClickChoosesGroupAndItsFourPoses) {
 
 TEST_F(PosePanel, GroupBoxNeedsAPressInsideItsLabel) {
     const GroupBox& box3 = g_pose_panel.groups[3];
-    ui::move_to(static_cast<int>(box3.x0) + 75, static_cast<int>(box3.y0) + 9);   // hovering only
+    driver::move_to(static_cast<int>(box3.x0) + 75, static_cast<int>(box3.y0) + 9);   // hovering only
     EXPECT_EQ(g_performance.selectedPose, 1);
     EXPECT_EQ(g_performance.currentGroup, 0);
     const GroupBox& box6 = g_pose_panel.groups[6];
     for (int mx : {static_cast<int>(box6.x0), static_cast<int>(box6.x1)}) {   // on its edge
-        ui::move_to(mx, static_cast<int>(box6.y0) + 9);
-        ui::left(true);
-        ui::left(false);
+        driver::move_to(mx, static_cast<int>(box6.y0) + 9);
+        driver::left(true);
+        driver::left(false);
         EXPECT_EQ(g_performance.selectedPose, 1);
         EXPECT_FALSE(g_pose_panel.groups[6].highlighted);
     }
@@ -177,7 +177,7 @@ TEST_F(PosePanel, EnabledGroupLabelCarriesAStar) {
     // The star is drawn: the label of group 2 covers more of its box than that of group 1.
     const auto dark = [](int c) {
         const GroupBox& b = g_pose_panel.groups[static_cast<size_t>(c)];
-        return ui::count_colour(BufferFront, static_cast<int>(b.x0) + 2, static_cast<int>(b.y0) + 2,
+        return driver::count_colour(BufferFront, static_cast<int>(b.x0) + 2, static_cast<int>(b.y0) + 2,
                                 static_cast<int>(b.x1) - 2, static_cast<int>(b.y1) - 2, kLabelText);
     };
     EXPECT_GT(dark(2), dark(1) + 3);

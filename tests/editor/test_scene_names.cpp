@@ -12,7 +12,7 @@
 #include "editor/command_line.h"
 #include "editor/commands.h"
 #include "mesh/mesh.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ struct InFolder {
 
 void put_scene(const std::string& path) {
     dialog_script_type(path);
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ TEST_F(UiTest, ASavedSceneNamesItsFilesFromItsOwnFolder) {
     fs::copy(f.folder, moved, fs::copy_options::recursive);
     fs::remove_all(f.folder);
     InFolder in(elsewhere);
-    ui::reset();
+    driver::reset();
     ASSERT_EQ(open_start_files(StartFiles{"", "", moved + "/take2.scene", ""}), "");
     EXPECT_EQ(g_mesh.vertexCount, 16);
     EXPECT_EQ(g_scene.modelName, moved + "/cube.obj");

@@ -17,13 +17,13 @@
 #include "editor/shell.h"
 #include "render/draw.h"
 #include "render/viewport.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
 
 Rgb group_button_centre(GlBuffer b, int row, int column) {
-    return ui::pixel(b, 10 + 20 * column + 9, 930 - 20 * row + 9);
+    return driver::virtual_pixel(b, 10 + 20 * column + 9, 930 - 20 * row + 9);
 }
 
 // A model of `groups` separate quads, each in its own material group.
@@ -78,8 +78,8 @@ TEST_F(UiTest, WidgetBoxFollowsItsState) {
         w.height = 40;
         w.state = c.state;
         draw_widget_box(w);
-        EXPECT_EQ(ui::pixel(BufferBack, 620, 620), c.inside) << "state " << c.state;
-        EXPECT_EQ(ui::pixel(BufferBack, 595, 620), (Rgb{0, 0, 0})) << "nothing outside the box, state " << c.state;
+        EXPECT_EQ(driver::virtual_pixel(BufferBack, 620, 620), c.inside) << "state " << c.state;
+        EXPECT_EQ(driver::virtual_pixel(BufferBack, 595, 620), (Rgb{0, 0, 0})) << "nothing outside the box, state " << c.state;
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(UiTest, GroupButtonsShowEachGroupsState) {
 TEST_F(UiTest, LockingAGroupRedrawsItsRowInBothBuffers) {
     Fixture f = make_fixture("lock");
     get_model(f.model);
-    ui::click(10 + 20 + 9, 930 + 9);
+    driver::click(10 + 20 + 9, 930 + 9);
     EXPECT_EQ(g_mesh.groupState[0], GroupLocked);
     EXPECT_EQ(g_mesh.groupState[1], GroupEditable);
     for (GlBuffer b : {BufferBack, BufferFront}) {
@@ -123,14 +123,14 @@ TEST_F(UiTest, HidingAGroupRefitsClearsDrawnFlagsAndRecountsEdges) {
     ASSERT_EQ(edgesBoth, 24);
     for (int v = 8; v < 16; ++v) ASSERT_EQ(g_mesh.drawn[v], 1) << "the eyes cube was drawn, vertex " << v;
 
-    ui::click(10 + 40 + 9, 910 + 9);   // row 1 (eyes), column 2: hide
+    driver::click(10 + 40 + 9, 910 + 9);   // row 1 (eyes), column 2: hide
     EXPECT_EQ(g_mesh.groupState[1], GroupHidden);
     EXPECT_EQ(g_mesh.visibleEdgeCount, 12);
     EXPECT_NE(g_view.offset.x, offsetBoth.x) << "the fit leaves the hidden cube out";
     for (int v = 8; v < 16; ++v) EXPECT_EQ(g_mesh.drawn[v], 0) << "hidden vertex " << v << " is no longer marked drawn";
     for (int v = 0; v < 8; ++v) EXPECT_EQ(g_mesh.drawn[v], 1) << "visible vertex " << v;
 
-    ui::click(10 + 9, 910 + 9);        // editable again
+    driver::click(10 + 9, 910 + 9);        // editable again
     EXPECT_EQ(g_mesh.groupState[1], GroupEditable);
     EXPECT_EQ(g_mesh.visibleEdgeCount, 24);
     EXPECT_FLOAT_EQ(g_view.offset.x, offsetBoth.x);
@@ -139,23 +139,23 @@ TEST_F(UiTest, HidingAGroupRefitsClearsDrawnFlagsAndRecountsEdges) {
 TEST_F(UiTest, ClickOnTheLitButtonChangesAndDrawsNothing) {
     Fixture f = make_fixture("lit");
     get_model(f.model);
-    ui::move_to(10 + 9, 930 + 9);
-    const auto back = ui::read_rgb(BufferBack), front = ui::read_rgb(BufferFront);
+    driver::move_to(10 + 9, 930 + 9);
+    const auto back = driver::read_rgb(BufferBack), front = driver::read_rgb(BufferFront);
     const Vec3 offset = g_view.offset;
-    ui::left(true);
+    driver::left(true);
     EXPECT_EQ(g_mesh.groupState[0], GroupEditable);
-    EXPECT_TRUE(ui::read_rgb(BufferBack) == back);
-    EXPECT_TRUE(ui::read_rgb(BufferFront) == front);
+    EXPECT_TRUE(driver::read_rgb(BufferBack) == back);
+    EXPECT_TRUE(driver::read_rgb(BufferFront) == front);
     EXPECT_FLOAT_EQ(g_view.offset.x, offset.x);
-    ui::left(false);
+    driver::left(false);
 }
 
 TEST_F(UiTest, NoModelNoGroupButtons) {
     for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_NE(group_button_centre(b, 0, 0), kSunkenFill);
-    const auto back = ui::read_rgb(BufferBack);
-    ui::click(10 + 20 + 9, 930 + 9);
+    const auto back = driver::read_rgb(BufferBack);
+    driver::click(10 + 20 + 9, 930 + 9);
     EXPECT_EQ(g_mesh.groupState[0], 0);
-    EXPECT_TRUE(ui::read_rgb(BufferBack) == back);
+    EXPECT_TRUE(driver::read_rgb(BufferBack) == back);
 }
 
 TEST_F(UiTest, OnlySixteenRowsOfGroupButtons) {
@@ -167,7 +167,7 @@ TEST_F(UiTest, OnlySixteenRowsOfGroupButtons) {
     EXPECT_EQ(group_button_centre(BufferBack, 15, 0), kSunkenFill);
     EXPECT_NE(group_button_centre(BufferBack, 16, 0), kSunkenFill);
     // Row 16 would stand where nothing is drawn: a click there changes no group.
-    ui::click(10 + 20 + 9, 930 - 20 * 16 + 9);
+    driver::click(10 + 20 + 9, 930 - 20 * 16 + 9);
     EXPECT_EQ(g_mesh.groupState[16], GroupEditable);
 }
 
@@ -186,16 +186,16 @@ TEST_F(UiTest, HoveringAGroupRowNamesItsGroupAndAFacelessRowIsGreyed) {
     } rows[] = {{0, "lips: editable"}, {1, "teeth: no faces"}, {2, "eyes: locked"}, {0, "lips: editable"}};
     for (const auto& r : rows) {
         show_status("elsewhere");
-        ui::move_to(200, 500);
-        ui::move_to(10 + 20 + 9, 930 - 20 * r.row + 9);
+        driver::move_to(200, 500);
+        driver::move_to(10 + 20 + 9, 930 - 20 * r.row + 9);
         EXPECT_EQ(g_status.lastMessage, r.status);
     }
     // Staying on a row says nothing again.
     show_status("elsewhere");
-    ui::move_to(10 + 40 + 9, 930 - 20 * 0 + 9);
+    driver::move_to(10 + 40 + 9, 930 - 20 * 0 + 9);
     EXPECT_EQ(g_status.lastMessage, "elsewhere");
     // A click changes the state and the status line follows it.
-    ui::click(10 + 40 + 9, 930 + 9);
+    driver::click(10 + 40 + 9, 930 + 9);
     EXPECT_EQ(g_status.lastMessage, "lips: hidden");
     // The faceless row is flat grey, its chosen state a darker grey; the others bevelled.
     for (GlBuffer b : {BufferBack, BufferFront}) {
@@ -207,10 +207,10 @@ TEST_F(UiTest, HoveringAGroupRowNamesItsGroupAndAFacelessRowIsGreyed) {
 
 TEST_F(UiTest, BuildLineIsABlueBarWithLightText) {
     for (GlBuffer b : {BufferBack, BufferFront}) {
-        EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBand);
-        EXPECT_EQ(ui::pixel(b, 1270, 995), kBuildBand);
-        EXPECT_GT(ui::count_colour(b, 329, 984, 1000, 1000, kBuildText), 100) << "the build line's text";
-        EXPECT_EQ(ui::count_colour(b, 12, 984, 320, 1000, kBuildText), 0) << "text starts at x 329";
+        EXPECT_EQ(driver::virtual_pixel(b, 20, 995), kBuildBand);
+        EXPECT_EQ(driver::virtual_pixel(b, 1270, 995), kBuildBand);
+        EXPECT_GT(driver::count_colour(b, 329, 984, 1000, 1000, kBuildText), 100) << "the build line's text";
+        EXPECT_EQ(driver::count_colour(b, 12, 984, 320, 1000, kBuildText), 0) << "text starts at x 329";
     }
     EXPECT_NE(std::strstr(kBuildLine, "built"), nullptr);
 }
@@ -220,12 +220,12 @@ TEST_F(UiTest, UnfilledPanelsDrawOnlyTheirBorders) {
     set_color(0, 200, 0);
     fill_rect(0, 0, 1296, 1020);
     draw_panels(false);
-    EXPECT_EQ(ui::pixel(BufferBack, 400, 600), (Rgb{0, 200, 0})) << "the view panel's inside is left alone";
-    EXPECT_EQ(ui::pixel(BufferBack, 600, 180), (Rgb{0, 200, 0})) << "the phoneme strip's inside is left alone";
-    EXPECT_GT(ui::count_colour(BufferBack, 85, 500, 100, 510, kBorderOuter), 0) << "the view panel's border";
+    EXPECT_EQ(driver::virtual_pixel(BufferBack, 400, 600), (Rgb{0, 200, 0})) << "the view panel's inside is left alone";
+    EXPECT_EQ(driver::virtual_pixel(BufferBack, 600, 180), (Rgb{0, 200, 0})) << "the phoneme strip's inside is left alone";
+    EXPECT_GT(driver::count_colour(BufferBack, 85, 500, 100, 510, kBorderOuter), 0) << "the view panel's border";
     draw_panels(true);
-    EXPECT_EQ(ui::pixel(BufferBack, 1000, 100), (kPanelFill)) << "the transport row background";
-    EXPECT_EQ(ui::pixel(BufferBack, 1200, 600), (kPanelFill)) << "the pose panel's right part";
+    EXPECT_EQ(driver::virtual_pixel(BufferBack, 1000, 100), (kPanelFill)) << "the transport row background";
+    EXPECT_EQ(driver::virtual_pixel(BufferBack, 1200, 600), (kPanelFill)) << "the pose panel's right part";
 }
 
 TEST_F(UiTest, FullRedrawLeavesBothBuffersAlike) {
@@ -235,8 +235,8 @@ TEST_F(UiTest, FullRedrawLeavesBothBuffersAlike) {
     set_color(255, 0, 0);
     fill_rect(0, 0, 1296, 1020);
     redraw_screen_full();
-    EXPECT_TRUE(ui::read_rgb(BufferBack) == ui::read_rgb(BufferFront));
-    EXPECT_EQ(ui::count_colour(BufferBack, 0, 0, 1295, 1019, Rgb{255, 0, 0}), 0) << "a full redraw clears first";
+    EXPECT_TRUE(driver::read_rgb(BufferBack) == driver::read_rgb(BufferFront));
+    EXPECT_EQ(driver::count_colour(BufferBack, 0, 0, 1295, 1019, Rgb{255, 0, 0}), 0) << "a full redraw clears first";
     EXPECT_EQ(g_app.resizeMarker, 0);
 }
 
@@ -251,25 +251,25 @@ TEST_F(UiTest, PartialRedrawKeepsThePosePanelAndLeavesBothBuffersAlike) {
     }
     redraw_screen_partial();
     for (GlBuffer b : {BufferBack, BufferFront}) {
-        EXPECT_EQ(ui::pixel(b, 900, 600), (Rgb{255, 0, 0})) << "the pose panel is not redrawn";
-        EXPECT_EQ(ui::pixel(b, 20, 995), kBuildBand) << "the build line is";
+        EXPECT_EQ(driver::virtual_pixel(b, 900, 600), (Rgb{255, 0, 0})) << "the pose panel is not redrawn";
+        EXPECT_EQ(driver::virtual_pixel(b, 20, 995), kBuildBand) << "the build line is";
     }
-    EXPECT_TRUE(ui::read_rgb(BufferBack) == ui::read_rgb(BufferFront));
+    EXPECT_TRUE(driver::read_rgb(BufferBack) == driver::read_rgb(BufferFront));
 }
 
 TEST_F(UiTest, PreviewCompositionReplacesTheEditingScreen) {
     g_app.state = AppState::PreviewPaused;
     redraw_screen_full();
     for (GlBuffer b : {BufferBack, BufferFront}) {
-        EXPECT_EQ(ui::pixel(b, 300, 600), kSunkenFill) << "the preview frame's inner box";
-        EXPECT_NE(ui::pixel(b, 20, 995), kBuildBand) << "no build line in preview";
-        EXPECT_EQ(ui::pixel(b, 600, 25), kSunkenFill) << "the timeline's track";
+        EXPECT_EQ(driver::virtual_pixel(b, 300, 600), kSunkenFill) << "the preview frame's inner box";
+        EXPECT_NE(driver::virtual_pixel(b, 20, 995), kBuildBand) << "no build line in preview";
+        EXPECT_EQ(driver::virtual_pixel(b, 600, 25), kSunkenFill) << "the timeline's track";
     }
     g_app.state = AppState::Idle;
     g_app.returnState = AppState::PreviewPaused;
     redraw_screen_partial();
     EXPECT_EQ(g_status.lastMessage, "PREVIEW MODE hit <esc> to exit");
-    EXPECT_EQ(ui::pixel(BufferFront, 300, 600), kSunkenFill);
+    EXPECT_EQ(driver::virtual_pixel(BufferFront, 300, 600), kSunkenFill);
 }
 
 TEST_F(UiTest, StatusBoxStandsRightOfTheTransportRow) {
@@ -278,8 +278,8 @@ TEST_F(UiTest, StatusBoxStandsRightOfTheTransportRow) {
     EXPECT_EQ(g_status.height, 70);
     show_status("hello");
     for (GlBuffer b : {BufferBack, BufferFront}) {
-        EXPECT_EQ(ui::pixel(b, 1200, 100), kStatusBox);
-        EXPECT_NE(ui::pixel(b, 465, 100), kStatusBox);
+        EXPECT_EQ(driver::virtual_pixel(b, 1200, 100), kStatusBox);
+        EXPECT_NE(driver::virtual_pixel(b, 465, 100), kStatusBox);
     }
 }
 
@@ -289,15 +289,9 @@ namespace {
 
 // The inside of the 3D view's box, as the window shows it.
 std::vector<unsigned char> shown_view() {
-    return ui::read_box(BufferFront, 100, 256, 747, 952);
+    return driver::read_box(BufferFront, 100, 256, 747, 952);
 }
 
-void tap(int scanCode) {
-    test_post_key(scanCode, true);
-    ui::pump();
-    test_post_key(scanCode, false);
-    ui::pump();
-}
 
 }  // namespace
 
@@ -305,49 +299,49 @@ TEST_F(UiTest, TheViewLooksTheSameWhateverCameBefore) {
     Fixture f = make_fixture("looks");
     get_model(f.model);
     // A step forward and back: the view's own draw of the frame.
-    tap(kScanRight);
-    tap(kScanLeft);
+    driver::tap(kScanRight);
+    driver::tap(kScanLeft);
     const std::vector<unsigned char> stepped = shown_view();
-    ASSERT_GT(ui::count_colour(BufferFront, 100, 256, 747, 952, kViewBackground), 0);
-    ASSERT_LT(ui::count_colour(BufferFront, 100, 256, 747, 952, kViewBackground), 400000) << "the model covers a good part of the view";
+    ASSERT_GT(driver::count_colour(BufferFront, 100, 256, 747, 952, kViewBackground), 0);
+    ASSERT_LT(driver::count_colour(BufferFront, 100, 256, 747, 952, kViewBackground), 400000) << "the model covers a good part of the view";
     // A paint, as when a dialog closes over the window.
     invalidate_window(g_shell.window);
-    ui::pump();
+    driver::pump();
     EXPECT_TRUE(shown_view() == stepped) << "after a paint";
-    EXPECT_TRUE(ui::read_box(BufferBack, 100, 256, 747, 952) == stepped) << "the paint's other buffer";
+    EXPECT_TRUE(driver::read_box(BufferBack, 100, 256, 747, 952) == stepped) << "the paint's other buffer";
     // A cancelled dialog, and a menu command's own full redraw.
     dialog_script_cancel();
-    ui::choose(MenuGet, 0);
+    driver::choose(MenuGet, 0);
     invalidate_window(g_shell.window);
-    ui::pump();
+    driver::pump();
     EXPECT_TRUE(shown_view() == stepped) << "after a cancelled dialog";
     redraw_screen_full();
     EXPECT_TRUE(shown_view() == stepped) << "after a full redraw";
     // And playing a frame and stopping on it again.
-    tap(kScanRight);
-    tap(kScanD);
-    tap(kScanS);
+    driver::tap(kScanRight);
+    driver::tap(kScanD);
+    driver::tap(kScanS);
     g_scene.currentFrame = 1;
-    tap(kScanRight);
-    tap(kScanLeft);
+    driver::tap(kScanRight);
+    driver::tap(kScanLeft);
     EXPECT_TRUE(shown_view() == stepped) << "after playing";
 }
 
 TEST_F(UiTest, TheStatusLineLooksTheSameWhateverPaintedIt) {
     auto status_box = [](GlBuffer b) {
-        return ui::read_box(b, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
+        return driver::read_box(b, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
     };
     // While an operation runs (an export shows each file so), then after the redraws.
     show_status("saving take.0001.obj.");
     const std::vector<unsigned char> running = status_box(BufferFront);
-    EXPECT_GT(ui::count_colour(BufferFront, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height,
+    EXPECT_GT(driver::count_colour(BufferFront, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height,
                                kStatusText),
               30);
     EXPECT_TRUE(status_box(BufferBack) == running) << "show_status paints both buffers";
     redraw_screen_partial();
     EXPECT_TRUE(status_box(BufferFront) == running) << "after a partial redraw";
     invalidate_window(g_shell.window);
-    ui::pump();
+    driver::pump();
     EXPECT_TRUE(status_box(BufferFront) == running) << "after a paint";
 }
 
@@ -357,7 +351,7 @@ namespace {
 // text from the bottom ('#' ink, '.' none); the blank columns on either side dropped.
 std::vector<std::string> status_ink_columns(GlBuffer b) {
     const std::vector<unsigned char> raw =
-        ui::read_box(b, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
+        driver::read_box(b, g_status.left, g_status.bottom, 1275, g_status.bottom + g_status.height);
     const int w = virtual_to_pixel_x(1275) - virtual_to_pixel_x(g_status.left) + 1;
     const int h = static_cast<int>(raw.size() / 3) / w;
     std::vector<std::string> columns(static_cast<size_t>(w), std::string(static_cast<size_t>(h), '.'));

@@ -19,7 +19,7 @@
 #include "platform/test_backend.h"
 #include "render/draw.h"
 #include "render/render_state.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 #include "tests/tools/state_bytes.h"
 #include "tools/history.h"
 #include "tools/tools_state.h"
@@ -84,52 +84,29 @@ std::string first_difference(const std::string& a, const std::string& b) {
     return "none";
 }
 
-void right(bool down) {
-    test_post_mouse_button(3, down);
-    ui::pump();
-}
-
-void key(int code, bool down) {
-    test_post_key(code, down);
-    ui::pump();
-}
-
-void tap(int code) {
-    key(code, true);
-    key(code, false);
-}
-
-void ctrl_z(bool shift) {
-    key(kScanLeftCtrl, true);
-    if (shift) key(kScanLeftShift, true);
-    tap(kScanZ);
-    if (shift) key(kScanLeftShift, false);
-    key(kScanLeftCtrl, false);
-}
-
 // Both buttons pressed at the centre, the circle dragged out to `radius`, the left
 // button let go first (the right one's release then ends an empty drag).
 void circle(Point centre, int radius) {
     const int x = static_cast<int>(std::lround(centre.x)), y = static_cast<int>(std::lround(centre.y));
-    ui::move_to(x, y);
-    ui::left(true);
-    right(true);
+    driver::move_to(x, y);
+    driver::left(true);
+    driver::right(true);
     EXPECT_EQ(g_app.state, AppState::CircleSelect);
-    ui::move_to(x + radius / 2, y);
-    ui::move_to(x + radius, y);
-    ui::left(false);
-    right(false);
+    driver::move_to(x + radius / 2, y);
+    driver::move_to(x + radius, y);
+    driver::left(false);
+    driver::right(false);
     EXPECT_EQ(g_app.state, AppState::Idle);
 }
 
 // A right-button drag from (400, 600) by (dx, dy), through a point on the way.
 void right_drag(int dx, int dy) {
-    ui::move_to(400, 600);
-    right(true);
+    driver::move_to(400, 600);
+    driver::right(true);
     EXPECT_EQ(g_app.state, AppState::ToolDrag);
-    ui::move_to(400 + 2 * dx, 600 - dy);
-    ui::move_to(400 + dx, 600 + dy);
-    right(false);
+    driver::move_to(400 + 2 * dx, 600 - dy);
+    driver::move_to(400 + dx, 600 + dy);
+    driver::right(false);
     EXPECT_EQ(g_app.state, AppState::Idle);
 }
 
@@ -188,8 +165,8 @@ TEST_F(Sculpting, BothButtonsSelectASoftCircleOnTheMouthAndTheViewColoursIt) {
     }
     // The shaded view tints the selected faces toward (228, 168, 128); the rest is grey
     // under a faintly blue second light.
-    const Rgb inside = ui::pixel(BufferFront, static_cast<int>(at.x), static_cast<int>(at.y));
-    const Rgb forehead = ui::pixel(BufferFront, static_cast<int>(mouth.x), static_cast<int>(mouth.y) + 200);
+    const Rgb inside = driver::virtual_pixel(BufferFront, static_cast<int>(at.x), static_cast<int>(at.y));
+    const Rgb forehead = driver::virtual_pixel(BufferFront, static_cast<int>(mouth.x), static_cast<int>(mouth.y) + 200);
     EXPECT_GT(inside.r, inside.b + 15) << to_string(inside);
     EXPECT_LE(forehead.r, forehead.b) << to_string(forehead);
     EXPECT_GT(forehead.r, 60) << "the forehead is on the head: " << to_string(forehead);
@@ -229,7 +206,7 @@ TEST_F(Sculpting, ACircleOfRadiusZeroSelectsNothing) {
 TEST_F(Sculpting, SpaceZoomsToTheSelection) {
     circle(mouth, 40);
     const float scale = g_view.scale;
-    tap(kScanSpace);
+    driver::tap(kScanSpace);
     EXPECT_GT(g_view.scale, scale * 3) << "the mouth fills the view";
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (int v : weighted()) {
@@ -256,7 +233,7 @@ TEST_F(Sculpting, EachToolMovesOnlyTheSelection) {
     EXPECT_NEAR(g_poses.working()[a].y, start.y, 1e-3);
 
     // To Neutral back from there: 200 units reach the neutral, a drag left does nothing.
-    ui::choose(MenuTool, 2);
+    driver::choose(MenuTool, 2);
     EXPECT_EQ(g_sculpt.tool, SculptToNeutral);
     before = slot_copy(0);
     right_drag(-50, 0);
@@ -267,7 +244,7 @@ TEST_F(Sculpting, EachToolMovesOnlyTheSelection) {
 
     // Inflate: along the anchor's normal, at a tenth of the fitted corner's distance
     // for a full view width.
-    ui::choose(MenuTool, 1);
+    driver::choose(MenuTool, 1);
     before = slot_copy(0);
     const Vec3 n = g_mesh.normals[a];
     right_drag(100, 0);
@@ -279,7 +256,7 @@ TEST_F(Sculpting, EachToolMovesOnlyTheSelection) {
     EXPECT_NEAR(along, 100.0 / 653 * 0.1 * L, 1e-3);
 
     // sharpen/smooth (its exact values: SharpenSmoothOnAStripLandsOnFivePassesOfSmoothing).
-    ui::choose(MenuTool, 3);
+    driver::choose(MenuTool, 3);
     before = slot_copy(0);
     right_drag(327, 0);
     expect_only_selection_moved(before, "sharpen/smooth");
@@ -304,7 +281,7 @@ TEST_F(Sculpting, SharpenSmoothOnAStripLandsOnFivePassesOfSmoothing) {
     ASSERT_EQ(g_mesh.vertexCount, 6);
     circle(screen_of(g_poses.working()[1]), 20);
     for (int v = 0; v < g_mesh.vertexCount; ++v) g_mesh.selectWeight[v] = 1.0f;
-    ui::choose(MenuTool, 3);
+    driver::choose(MenuTool, 3);
     ASSERT_EQ(g_sculpt.tool, SculptSharpenSmooth);
     right_drag(327, 0);
     const float smoothedX[3] = {0.484375f, 0.5f, 0.515625f};
@@ -324,11 +301,11 @@ TEST_F(Sculpting, TranslateFollowsTheViewAfterAHalfTurn) {
         right_drag(60, 0);
         move = g_poses.working()[a].x - x;
         // A left drag of 450 units inside the view turns the head another 180 degrees.
-        ui::move_to(200, 600);
-        ui::left(true);
-        ui::move_to(425, 600);
-        ui::move_to(650, 600);
-        ui::left(false);
+        driver::move_to(200, 600);
+        driver::left(true);
+        driver::move_to(425, 600);
+        driver::move_to(650, 600);
+        driver::left(false);
     }
     EXPECT_FLOAT_EQ(g_view.rotY, 540);
     EXPECT_LT(moves[0], -1e-3) << "turned half around at start: the vertex moves toward -x";
@@ -346,7 +323,7 @@ TEST_F(Sculpting, ALockedGroupNeverMoves) {
     for (int v = 0; v < g_mesh.vertexCount; ++v)
         if (g_mesh.vertexGroup[v] == lips) g_mesh.selectWeight[v] = 1.0f;
     for (int tool = 0; tool < kToolCount; ++tool) {
-        ui::choose(MenuTool, tool);
+        driver::choose(MenuTool, tool);
         const std::vector<Vec3> before = slot_copy(0);
         right_drag(150, 40);
         int movedLips = 0, movedOthers = 0;
@@ -365,17 +342,17 @@ TEST_F(Sculpting, EditUndoTakesBackTheLastDragOnly) {
     const std::vector<Vec3> afterFirst = slot_copy(0);
     right_drag(0, 70);
     EXPECT_FALSE(slot_copy_bytes(0) == bytes_of(afterFirst));
-    ui::choose(MenuEdit, EditUndo);
+    driver::choose(MenuEdit, EditUndo);
     EXPECT_TRUE(slot_copy_bytes(0) == bytes_of(afterFirst));
-    ui::choose(MenuEdit, EditUndo);
+    driver::choose(MenuEdit, EditUndo);
     EXPECT_TRUE(slot_copy_bytes(0) == bytes_of(afterFirst)) << "a second undo changes nothing";
 }
 
 TEST_F(Sculpting, DeformPosesRightAfterEditNeutralChangesNothing) {
-    ui::choose(MenuEdit, EditNeutral);
+    driver::choose(MenuEdit, EditNeutral);
     const std::string before = everything();
     const size_t entries = history_undo_count();
-    ui::choose(MenuEdit, EditDeformPoses);
+    driver::choose(MenuEdit, EditDeformPoses);
     EXPECT_TRUE(everything() == before);
     EXPECT_EQ(history_undo_count(), entries) << "no change, no entry";
 }
@@ -384,11 +361,11 @@ TEST_F(Sculpting, EditNeutralSculptAndDeformCarryTheChangeIntoEveryPose) {
     std::vector<std::vector<Vec3>> poses;
     for (int p = 1; p <= kPoseCount; ++p) poses.push_back(slot_copy(p));
     const std::vector<Vec3> neutral(g_mesh.neutral.begin(), g_mesh.neutral.begin() + g_mesh.vertexCount);
-    ui::choose(MenuEdit, EditNeutral);
+    driver::choose(MenuEdit, EditNeutral);
     circle(mouth, 40);
     right_drag(0, 60);  // the mouth up
     const std::vector<Vec3> sculpted = slot_copy(0);
-    ui::choose(MenuEdit, EditDeformPoses);
+    driver::choose(MenuEdit, EditDeformPoses);
     for (int v = 0; v < g_mesh.vertexCount; ++v) {
         const Vec3 d{sculpted[v].x - neutral[v].x, sculpted[v].y - neutral[v].y, sculpted[v].z - neutral[v].z};
         for (int p = 1; p <= kPoseCount; p += 7) {
@@ -402,10 +379,10 @@ TEST_F(Sculpting, EditNeutralSculptAndDeformCarryTheChangeIntoEveryPose) {
 
 // A change the history cannot hold empties it; the status line says so.
 TEST_F(Sculpting, AChangeLargerThanTheHistoryHoldsSaysItCannotBeUndone) {
-    ui::choose(MenuEdit, EditNeutral);
+    driver::choose(MenuEdit, EditNeutral);
     for (int v = 0; v < g_mesh.vertexCount; ++v) g_poses.working()[v].x += 0.01f;  // the whole face
     history_set_limit(size_t{1} << 20);
-    ui::choose(MenuEdit, EditDeformPoses);
+    driver::choose(MenuEdit, EditDeformPoses);
     const std::string said = g_status.lastMessage;
     history_set_limit(kHistoryLimit);
     EXPECT_EQ(said, "Deform Poses is larger than the edit history holds (1 MB): it and the changes before it cannot be undone");
@@ -421,13 +398,13 @@ TEST_F(Sculpting, AChangeLargerThanTheHistoryHoldsSaysItCannotBeUndone) {
 // Edit Neutral, one vertex moved by (1, 0, 0), Deform Poses: that vertex moves by
 // (1, 0, 0) in every pose and in the neutral, and the rest shape is the new neutral.
 TEST_F(Sculpting, AVertexMovedInTheNeutralMovesInEveryPose) {
-    ui::choose(MenuEdit, EditNeutral);
+    driver::choose(MenuEdit, EditNeutral);
     const int v = 1234;
     std::vector<Vec3> was;
     for (int p = 1; p <= kPoseCount; ++p) was.push_back(g_poses.slot(p)[v]);
     const Vec3 neutral = g_mesh.neutral[v];
     g_poses.working()[v].x += 1.0f;
-    ui::choose(MenuEdit, EditDeformPoses);
+    driver::choose(MenuEdit, EditDeformPoses);
     for (int p = 1; p <= kPoseCount; ++p) {
         const Vec3 got = g_poses.slot(p)[v], before = was[static_cast<size_t>(p - 1)];
         EXPECT_NEAR(got.x - before.x, 1.0, 1e-5) << "pose " << p;
@@ -440,12 +417,12 @@ TEST_F(Sculpting, AVertexMovedInTheNeutralMovesInEveryPose) {
 }
 
 TEST_F(Sculpting, StabilisePutsEveryPoseAnchorOnTheWorkingShape) {
-    ui::choose(MenuEdit, EditStabilize);
+    driver::choose(MenuEdit, EditStabilize);
     EXPECT_EQ(g_status.lastMessage, "no anchor vertex: select with both mouse buttons first");
     // A selection anchored on vertex 0 aligns nothing either, and says so.
     g_sculpt.anchor = 0;
     const std::vector<Vec3> pose3 = slot_copy(3);
-    ui::choose(MenuEdit, EditStabilize);
+    driver::choose(MenuEdit, EditStabilize);
     EXPECT_EQ(g_status.lastMessage, "stabilize poses does not align on vertex 0: select around another vertex");
     EXPECT_TRUE(std::memcmp(g_poses.slot(3), pose3.data(), sizeof(Vec3) * pose3.size()) == 0);
     // The top of the head: the scalp's centre.
@@ -456,7 +433,7 @@ TEST_F(Sculpting, StabilisePutsEveryPoseAnchorOnTheWorkingShape) {
     ASSERT_GT(a, 0);
     std::vector<std::vector<Vec3>> poses;
     for (int p = 1; p <= kPoseCount; ++p) poses.push_back(slot_copy(p));
-    ui::choose(MenuEdit, EditStabilize);
+    driver::choose(MenuEdit, EditStabilize);
     const Vec3 w = g_poses.working()[a];
     for (int p = 1; p <= kPoseCount; ++p) {
         const Vec3* pose = g_poses.slot(p);
@@ -501,37 +478,37 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
     };
     const Step steps[] = {
         {"Translate", true, [&] { circle(mouth, 40); right_drag(60, 20); }},
-        {"Store Pose", false, [] { ui::click(910, 578); }},   // the right arrow of pose 5
-        {"Inflate", true, [] { ui::choose(MenuTool, 1); right_drag(80, 0); }},
-        {"undo", true, [] { ui::choose(MenuEdit, EditUndo); }},
-        {"Replace Neutral", false, [] { ui::choose(MenuEdit, EditReplaceNeutral); }},
-        {"Translate", true, [] { ui::choose(MenuTool, 0); right_drag(0, 50); }},
-        {"Edit Neutral", true, [] { ui::choose(MenuEdit, EditNeutral); }},
+        {"Store Pose", false, [] { driver::click(910, 578); }},   // the right arrow of pose 5
+        {"Inflate", true, [] { driver::choose(MenuTool, 1); right_drag(80, 0); }},
+        {"undo", true, [] { driver::choose(MenuEdit, EditUndo); }},
+        {"Replace Neutral", false, [] { driver::choose(MenuEdit, EditReplaceNeutral); }},
+        {"Translate", true, [] { driver::choose(MenuTool, 0); right_drag(0, 50); }},
+        {"Edit Neutral", true, [] { driver::choose(MenuEdit, EditNeutral); }},
         {"Translate", true, [] { right_drag(-40, 0); }},
-        {"Deform Poses", false, [] { ui::choose(MenuEdit, EditDeformPoses); }},
-        {"stabilize poses", false, [] { ui::choose(MenuEdit, EditStabilize); }},
-        {"phoneme key", true, [] { ui::click(1150, 440); }},  // the lower part of pose 35 ("OO/W")
+        {"Deform Poses", false, [] { driver::choose(MenuEdit, EditDeformPoses); }},
+        {"stabilize poses", false, [] { driver::choose(MenuEdit, EditStabilize); }},
+        {"phoneme key", true, [] { driver::click(1150, 440); }},  // the lower part of pose 35 ("OO/W")
         {"recording", true,
          [] {
-             ui::move_to(600, 700);
-             tap(kScanX);
-             for (int i = 0; i < 100 && g_app.state == AppState::Recording; ++i) ui::pump_for(20);
+             driver::move_to(600, 700);
+             driver::tap(kScanX);
+             for (int i = 0; i < 100 && g_app.state == AppState::Recording; ++i) driver::pump_for(20);
              EXPECT_EQ(g_app.state, AppState::Idle);
          }},
         {"recording", true,   // a take cut short with Esc keeps the frames it recorded
          [] {
              g_scene.rangeEnd = 400;
-             ui::move_to(300, 500);
-             tap(kScanX);
-             ui::pump_for(150);
+             driver::move_to(300, 500);
+             driver::tap(kScanX);
+             driver::pump_for(150);
              EXPECT_EQ(g_app.state, AppState::Recording);
-             tap(kScanEscape);
+             driver::tap(kScanEscape);
              EXPECT_EQ(g_app.state, AppState::Idle);
          }},
-        {"clear performances", false, [] { tap(kScanC); }},
-        {"clear phonemes", false, [] { ui::choose(MenuEdit, EditClearPhonemes); }},
-        {"phoneme key", true, [] { ui::click(1150, 515); }},  // pose 36 ("OH")
-        {"phoneme key", true, [] { tap(kScanBackspace); }},
+        {"clear performances", false, [] { driver::tap(kScanC); }},
+        {"clear phonemes", false, [] { driver::choose(MenuEdit, EditClearPhonemes); }},
+        {"phoneme key", true, [] { driver::click(1150, 515); }},  // pose 36 ("OH")
+        {"phoneme key", true, [] { driver::tap(kScanBackspace); }},
     };
     std::vector<std::string> states{everything()};
     std::vector<std::string> labels;
@@ -558,7 +535,7 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
     ASSERT_EQ(history_undo_count(), labels.size());
 
     for (size_t i = labels.size(); i-- > 0;) {
-        ctrl_z(false);
+        driver::ctrl_z(false);
         EXPECT_EQ(std::string(g_status.lastMessage), "undone: " + labels[i]);
         EXPECT_TRUE(restored(states[i], shapes[i])) << "after undoing " << i << ": " << labels[i] << ", "
                                                     << first_difference(everything(), states[i]);
@@ -566,15 +543,15 @@ TEST_F(Sculpting, CtrlZAndCtrlShiftZStepThroughEveryChangeByteForByte) {
             EXPECT_STREQ(g_pose_panel.groups[0].label, "group0 *") << "the label shows the performance back";
         }
     }
-    ctrl_z(false);
+    driver::ctrl_z(false);
     EXPECT_EQ(g_status.lastMessage, "nothing to undo");
     for (size_t i = 0; i < labels.size(); ++i) {
-        ctrl_z(true);
+        driver::ctrl_z(true);
         EXPECT_EQ(std::string(g_status.lastMessage), "redone: " + labels[i]);
         EXPECT_TRUE(restored(states[i + 1], shapes[i])) << "after redoing " << i << ": " << labels[i] << ", "
                                                         << first_difference(everything(), states[i + 1]);
     }
-    ctrl_z(true);
+    driver::ctrl_z(true);
     EXPECT_EQ(g_status.lastMessage, "nothing to redo");
 }
 
@@ -596,7 +573,7 @@ int nose_tip() {
 TEST_F(Sculpting, RedoShowsTheRestoredPosesAndStabiliseReadsThem) {
     const int tip = nose_tip();
     ASSERT_GE(tip, 0);
-    ui::choose(MenuEdit, EditNeutral);
+    driver::choose(MenuEdit, EditNeutral);
     circle(screen_of(g_poses.working()[tip]), 30);
     const int a = g_sculpt.anchor;
     ASSERT_GT(a, 0);
@@ -608,16 +585,16 @@ TEST_F(Sculpting, RedoShowsTheRestoredPosesAndStabiliseReadsThem) {
     right_drag(60, 0);
     const std::vector<Vec3> longNose = slot_copy(0);
     ASSERT_GT(distance(longNose[static_cast<size_t>(a)], shortNose), 0.05);
-    ui::choose(MenuEdit, EditDeformPoses);
+    driver::choose(MenuEdit, EditDeformPoses);
 
-    ctrl_z(false);
+    driver::ctrl_z(false);
     EXPECT_EQ(g_status.lastMessage, "undone: Deform Poses");
     // Nothing is keyed: the face at this frame is the rest shape, the neutral before the
     // change, so the short nose.
     EXPECT_LT(distance(g_poses.working()[a], shortNose), 1e-5) << "the undone poses' face";
-    tap(kScanRight);
-    tap(kScanLeft);
-    ctrl_z(true);
+    driver::tap(kScanRight);
+    driver::tap(kScanLeft);
+    driver::ctrl_z(true);
     EXPECT_EQ(g_status.lastMessage, "redone: Deform Poses");
     for (int v = 0; v < g_mesh.vertexCount; v += 13)
         ASSERT_LT(distance(g_poses.working()[v], longNose[static_cast<size_t>(v)]), 1e-5) << "vertex " << v;
@@ -625,7 +602,7 @@ TEST_F(Sculpting, RedoShowsTheRestoredPosesAndStabiliseReadsThem) {
 
     std::vector<std::vector<Vec3>> before;
     for (int p : still) before.push_back(slot_copy(p));
-    ui::choose(MenuEdit, EditStabilize);
+    driver::choose(MenuEdit, EditStabilize);
     for (size_t i = 0; i < still.size(); ++i) {
         int moved = 0;
         for (int v = 0; v < g_mesh.vertexCount; ++v)
@@ -637,15 +614,15 @@ TEST_F(Sculpting, RedoShowsTheRestoredPosesAndStabiliseReadsThem) {
 // A redo that gives the tracks back their keys, or takes them away, shows the face they
 // give at this frame (as one of auto phonemes does).
 TEST_F(Sculpting, UndoAndRedoOfTheTracksShowTheirFace) {
-    ui::click(1150, 440);   // the lower part of pose 35 ("OO/W"): a key at frame 1
+    driver::click(1150, 440);   // the lower part of pose 35 ("OO/W"): a key at frame 1
     ASSERT_EQ(g_scene.tracks[0][1], 35);
     const std::vector<Vec3> keyed = slot_copy(0);
     ASSERT_FALSE(slot_copy_bytes(0) == slot_copy_bytes(kRestSlot)) << "the key moves the face";
-    ui::choose(MenuEdit, EditClearPhonemes);
-    ctrl_z(false);
+    driver::choose(MenuEdit, EditClearPhonemes);
+    driver::ctrl_z(false);
     EXPECT_EQ(g_scene.tracks[0][1], 35);
     EXPECT_TRUE(slot_copy_bytes(0) == bytes_of(keyed));
-    ctrl_z(true);
+    driver::ctrl_z(true);
     EXPECT_FALSE(track_has_keys(0));
     // No key: the rest shape.
     double off = 0;
@@ -656,19 +633,19 @@ TEST_F(Sculpting, UndoAndRedoOfTheTracksShowTheirFace) {
 TEST_F(Sculpting, BothButtonsDuringADragEndItAsOneChange) {
     circle(mouth, 40);
     const std::string before = everything();
-    ui::move_to(400, 600);
-    right(true);
-    ui::move_to(460, 600);
+    driver::move_to(400, 600);
+    driver::right(true);
+    driver::move_to(460, 600);
     ASSERT_EQ(g_app.state, AppState::ToolDrag);
-    ui::left(true);
+    driver::left(true);
     EXPECT_EQ(g_app.state, AppState::CircleSelect);
-    ui::move_to(480, 600);
-    right(false);   // the right one first: no new drag begins
-    ui::left(false);
+    driver::move_to(480, 600);
+    driver::right(false);   // the right one first: no new drag begins
+    driver::left(false);
     EXPECT_EQ(g_app.state, AppState::Idle);
     ASSERT_EQ(history_undo_count(), 1u);
     EXPECT_FALSE(everything() == before);
-    ctrl_z(false);
+    driver::ctrl_z(false);
     EXPECT_EQ(g_status.lastMessage, "undone: Translate");
     EXPECT_TRUE(everything() == before);
 }
@@ -681,13 +658,13 @@ TEST_F(Sculpting, LoadingAModelClearsTheHistory) {
     EXPECT_EQ(history_undo_count(), 0u);
     EXPECT_EQ(g_sculpt.anchor, -1);
     EXPECT_TRUE(weighted().empty());
-    ctrl_z(false);
+    driver::ctrl_z(false);
     EXPECT_EQ(g_status.lastMessage, "nothing to undo");
     // Z without ctrl is no undo.
     circle(mouth, 40);
     right_drag(60, 0);
     const std::vector<Vec3> dragged = slot_copy(0);
-    tap(kScanZ);
+    driver::tap(kScanZ);
     EXPECT_TRUE(slot_copy_bytes(0) == bytes_of(dragged));
     EXPECT_EQ(history_undo_count(), 1u);
 }

@@ -26,7 +26,7 @@
 #include "render/draw.h"
 #include "render/preview.h"
 #include "tests/platform/disk_device.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 #include "tests/run_command.h"
 #include "editor/command_line.h"
 #include "mesh/mesh.h"
@@ -51,18 +51,6 @@ void sox(const std::string& args) {
     ASSERT_EQ(r.status, 0) << "sox " << args << "\n" << r.output;
 }
 
-void get_audio(const std::string& path) {
-    dialog_script_type(path);
-    ui::choose(MenuGet, 2);
-}
-
-void key(int scan) {
-    test_post_key(scan, true);
-    ui::pump();
-    test_post_key(scan, false);
-    ui::pump();
-}
-
 // Peak of what the device played from sample index `from` on.
 float peak_since(size_t from) {
     std::vector<float> s = disk_device_samples();
@@ -73,12 +61,12 @@ float peak_since(size_t from) {
 
 void wait_heard() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (wave_is_playing() && std::chrono::steady_clock::now() < end) ui::pump_for(5);
-    ui::pump_for(60);
+    while (wave_is_playing() && std::chrono::steady_clock::now() < end) driver::pump_for(5);
+    driver::pump_for(60);
 }
 
 int wave_pixels(int x0, int y0, int x1, int y1) {
-    return ui::count_colour(BufferBack, x0, y0, x1, y1, kWave) + ui::count_colour(BufferBack, x0, y0, x1, y1, kWaveStrong);
+    return driver::count_colour(BufferBack, x0, y0, x1, y1, kWave) + driver::count_colour(BufferBack, x0, y0, x1, y1, kWaveStrong);
 }
 
 // Waveform pixels in strip slot c (0-14), a slot being centred on its key mark.
@@ -132,7 +120,7 @@ TEST_F(SoundUi, GetAudioFileOpensTheLineAndSetsTheRange) {
     EXPECT_EQ(g_status.lastMessage, "audio: 10.2 s, range 1\u2013306") << "a device that plays needs no word of it";
     // The next dialog opens in the sound's folder.
     dialog_script_cancel();
-    ui::choose(MenuGet, 2);
+    driver::choose(MenuGet, 2);
     EXPECT_EQ(dialog_script_log().back().folder, folder);
 }
 
@@ -157,9 +145,9 @@ TEST_F(SoundUi, AFileThatIsNoSoundSaysSoAndKeepsTheSound) {
     EXPECT_EQ(slot_pixels(7), wave) << "the waveform stays";
     // The sound loaded before is heard.
     const size_t before = disk_device_samples().size();
-    key(kScanD);
-    ui::pump_for(300);
-    key(kScanS);
+    driver::tap(kScanD);
+    driver::pump_for(300);
+    driver::tap(kScanS);
     EXPECT_GT(g_scene.currentFrame, 9);
     EXPECT_GT(peak_since(before), 0.4f);
 }
@@ -167,22 +155,22 @@ TEST_F(SoundUi, AFileThatIsNoSoundSaysSoAndKeepsTheSound) {
 TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
     size_t before = disk_device_samples().size();
-    key(kScanD);
-    ui::pump_for(400);
-    key(kScanS);
+    driver::tap(kScanD);
+    driver::pump_for(400);
+    driver::tap(kScanS);
     EXPECT_GT(peak_since(before), 0.4f) << "D played nothing";
     EXPECT_GT(g_scene.currentFrame, 4);
 
     dialog_script_cancel();
-    ui::choose(MenuGet, 2);
+    driver::choose(MenuGet, 2);
     EXPECT_EQ(g_audio.loaded, 1);
-    ui::pump_for(60);
+    driver::pump_for(60);
     g_scene.currentFrame = 1;
     before = disk_device_samples().size();
-    key(kScanD);
-    ui::pump_for(400);
-    key(kScanS);
-    ui::pump_for(60);
+    driver::tap(kScanD);
+    driver::pump_for(400);
+    driver::tap(kScanS);
+    driver::pump_for(60);
     EXPECT_GT(peak_since(before), 0.4f) << "the next playback after a cancelled dialog is heard";
 }
 
@@ -195,10 +183,10 @@ TEST_F(SoundUi, PlaybackShowsTheFrameBeingHeard) {
     ASSERT_GT(g_scene.rangeEnd, 100);
     g_presented.clear();
     g_logPresented = true;
-    key(kScanD);
-    ui::pump_for(900);
+    driver::tap(kScanD);
+    driver::pump_for(900);
     g_logPresented = false;
-    key(kScanS);
+    driver::tap(kScanS);
     ASSERT_GE(g_presented.size(), 5u) << "playback showed next to nothing";
     for (size_t i = 0; i < g_presented.size(); ++i) {
         const Presented& p = g_presented[i];
@@ -213,31 +201,31 @@ TEST_F(SoundUi, PlaybackShowsTheFrameBeingHeard) {
 TEST_F(SoundUi, SteppingScrubbingAndRecordingAreHeard) {
     get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
     size_t before = disk_device_samples().size();
-    key(kScanRight);
+    driver::tap(kScanRight);
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f) << "a step forward was silent";
 
     before = disk_device_samples().size();
-    key(kScanLeft);
-    ui::pump_for(80);
+    driver::tap(kScanLeft);
+    driver::pump_for(80);
     EXPECT_EQ(peak_since(before), 0.0f) << "a step back is silent";
 
     before = disk_device_samples().size();
-    ui::move_to(300, 20);
-    ui::left(true);
+    driver::move_to(300, 20);
+    driver::left(true);
     for (int x = 310; x < 400; x += 10) {
-        ui::move_to(x, 20);
-        ui::pump_for(20);
+        driver::move_to(x, 20);
+        driver::pump_for(20);
     }
-    ui::left(false);
+    driver::left(false);
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f) << "scrubbing was silent";
 
     before = disk_device_samples().size();
-    ui::move_to(450, 600);
-    key(kScanX);
-    ui::pump_for(300);
-    key(kScanEscape);
+    driver::move_to(450, 600);
+    driver::tap(kScanX);
+    driver::pump_for(300);
+    driver::tap(kScanEscape);
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f) << "recording was silent";
 }
@@ -270,7 +258,7 @@ TEST_F(SoundUi, WaveformUnderTheSlotsOfItsFrames) {
         }
         // The current frame's slot in the stronger shade, only when it is loud.
         const int mid = strip_slot_x(kStripSlots / 2);
-        const int strong = ui::count_colour(BufferBack, mid - 34, 125, mid + 34, 241, kWaveStrong);
+        const int strong = driver::count_colour(BufferBack, mid - 34, 125, mid + 34, 241, kWaveStrong);
         if (c.current >= c.firstLoud && c.current <= c.lastLoud) {
             EXPECT_GT(strong, 200);
         } else {
@@ -316,7 +304,7 @@ TEST_F(SoundUi, PreviewCapturesTheRangeButItsEnd) {
     EXPECT_NE(g_preview.slots[10].pixels, g_preview.slots[11].pixels);
 
     // Esc leaves preview and frees every picture.
-    key(kScanEscape);
+    driver::tap(kScanEscape);
     EXPECT_EQ(g_app.state, AppState::Idle);
     int left = 0;
     for (int f = 0; f < kPreviewSlots; ++f) left += !g_preview.slots[f].pixels.empty();
@@ -328,7 +316,7 @@ TEST_F(SoundUi, EscDuringCaptureReturnsToIdleWithTheStatusCleared) {
     g_scene.rangeEnd = 60;
     show_status("something said before");
     test_set_key_state(kScanEscape, true);
-    ui::choose(MenuView, 4);
+    driver::choose(MenuView, 4);
     test_set_key_state(kScanEscape, false);
     EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_EQ(g_app.returnState, AppState::Idle);
@@ -338,9 +326,9 @@ TEST_F(SoundUi, EscDuringCaptureReturnsToIdleWithTheStatusCleared) {
     EXPECT_TRUE(g_preview.slots[2].pixels.empty());
     // The status box is empty in both buffers: no memory line is left on it.
     for (GlBuffer b : {BufferBack, BufferFront})
-        EXPECT_EQ(ui::count_colour(b, g_status.left + 2, g_status.bottom + 2, 1270, g_status.bottom + g_status.height - 2,
+        EXPECT_EQ(driver::count_colour(b, g_status.left + 2, g_status.bottom + 2, 1270, g_status.bottom + g_status.height - 2,
                                    Rgb{255, 255, 255}) +
-                      ui::count_colour(b, g_status.left + 2, g_status.bottom + 2, 1270,
+                      driver::count_colour(b, g_status.left + 2, g_status.bottom + 2, 1270,
                                        g_status.bottom + g_status.height - 2, Rgb{255, 255, 0}),
                   0);
 }
@@ -361,8 +349,8 @@ TEST_F(SoundUi, PreviewPicturesAreTheBlueAsGrey) {
         set_color(255, 255, 255);
         fill_rect(0, 0, 1296, 1020);
         show_preview_picture(7);
-        EXPECT_EQ(ui::pixel(BufferBack, 240, 460), c.shown);
-        EXPECT_EQ(ui::pixel(BufferBack, 470, 720), c.shown);
+        EXPECT_EQ(driver::virtual_pixel(BufferBack, 240, 460), c.shown);
+        EXPECT_EQ(driver::virtual_pixel(BufferBack, 470, 720), c.shown);
     }
     free_preview_frames();
 }
@@ -370,19 +358,19 @@ TEST_F(SoundUi, PreviewPicturesAreTheBlueAsGrey) {
 TEST_F(SoundUi, PreviewPlaysWithTheSound) {
     get_audio(tone("line.wav", "synth 3 sine 300 vol 0.5"));
     g_scene.rangeEnd = 40;
-    ui::choose(MenuView, 4);
+    driver::choose(MenuView, 4);
     ASSERT_EQ(g_app.state, AppState::PreviewPaused);
     const size_t before = disk_device_samples().size();
-    key(kScanD);
+    driver::tap(kScanD);
     EXPECT_EQ(g_app.state, AppState::PreviewPlaying);
-    ui::pump_for(400);
+    driver::pump_for(400);
     const int shown = g_scene.currentFrame;
-    key(kScanS);
+    driver::tap(kScanS);
     EXPECT_EQ(g_app.state, AppState::PreviewPaused);
     EXPECT_GT(shown, 6);
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f);
-    key(kScanEscape);
+    driver::tap(kScanEscape);
 }
 
 // A resize after the capture keeps each picture at its captured pixel size, drawn from
@@ -396,7 +384,7 @@ TEST_F(SoundUi, PicturesKeepTheirSizeAfterAResize) {
     ASSERT_EQ(g_preview.slots[3].width, 256);    // trunc(260 x 1304 / 1296) - 5
     ASSERT_EQ(g_preview.slots[3].height, 285);   // 290 - 5
     test_post_resize(800, 600);
-    ui::pump();
+    driver::pump();
     ASSERT_EQ(g_screen.width, 800);
     select_back_buffer();
     reset_2d();
@@ -422,11 +410,11 @@ TEST_F(SoundUi, PicturesKeepTheirSizeAfterAResize) {
 // The sound's last frame follows the rate: 10.25 s is frame 245 at 24 fps and 306 at 30,
 // so a range rescaled from 24 to 30 fps reaches 306 again.
 TEST_F(SoundUi, ARateChangeKeepsTheRangeOnTheSound) {
-    ui::choose(MenuSpeed, 0);   // Film: 24 fps
+    driver::choose(MenuSpeed, 0);   // Film: 24 fps
     ASSERT_EQ(g_scene.frameRate, 24.0f);
     get_audio(tone("line.wav", "synth 10.25 sine 300"));
     ASSERT_EQ(g_scene.rangeEnd, 245);
-    ui::choose(MenuSpeed, 1);   // NTSC Video: 30 fps
+    driver::choose(MenuSpeed, 1);   // NTSC Video: 30 fps
     ASSERT_EQ(g_scene.frameRate, 30.0f);
     EXPECT_EQ(g_scene.rangeEnd, 306);   // 245 x 30 / 24
     EXPECT_EQ(g_audio.lengthFrames, 306);
@@ -441,13 +429,13 @@ TEST_F(SoundUi, RateChangesKeepTheRangeOnTheWholeSound) {
         int item, end;
     };
     for (const Step& s : {Step{0, 245}, Step{2, 255}, Step{1, 306}, Step{2, 255}, Step{0, 245}, Step{1, 306}}) {
-        ui::choose(MenuSpeed, s.item);
+        driver::choose(MenuSpeed, s.item);
         EXPECT_EQ(g_scene.rangeEnd, s.end) << "SPEED item " << s.item;
     }
     g_scene.rangeEnd = 100;
-    ui::choose(MenuSpeed, 0);
+    driver::choose(MenuSpeed, 0);
     EXPECT_EQ(g_scene.rangeEnd, 80);    // 100 x 24 / 30
-    ui::choose(MenuSpeed, 2);
+    driver::choose(MenuSpeed, 2);
     EXPECT_EQ(g_scene.rangeEnd, 83);    // trunc(80 x 25 / 24)
 }
 
@@ -458,7 +446,7 @@ TEST_F(SoundUi, ScenesWithSoundLoaded) {
     write_text(scene, "p 20 35\nrange 1 500\nspeed video\n");
     g_scene.rangeEnd = 30;
     dialog_script_type(folder + "/short.scene");
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
     ASSERT_EQ(g_scene.sceneLength, 30);
     get_audio(tone("line.wav", "synth 10.25 sine 300"));
     testing::internal::CaptureStdout();
@@ -467,7 +455,7 @@ TEST_F(SoundUi, ScenesWithSoundLoaded) {
     EXPECT_EQ(g_scene.rangeEnd, 306);
     g_scene.tracks[0][200] = 36;
     dialog_script_type(folder + "/long.scene");
-    ui::choose(MenuPut, 2);
+    driver::choose(MenuPut, 2);
     const std::string text = read_bytes(folder + "/long.scene");
     EXPECT_NE(text.find("\np 200 36\t\t "), std::string::npos);
     EXPECT_NE(text.find("\nrange 1 306\n"), std::string::npos);
@@ -484,20 +472,20 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
         EXPECT_EQ(g_app.state, AppState::PreviewPaused);
         std::vector<std::vector<uint8_t>> pictures;
         for (int f = 1; f <= 3; ++f) pictures.push_back(g_preview.slots[f].pixels);
-        key(kScanEscape);
+        driver::tap(kScanEscape);
         EXPECT_EQ(g_app.state, AppState::Idle);
         return pictures;
     };
     const auto before = capture();
     // A try-out with the cross in the middle of the preview's box.
-    ui::move_to(350, 585);
+    driver::move_to(350, 585);
     test_post_key(kScanT, true);
-    ui::pump();
-    ui::move_to(351, 585);
+    driver::pump();
+    driver::move_to(351, 585);
     ASSERT_EQ(g_app.state, AppState::Testing);
-    ASSERT_GT(ui::count_colour(BufferFront, 100, 250, 750, 950, kPadGuide), 100);
+    ASSERT_GT(driver::count_colour(BufferFront, 100, 250, 750, 950, kPadGuide), 100);
     test_post_key(kScanT, false);
-    ui::pump();
+    driver::pump();
     ASSERT_EQ(g_app.state, AppState::Idle);
     EXPECT_TRUE(capture() == before);
 }
@@ -507,19 +495,19 @@ TEST_F(SoundUi, APreviewAfterATryOutHoldsNothingOfThePadGuide) {
 TEST_F(SoundUi, EscInAPlayingPreviewStopsTheSound) {
     get_audio(tone("line.wav", "synth 6 sine 300 vol 0.5"));
     g_scene.rangeEnd = 150;
-    ui::choose(MenuView, 4);
+    driver::choose(MenuView, 4);
     ASSERT_EQ(g_app.state, AppState::PreviewPaused);
     EXPECT_FALSE(glIsEnabled(GL_DITHER)) << "the last picture was drawn dithered";
-    key(kScanD);
+    driver::tap(kScanD);
     ASSERT_EQ(g_app.state, AppState::PreviewPlaying);
-    ui::pump_for(300);
+    driver::pump_for(300);
     ASSERT_TRUE(wave_is_playing());
-    key(kScanEscape);
+    driver::tap(kScanEscape);
     EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_FALSE(wave_is_playing());
-    ui::pump_for(100);   // what the device still held
+    driver::pump_for(100);   // what the device still held
     const size_t after = disk_device_samples().size();
-    ui::pump_for(400);
+    driver::pump_for(400);
     EXPECT_EQ(peak_since(after), 0.0f) << "the sound ran on after Esc";
 }
 
@@ -544,9 +532,9 @@ TEST_F(SoundUi, TheFirstCommandOpensTheSampleTakeWithItsDialogue) {
     EXPECT_EQ(g_scene.tracks[0][1], 43) << "the take's first key, MM";
     const std::vector<Vec3> start(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
     const size_t heard = disk_device_samples().size();
-    key(kScanD);
-    ui::pump_for(700);
-    key(kScanS);
+    driver::tap(kScanD);
+    driver::pump_for(700);
+    driver::tap(kScanS);
     EXPECT_GT(g_scene.currentFrame, 10);
     EXPECT_GT(peak_since(heard), 0.05f) << "the line is heard";
     double moved = 0;

@@ -10,7 +10,7 @@
 #include "editor/editor_state.h"
 #include "render/draw.h"
 #include "render/render_state.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
@@ -31,22 +31,22 @@ TEST_F(UiTest, EveryLoadSaveAndPoseCommandSaysWhatItDid) {
         {"GET Poses", [&] { get_poses(f.poseFirst); },
          "poses: " + f.folder + "/poses/cube.0001.obj \u2026 cube.0050.obj"},
         {"GET Scene", [&] { get_scene(f.scene); }, "scene: " + f.scene + ", range 1\u201340 at 24 fps"},
-        {"PUT Scene", [&] { dialog_script_type(out + "/take.scene"); ui::choose(MenuPut, 2); },
+        {"PUT Scene", [&] { dialog_script_type(out + "/take.scene"); driver::choose(MenuPut, 2); },
          "saved scene: " + out + "/take.scene"},
-        {"PUT Poses", [&] { dialog_script_type(out + "/head.obj"); ui::choose(MenuPut, 1); },
+        {"PUT Poses", [&] { dialog_script_type(out + "/head.obj"); driver::choose(MenuPut, 1); },
          "saved 50 poses: " + out + "/head.0001.obj \u2026 head.0050.obj"},
-        {"PUT Single Model", [&] { dialog_script_type(out + "/one.obj"); ui::choose(MenuPut, 3); },
+        {"PUT Single Model", [&] { dialog_script_type(out + "/one.obj"); driver::choose(MenuPut, 3); },
          "saved model: " + out + "/one.obj"},
-        {"PUT Model sequence", [&] { dialog_script_type(out + "/take"); ui::choose(MenuPut, 0); },
+        {"PUT Model sequence", [&] { dialog_script_type(out + "/take"); driver::choose(MenuPut, 0); },
          "saved 40 frames: " + out + "/take.0001.obj \u2026 take.0040.obj"},
-        {"fetch pose 6, store pose 5", [] { ui::click(795, 578); ui::click(910, 578); },
+        {"fetch pose 6, store pose 5", [] { driver::click(795, 578); driver::click(910, 578); },
          "stored the view's shape into pose 5 (0005): ctrl+Z takes it back"},
-        {"Replace Neutral", [] { ui::choose(MenuEdit, 1); }, "Replace Neutral: the view's shape is the neutral now"},
-        {"Replace Neutral again", [] { ui::choose(MenuEdit, 1); },
+        {"Replace Neutral", [] { driver::choose(MenuEdit, 1); }, "Replace Neutral: the view's shape is the neutral now"},
+        {"Replace Neutral again", [] { driver::choose(MenuEdit, 1); },
          "Replace Neutral: the view's shape is the neutral already"},
-        {"Edit Neutral", [] { ui::choose(MenuEdit, 0); }, "Edit Neutral: the neutral is in the view, to be sculpted"},
-        {"Deform Poses", [] { ui::choose(MenuEdit, 2); }, "Deform Poses: the view's shape is the neutral: no pose changed"},
-        {"clear phonemes", [] { ui::choose(MenuEdit, 3); }, "cleared both phoneme tracks: ctrl+Z brings them back"},
+        {"Edit Neutral", [] { driver::choose(MenuEdit, 0); }, "Edit Neutral: the neutral is in the view, to be sculpted"},
+        {"Deform Poses", [] { driver::choose(MenuEdit, 2); }, "Deform Poses: the view's shape is the neutral: no pose changed"},
+        {"clear phonemes", [] { driver::choose(MenuEdit, 3); }, "cleared both phoneme tracks: ctrl+Z brings them back"},
     };
     for (const Step& s : steps) {
         show_status("before");

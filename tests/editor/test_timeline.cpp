@@ -14,7 +14,7 @@
 #include "platform/keys.h"
 #include "platform/test_backend.h"
 #include "render/draw.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ const Widget& w(int n) {
 
 // A point inside a button's box, clear of its picture and label.
 Rgb button_fill(GlBuffer b, int n) {
-    return ui::pixel(b, w(n).x + 4, w(n).y + w(n).height - 4);
+    return driver::virtual_pixel(b, w(n).x + 4, w(n).y + w(n).height - 4);
 }
 
 void click_widget(int n) {
-    ui::click(w(n).x + w(n).width / 2, w(n).y + w(n).height / 2);
+    driver::click(w(n).x + w(n).width / 2, w(n).y + w(n).height / 2);
 }
 
 }  // namespace
@@ -120,17 +120,17 @@ TEST_F(UiTest, ScrubbingFollowsTheMouseWithItsClamp) {
     };
     const Case cases[] = {{15, 500}, {0, 500}, {10, 500}, {28, 501}, {645, 550}, {1274, 599}, {1275, 600}, {1300, 600}};
     for (const Case& c : cases) {
-        ui::move_to(300, 20);
-        ui::left(true);
+        driver::move_to(300, 20);
+        driver::left(true);
         ASSERT_EQ(g_app.state, AppState::Scrubbing);
-        ui::move_to(c.x, 20);
+        driver::move_to(c.x, 20);
         EXPECT_EQ(g_scene.currentFrame, c.frame) << "mouse_x " << c.x;
         EXPECT_EQ(g_app.state, AppState::Scrubbing);
-        ui::left(false);
+        driver::left(false);
         EXPECT_EQ(g_app.state, AppState::Idle);
         EXPECT_EQ(g_scene.currentFrame, c.frame) << "mouse_x " << c.x;
         for (GlBuffer b : {BufferBack, BufferFront})
-            EXPECT_EQ(ui::pixel(b, w(TlCursor).x + 45, 20), kRaisedFill) << "the cursor is shown released";
+            EXPECT_EQ(driver::virtual_pixel(b, w(TlCursor).x + 45, 20), kRaisedFill) << "the cursor is shown released";
         g_input.left = Up;
     }
 }
@@ -140,19 +140,19 @@ TEST_F(UiTest, ScrubbingShowsTheFrameInTheView) {
     get_model(f.model);
     get_poses(f.poseFirst);
     get_scene(f.scene);   // pose 33 keyed at frame 1, pose 35 at 10
-    ui::move_to(15, 20);
-    ui::left(true);
+    driver::move_to(15, 20);
+    driver::left(true);
     const float atStart = g_poses.working()[0].y;
-    ui::move_to(15 + 1260 * 9 / 39 + 1, 20);
+    driver::move_to(15 + 1260 * 9 / 39 + 1, 20);
     EXPECT_EQ(g_scene.currentFrame, 10);
     EXPECT_NE(g_poses.working()[0].y, atStart) << "the face of frame 10 is evaluated";
-    ui::left(false);
+    driver::left(false);
 }
 
 TEST_F(UiTest, FieldTypingScrollsDigitsInFromTheRightAndShowsEachAtOnce) {
     Widget& field = g_timeline.widgets[TlRangeStart];
     ASSERT_STREQ(field.label, "0001");
-    const auto before = ui::read_box(BufferFront, field.x, field.y, field.x + field.width, field.y + field.height);
+    const auto before = driver::read_box(BufferFront, field.x, field.y, field.x + field.width, field.y + field.height);
     FieldEdit edit;
     begin_field_edit(edit, field);
 
@@ -160,8 +160,8 @@ TEST_F(UiTest, FieldTypingScrollsDigitsInFromTheRightAndShowsEachAtOnce) {
     field_edit_step(edit);
     EXPECT_STREQ(field.label, "0012");
     EXPECT_EQ(field.state, 1);
-    const auto front = ui::read_box(BufferFront, field.x, field.y, field.x + field.width, field.y + field.height);
-    const auto back = ui::read_box(BufferBack, field.x, field.y, field.x + field.width, field.y + field.height);
+    const auto front = driver::read_box(BufferFront, field.x, field.y, field.x + field.width, field.y + field.height);
+    const auto back = driver::read_box(BufferBack, field.x, field.y, field.x + field.width, field.y + field.height);
     EXPECT_TRUE(front != before) << "the digit is on the screen while the key is still held";
     EXPECT_TRUE(front == back);
 
@@ -251,7 +251,7 @@ TEST_F(UiTest, RangeFieldsThroughTheModalLoop) {
         {"Esc then clamps again", TlRangeEnd, 50, 1, 0, "7e", 1, 2, 2, "0002"},
     };
     for (const Case& c : cases) {
-        ui::reset();
+        driver::reset();
         g_scene.rangeStart = c.start;
         g_scene.rangeEnd = c.end;
         g_scene.currentFrame = c.start;
@@ -261,7 +261,7 @@ TEST_F(UiTest, RangeFieldsThroughTheModalLoop) {
         }
         refresh_timeline();
         const Widget& field = w(c.field);
-        ui::move_to(field.x + field.width / 2, field.y + field.height / 2);
+        driver::move_to(field.x + field.width / 2, field.y + field.height / 2);
         // A digit is taken once the field shows it: the typed digits so far end its text.
         const std::string typed = c.typed;
         const int n = c.field;
@@ -271,15 +271,15 @@ TEST_F(UiTest, RangeFieldsThroughTheModalLoop) {
             return label.size() >= want.size() && label.compare(label.size() - want.size(), want.size(), want) == 0 &&
                    g_timeline.widgets[n].state == 1;
         };
-        ui::with_keys_typed(digits(c.typed), [] { ui::left(true); }, taken);
-        ui::left(false);
+        driver::with_keys_typed(digits(c.typed), [] { driver::left(true); }, taken);
+        driver::left(false);
         EXPECT_EQ(g_scene.rangeStart, c.wantStart) << c.what;
         EXPECT_EQ(g_scene.rangeEnd, c.wantEnd) << c.what;
         EXPECT_EQ(g_scene.currentFrame, c.wantFrame) << c.what;
         EXPECT_STREQ(w(c.field).label, c.wantLabel) << c.what;
         EXPECT_EQ(w(c.field).state, 0) << c.what;
         EXPECT_EQ(g_audio.lastSeekMs, 99999999) << c.what << ": the next step seeks again";
-        EXPECT_TRUE(ui::read_box(BufferFront, 0, 0, 1280, 119) == ui::read_box(BufferBack, 0, 0, 1280, 119))
+        EXPECT_TRUE(driver::read_box(BufferFront, 0, 0, 1280, 119) == driver::read_box(BufferBack, 0, 0, 1280, 119))
             << c.what << ": the timeline alike in both buffers";
     }
 }
@@ -295,7 +295,7 @@ TEST_F(UiTest, TransportButtonsFromIdleAndPlayback) {
     EXPECT_EQ(g_input.transport.stop, 0);
     EXPECT_EQ(g_input.transport.reverse, 0);
     for (GlBuffer b : {BufferBack, BufferFront}) EXPECT_EQ(button_fill(b, TlPlay), kSunkenFill) << "D lamp lit";
-    ui::pump_for(250);
+    driver::pump_for(250);
     const int played = g_scene.currentFrame;
     EXPECT_GT(played, 102) << "the frame timer keeps the frames coming";
 
@@ -308,13 +308,13 @@ TEST_F(UiTest, TransportButtonsFromIdleAndPlayback) {
         EXPECT_EQ(button_fill(b, TlPlay), kRaisedFill);
     }
     const int stopped = g_scene.currentFrame;
-    ui::pump_for(150);
+    driver::pump_for(150);
     EXPECT_EQ(g_scene.currentFrame, stopped) << "stopped";
 
     click_widget(TlReverse);
     EXPECT_EQ(g_app.state, AppState::PlayingReverse);
     EXPECT_EQ(g_input.transport.reverse, 1);
-    ui::pump_for(250);
+    driver::pump_for(250);
     EXPECT_LT(g_scene.currentFrame, stopped);
     EXPECT_EQ((stopped - g_scene.currentFrame) % 3, 0) << "three frames a step";
 
@@ -356,7 +356,7 @@ TEST_F(UiTest, TransportButtonsInPreview) {
         {AppState::PreviewPaused, TlRecord, AppState::PreviewPaused},        {AppState::PreviewPaused, TlStop, AppState::PreviewPaused},
     };
     for (const Case& c : cases) {
-        ui::reset();
+        driver::reset();
         g_app.state = c.from;
         g_app.returnState = AppState::PreviewPaused;
         click_widget(c.button);

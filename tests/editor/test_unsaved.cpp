@@ -17,39 +17,23 @@
 #include "platform/test_backend.h"
 #include "platform/window.h"
 #include "render/render_state.h"
-#include "tests/editor/ui_test.h"
+#include "tests/editor/driver.h"
 #include "tools/history.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void tap(int code) {
-    test_post_key(code, true);
-    ui::pump();
-    test_post_key(code, false);
-    ui::pump();
-}
-
-void ctrl_z(bool shift = false) {
-    test_post_key(kScanLeftCtrl, true);
-    if (shift) test_post_key(kScanLeftShift, true);
-    ui::pump();
-    tap(kScanZ);
-    if (shift) test_post_key(kScanLeftShift, false);
-    test_post_key(kScanLeftCtrl, false);
-    ui::pump();
-}
 
 std::string title() { return window_title(g_shell.window); }
 
 // The left arrow of pose 6 or 7 fetches it into the view, the right arrow of pose 5
 // stores the view's shape there: one change of the poses.
-void fetch_pose_6() { ui::click(795, 578); }
-void fetch_pose_7() { ui::click(870, 503); }
-void store_pose_5() { ui::click(910, 578); }
+void fetch_pose_6() { driver::click(795, 578); }
+void fetch_pose_7() { driver::click(870, 503); }
+void store_pose_5() { driver::click(910, 578); }
 // The lower part of pose 35: a key at the current frame, one change of the scene.
-void key_pose_35() { ui::click(1150, 440); }
+void key_pose_35() { driver::click(1150, 440); }
 
 std::string pose_file(const std::string& folder, const char* base, int k) {
     char name[64];
@@ -70,7 +54,7 @@ TEST_F(UiTest, PutSceneOntoAnExistingFileAsksBeforeReplacingIt) {
     dialog_script_type(target);
     dialog_script_answer(false);
     dialog_script_cancel();
-    ui::choose(MenuPut, PutScene);
+    driver::choose(MenuPut, PutScene);
     ASSERT_EQ(dialog_script_log().size(), 1u);
     ASSERT_EQ(dialog_script_log()[0].asked.size(), 1u);
     EXPECT_EQ(dialog_script_log()[0].asked[0], "A file named \"kept.scene\" already exists. Do you want to replace it?");
@@ -78,12 +62,12 @@ TEST_F(UiTest, PutSceneOntoAnExistingFileAsksBeforeReplacingIt) {
     // Replace writes it.
     dialog_script_type(target);
     dialog_script_answer(true);
-    ui::choose(MenuPut, PutScene);
+    driver::choose(MenuPut, PutScene);
     EXPECT_EQ(dialog_script_answers_left(), 0);
     EXPECT_NE(read_bytes(target), "not a take\n");
     // A new name asks nothing.
     dialog_script_type(f.folder + "/new.scene");
-    ui::choose(MenuPut, PutScene);
+    driver::choose(MenuPut, PutScene);
     EXPECT_TRUE(dialog_script_log().back().asked.empty());
     EXPECT_TRUE(fs::exists(f.folder + "/new.scene"));
 }
@@ -98,7 +82,7 @@ TEST_F(UiTest, PutPosesAsksBeforeReplacingTheNumberedFiles) {
     dialog_script_type(out + "/head.obj");
     dialog_script_answer(false);
     dialog_script_cancel();
-    ui::choose(MenuPut, PutPoses);
+    driver::choose(MenuPut, PutPoses);
     ASSERT_EQ(dialog_script_log().back().asked.size(), 1u);
     EXPECT_EQ(dialog_script_log().back().asked[0],
               "8 of the 50 files head.0001.obj \u2026 head.0050.obj already exist. Do you want to replace them?");
@@ -106,7 +90,7 @@ TEST_F(UiTest, PutPosesAsksBeforeReplacingTheNumberedFiles) {
     EXPECT_FALSE(fs::exists(pose_file(out, "head", 2))) << "nothing is written after Cancel";
     dialog_script_type(out + "/head.obj");
     dialog_script_answer(true);
-    ui::choose(MenuPut, PutPoses);
+    driver::choose(MenuPut, PutPoses);
     EXPECT_NE(read_bytes(pose_file(out, "head", 8)), "old\n");
     EXPECT_TRUE(fs::exists(pose_file(out, "head", 2)));
 }
@@ -124,30 +108,30 @@ TEST_F(UiTest, TheTitleShowsWhatIsUnsavedPerKind) {
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses");
     key_pose_35();
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses *scene");
-    ui::choose(MenuEdit, 1);   // Replace Neutral
+    driver::choose(MenuEdit, 1);   // Replace Neutral
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *model *poses *scene");
     EXPECT_EQ(unsaved_changes(UnsavedScene), 1);
     EXPECT_EQ(unsaved_changes(UnsavedPoses), 1);
     // Undone, it is as the file has it again.
-    ctrl_z();
+    driver::ctrl_z(false);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses *scene");
     const std::string out = temp_folder("title-out");
     dialog_script_type(out + "/pose.obj");
-    ui::choose(MenuPut, PutPoses);
+    driver::choose(MenuPut, PutPoses);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *scene");
     dialog_script_type(out + "/take.scene");
-    ui::choose(MenuPut, PutScene);
+    driver::choose(MenuPut, PutScene);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION);
     // After the save an undo is a change the file does not hold.
-    ctrl_z();
+    driver::ctrl_z(false);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *scene");
-    ctrl_z();
+    driver::ctrl_z(false);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses *scene");
-    ctrl_z(true);
-    ctrl_z(true);
+    driver::ctrl_z(true);
+    driver::ctrl_z(true);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION) << "redone to the saved state";
     // Another rate is a change of the scene (the SPEED items are in the rate modes' order).
-    ui::choose(MenuSpeed, (g_scene.rateMode + 1) % 3);
+    driver::choose(MenuSpeed, (g_scene.rateMode + 1) % 3);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *scene");
 }
 
@@ -166,7 +150,7 @@ TEST_F(UiTest, GetModelOfAnotherVertexCountAsksBeforeResettingUnsavedPoses) {
 
     dialog_script_type(sample_folder() + "/head.obj");
     dialog_script_answer(false);
-    ui::choose(MenuGet, GetModel);
+    driver::choose(MenuGet, GetModel);
     ASSERT_EQ(dialog_script_questions().size(), 1u);
     EXPECT_EQ(dialog_script_questions()[0].text,
               "The fifty poses will be reset to the new model and 2 unsaved changes lost. Open anyway?");
@@ -186,7 +170,7 @@ TEST_F(UiTest, GetModelOfAnotherVertexCountAsksBeforeResettingUnsavedPoses) {
 
     dialog_script_type(sample_folder() + "/head.obj");
     dialog_script_answer(true);
-    ui::choose(MenuGet, GetModel);
+    driver::choose(MenuGet, GetModel);
     EXPECT_EQ(dialog_script_questions().size(), 2u);
     EXPECT_EQ(g_mesh.vertexCount, 8741);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION);
@@ -209,21 +193,21 @@ TEST_F(UiTest, GetPosesAndGetSceneAskBeforeReplacingUnsavedChanges) {
 
     dialog_script_type(f.poseFirst);
     dialog_script_answer(false);
-    ui::choose(MenuGet, GetPoses);
+    driver::choose(MenuGet, GetPoses);
     ASSERT_EQ(dialog_script_questions().size(), 1u);
     EXPECT_EQ(dialog_script_questions()[0].text, "The fifty poses will be replaced and 1 unsaved change lost. Open anyway?");
     EXPECT_EQ(unsaved_changes(UnsavedPoses), 1);
 
     dialog_script_type(f.scene);
     dialog_script_answer(false);
-    ui::choose(MenuGet, GetScene);
+    driver::choose(MenuGet, GetScene);
     ASSERT_EQ(dialog_script_questions().size(), 2u);
     EXPECT_EQ(dialog_script_questions()[1].text, "The scene will be replaced and 1 unsaved change lost. Open anyway?");
     EXPECT_EQ(g_scene.tracks[0][g_scene.currentFrame], 35) << "Cancel keeps the key";
 
     dialog_script_type(f.scene);
     dialog_script_answer(true);
-    ui::choose(MenuGet, GetScene);
+    driver::choose(MenuGet, GetScene);
     EXPECT_NE(g_scene.tracks[0][g_scene.currentFrame], 35);
     EXPECT_EQ(title(), "PARLIMO " PARLIMO_VERSION " *poses");
 }
@@ -235,7 +219,7 @@ TEST_F(UiTest, ReallyAsksFirstWhenWorkIsUnsaved) {
     fetch_pose_6();
     store_pose_5();
     dialog_script_answer(false);
-    ui::choose(MenuExit, 0);
+    driver::choose(MenuExit, 0);
     ASSERT_EQ(dialog_script_questions().size(), 1u);
     EXPECT_EQ(dialog_script_questions()[0].text, "1 unsaved change will be lost. Quit anyway?");
     EXPECT_EQ(dialog_script_questions()[0].goAhead, "_Quit");
@@ -243,7 +227,7 @@ TEST_F(UiTest, ReallyAsksFirstWhenWorkIsUnsaved) {
     EXPECT_EXIT(
         {
             dialog_script_answer(true);
-            ui::choose(MenuExit, 0);
+            driver::choose(MenuExit, 0);
         },
         ::testing::ExitedWithCode(1), "");
 }

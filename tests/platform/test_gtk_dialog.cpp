@@ -22,7 +22,7 @@
 
 #include "editor/shell.h"
 #include "platform/file_dialog.h"
-#include "tests/editor/ui_driver.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ FileDialogRequest model_open() {
 class GtkDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ui::start(false)) << "the editor window could not be made: this test needs an X display (scripts/with-xvfb)";
+        ASSERT_TRUE(driver::start(false)) << "the editor window could not be made: this test needs an X display (scripts/with-xvfb)";
         old = cwd();
         here = temp_folder("gtk");
         ASSERT_EQ(chdir(here.c_str()), 0);
@@ -210,7 +210,7 @@ TEST_F(GtkDialogTest, SaveDialogIsModalOwnedAndOpensInTheCurrentFolder) {
 }
 
 TEST_F(GtkDialogTest, OpenDialogFilterMatchesEitherCaseAndReturnsTheChosenFile) {
-    ui::pump();
+    driver::pump();
     write_text(here + "/HEAD.OBJ", "v 0 0 0\n");
     Seen seen;
     std::string chosen;
@@ -286,7 +286,7 @@ TEST_F(GtkDialogTest, TheEditorWindowHasTheFocusAgainAfterwards) {
         gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
         return true;
     }, &seen, &chosen);
-    ui::pump_for(200);
+    driver::pump_for(200);
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
     Window focus = 0;

@@ -21,7 +21,7 @@ constexpr Rgb kBackground{10, 20, 30};
 class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        driver::reset(1296, 1020);
+        driver::reset_unpainted(1296, 1020);
         ASSERT_EQ(g_screen.width, 1296);
         ASSERT_EQ(g_screen.height, 1020);
         clear_both(kBackground);
@@ -460,7 +460,7 @@ TEST_F(DrawTest, APathWithAnUmlautShowsItsGlyphOnTheStatusLine) {
 }
 
 TEST_F(DrawTest, ALongPathIsShortenedInItsMiddleAndTheReasonStaysInTheBox) {
-    driver::reset(800, 600);
+    driver::reset_unpainted(800, 600);
     std::string folders;
     while (folders.size() < 300) folders += "/takes/scene" + std::to_string(folders.size());
     const std::string message = "cannot write " + folders + "/head.0001.obj: File too large";

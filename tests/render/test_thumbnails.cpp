@@ -17,7 +17,7 @@
 #include "render/picture_mesh.h"
 #include "render/thumbnails.h"
 #include "render/viewport.h"
-#include "tests/editor/panel_fixture.h"
+#include "tests/editor/driver.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int ground(GlBuffer b, int k) {
 
 void click_arrow(int k, bool store) {
     const PoseButton& b = g_pose_panel.poses[static_cast<size_t>(k)];
-    ui::click(static_cast<int>(b.x0) + (store ? 55 : 18), static_cast<int>(b.y1) - 8);
+    driver::click(static_cast<int>(b.x0) + (store ? 55 : 18), static_cast<int>(b.y1) - 8);
 }
 
 TEST_F(Thumbnails, EachButtonShowsItsOwnPoseInBothBuffers) {
@@ -71,7 +71,7 @@ TEST_F(Thumbnails, CachedPictureStaysUntilThePosesAreRefreshed) {
     redraw_screen_full();
     EXPECT_EQ(ground(BufferFront, 10), narrow) << "a panel draw rendered the pose again";
     EXPECT_EQ(ground(BufferBack, 10), narrow);
-    ui::choose(MenuView, 0);   // "refresh poses"
+    driver::choose(MenuView, 0);   // "refresh poses"
     for (GlBuffer b : {BufferFront, BufferBack}) EXPECT_NEAR(ground(b, 10), wide, 40) << "buffer " << b;
 }
 
@@ -83,7 +83,7 @@ TEST_F(Thumbnails, BlitPutsThePictureBackOnTheGrabbedPixelsAtAnyWindowSize) {
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         test_post_resize(s.w, s.h);
-        ui::pump();
+        driver::pump();
         ASSERT_EQ(g_screen.width, s.w);
         ASSERT_EQ(g_screen.height, s.h);
         // One full redraw with the marker set: the first buffer holds the rendered
@@ -98,9 +98,9 @@ TEST_F(Thumbnails, BlitPutsThePictureBackOnTheGrabbedPixelsAtAnyWindowSize) {
             EXPECT_EQ(t.width, static_cast<int>(75.0 * s.w / 1296)) << "pose " << k;
             EXPECT_EQ(t.height, static_cast<int>(75.0 * s.h / 1020)) << "pose " << k;
         }
-        const std::vector<unsigned char> rendered = ui::read_rgb(BufferFront);
+        const std::vector<unsigned char> rendered = driver::read_rgb(BufferFront);
         redraw_screen_full();
-        EXPECT_EQ(pixel_difference(ui::read_rgb(BufferFront), rendered, s.w), "") << "the blitted screen differs from the rendered one";
+        EXPECT_EQ(pixel_difference(driver::read_rgb(BufferFront), rendered, s.w), "") << "the blitted screen differs from the rendered one";
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(Thumbnails, StoreRendersThePictureAgainAndFetchBringsTheShapeBack) {
     for (GlBuffer b : {BufferFront, BufferBack}) EXPECT_NEAR(ground(b, 3), wide, 40) << "buffer " << b;
 
     const auto view_ground = [](GlBuffer b) {
-        return ui::count_colour(b, kMainViewBox.left + 2, kMainViewBox.bottom + 2, kMainViewBox.right - 2,
+        return driver::count_colour(b, kMainViewBox.left + 2, kMainViewBox.bottom + 2, kMainViewBox.right - 2,
                                 kMainViewBox.top - 2, kViewBackground);
     };
     const int viewWide = view_ground(BufferFront);
@@ -147,7 +147,7 @@ TEST_F(Thumbnails, SampleHeadShowsFiftyPosePicturesAndTheTakesKeys) {
         EXPECT_LT(ground(BufferFront, k), kBandPixels - 100) << "pose " << k << " shows no head";
         EXPECT_EQ(pixel_difference(button_pixels(BufferFront, k), button_pixels(BufferBack, k), button_width_px(k)), "") << "pose " << k;
     }
-    EXPECT_GT(ui::count_colour(BufferFront, 515, 145, 529, 155, kKeyBox), 0) << "no mark at the current frame";
+    EXPECT_GT(driver::count_colour(BufferFront, 515, 145, 529, 155, kKeyBox), 0) << "no mark at the current frame";
     save_shot("sample_head_panels");
 }
 
@@ -239,7 +239,7 @@ TEST_F(ReducedPictures, OnlyAChangedPoseIsDrawnAgain) {
     for (int v = 0; v < g_poses.vertexCount; ++v) pose3[v].x *= 0.5f;
     redraw_pose_pictures();
     EXPECT_NE(pixel_difference(button_pixels(BufferFront, 3), before3, button_width_px(3)), "") << "pose 3 changed";
-    EXPECT_GT(ui::count_colour(BufferFront, static_cast<int>(g_pose_panel.poses[5].x0) + 5,
+    EXPECT_GT(driver::count_colour(BufferFront, static_cast<int>(g_pose_panel.poses[5].x0) + 5,
                                static_cast<int>(g_pose_panel.poses[5].y0) + 20, static_cast<int>(g_pose_panel.poses[5].x0) + 70,
                                static_cast<int>(g_pose_panel.poses[5].y0) + 50, Rgb{7, 7, 7}),
               100)
@@ -247,7 +247,7 @@ TEST_F(ReducedPictures, OnlyAChangedPoseIsDrawnAgain) {
     Vec3* pose5 = g_poses.slot(5);
     pose5[g_picture_mesh.keep[0]].y += 0.25f;
     redraw_pose_pictures();
-    EXPECT_EQ(ui::count_colour(BufferFront, static_cast<int>(g_pose_panel.poses[5].x0) + 5,
+    EXPECT_EQ(driver::count_colour(BufferFront, static_cast<int>(g_pose_panel.poses[5].x0) + 5,
                                static_cast<int>(g_pose_panel.poses[5].y0) + 20, static_cast<int>(g_pose_panel.poses[5].x0) + 70,
                                static_cast<int>(g_pose_panel.poses[5].y0) + 50, Rgb{7, 7, 7}),
               0)

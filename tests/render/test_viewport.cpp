@@ -29,7 +29,7 @@ int px_y(float y) {
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        driver::reset(1296, 1020);
+        driver::reset_unpainted(1296, 1020);
         g_view.rotX = g_view.rotY = g_view.rotZ = 0;
         g_view.scale = 0.5f;
         g_view.offset = Vec3{};
