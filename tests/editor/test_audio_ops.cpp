@@ -14,6 +14,7 @@
 #include "platform/wave_player.h"
 #include "render/waveform.h"
 #include "tests/platform/disk_device.h"
+#include "tests/platform/wave_waits.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -42,10 +43,11 @@ std::vector<HeardRun> runs_since(size_t from) {
     return runs;
 }
 
+// Until the sound has played to its end and the device has written two buffers more, so
+// that its file holds all it was handed.
 void wait_heard() {
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while (wave_is_playing() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
-    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(wave_stops_by_itself());
+    ASSERT_TRUE(disk_device_writes_on(2));
 }
 
 int64_t frames_of_ms(int ms) {
@@ -164,7 +166,8 @@ TEST_F(AudioOps, StepBackIsSilentAndSeeks) {
     const size_t before = disk_device_samples().size();
     audio_step_back(60);
     EXPECT_EQ(wave_position_ms(), 2000);
-    std::this_thread::sleep_for(80ms);
+    // Eight device buffers: a step that played would have been heard by then.
+    ASSERT_TRUE(disk_device_writes_on(8));
     EXPECT_TRUE(runs_since(before).empty());
     // The frame after it continues from there without a seek of its own.
     audio_scrub(61);
@@ -182,10 +185,13 @@ TEST_F(AudioOps, PlaybackFollowsTheSoundAndLoops) {
     g_scene.rangeEnd = 12;
     g_scene.currentFrame = 1;
     audio_play_range(1, 12);
-    int last = 1;
-    bool looped = false;
-    const auto end = std::chrono::steady_clock::now() + 800ms;
-    while (std::chrono::steady_clock::now() < end) {
+    int last = 1, loops = 0;
+    // Until the range has looped twice, ticking as the frame timer does.
+    const auto end = std::chrono::steady_clock::now() + kWaveDeadline;
+    while (loops < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end)
+            << loops << " loops in " << kWaveDeadline.count() << " s, at frame " << g_scene.currentFrame << ", heard "
+            << wave_position_ms() << " ms";
         std::this_thread::sleep_for(5ms);
         const bool moved = playback_advance();
         const int f = g_scene.currentFrame;
@@ -193,7 +199,7 @@ TEST_F(AudioOps, PlaybackFollowsTheSoundAndLoops) {
         EXPECT_LE(std::abs(heard - f), 1) << "frame " << f << ", heard " << heard;
         EXPECT_LT(f, 11);
         if (f < last) {
-            looped = true;
+            ++loops;
             EXPECT_EQ(f, 1);
             EXPECT_LT(wave_position_ms(), 200);   // back near the start, not at 11 frames
         }
@@ -202,7 +208,6 @@ TEST_F(AudioOps, PlaybackFollowsTheSoundAndLoops) {
         }
         last = f;
     }
-    EXPECT_TRUE(looped);
     audio_stop();
 }
 
@@ -211,6 +216,11 @@ TEST_F(AudioOps, WithoutAudioTheTimerAlone) {
     g_scene.rangeStart = 1;
     g_scene.rangeEnd = 10;
     g_scene.currentFrame = 1;
+    // The device runs from the player's first file on: a file opened and closed again
+    // leaves it running with nothing to play, so that silence is heard, not nothing.
+    std::string problem;
+    ASSERT_TRUE(wave_open(make_ramp(path("ramp.wav"), kRampFrames).c_str(), &problem)) << problem;
+    wave_close();
     const size_t before = disk_device_samples().size();
     audio_play_range(1, 10);
     audio_scrub(3);
@@ -220,6 +230,6 @@ TEST_F(AudioOps, WithoutAudioTheTimerAlone) {
         shown.push_back(g_scene.currentFrame);
     }
     EXPECT_EQ(shown, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 1, 2}));
-    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(disk_device_writes_on(8));
     EXPECT_TRUE(runs_since(before).empty());
 }

@@ -5,11 +5,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "anim/audio_time.h"
@@ -26,6 +24,7 @@
 #include "render/draw.h"
 #include "render/preview.h"
 #include "tests/platform/disk_device.h"
+#include "tests/platform/wave_waits.h"
 #include "tests/editor/driver.h"
 #include "tests/run_command.h"
 #include "editor/command_line.h"
@@ -59,10 +58,21 @@ float peak_since(size_t from) {
     return peak;
 }
 
+// The editor's messages pumped while a test waits on the sound, as its loop would.
+void pump_a_while() {
+    driver::pump_for(5);
+}
+
+// Until the sound has played to its end and the device has written two buffers more, so
+// that its file holds all it was handed.
 void wait_heard() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (wave_is_playing() && std::chrono::steady_clock::now() < end) driver::pump_for(5);
-    driver::pump_for(60);
+    ASSERT_TRUE(wave_stops_by_itself(pump_a_while));
+    ASSERT_TRUE(disk_device_writes_on(2, pump_a_while));
+}
+
+// Until the sound's own position has moved `ms` on from where it is now.
+void play_on(int ms) {
+    ASSERT_TRUE(wave_position_reaches(wave_position_ms() + ms, pump_a_while));
 }
 
 int wave_pixels(int x0, int y0, int x1, int y1) {
@@ -146,7 +156,7 @@ TEST_F(SoundUi, AFileThatIsNoSoundSaysSoAndKeepsTheSound) {
     // The sound loaded before is heard.
     const size_t before = disk_device_samples().size();
     driver::tap(kScanD);
-    driver::pump_for(300);
+    play_on(300);
     driver::tap(kScanS);
     EXPECT_GT(g_scene.currentFrame, 9);
     EXPECT_GT(peak_since(before), 0.4f);
@@ -156,7 +166,7 @@ TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     get_audio(tone("line.wav", "synth 4 sine 300 vol 0.5"));
     size_t before = disk_device_samples().size();
     driver::tap(kScanD);
-    driver::pump_for(400);
+    play_on(400);
     driver::tap(kScanS);
     EXPECT_GT(peak_since(before), 0.4f) << "D played nothing";
     EXPECT_GT(g_scene.currentFrame, 4);
@@ -168,9 +178,9 @@ TEST_F(SoundUi, PlayingIsHeardAfterACancelledDialogToo) {
     g_scene.currentFrame = 1;
     before = disk_device_samples().size();
     driver::tap(kScanD);
-    driver::pump_for(400);
+    play_on(400);
     driver::tap(kScanS);
-    driver::pump_for(60);
+    ASSERT_TRUE(disk_device_writes_on(2, pump_a_while));
     EXPECT_GT(peak_since(before), 0.4f) << "the next playback after a cancelled dialog is heard";
 }
 
@@ -184,7 +194,7 @@ TEST_F(SoundUi, PlaybackShowsTheFrameBeingHeard) {
     g_presented.clear();
     g_logPresented = true;
     driver::tap(kScanD);
-    driver::pump_for(900);
+    play_on(900);
     g_logPresented = false;
     driver::tap(kScanS);
     ASSERT_GE(g_presented.size(), 5u) << "playback showed next to nothing";
@@ -207,7 +217,8 @@ TEST_F(SoundUi, SteppingScrubbingAndRecordingAreHeard) {
 
     before = disk_device_samples().size();
     driver::tap(kScanLeft);
-    driver::pump_for(80);
+    // Eight device buffers: a step that played would have been heard by then.
+    ASSERT_TRUE(disk_device_writes_on(8, pump_a_while));
     EXPECT_EQ(peak_since(before), 0.0f) << "a step back is silent";
 
     before = disk_device_samples().size();
@@ -224,7 +235,7 @@ TEST_F(SoundUi, SteppingScrubbingAndRecordingAreHeard) {
     before = disk_device_samples().size();
     driver::move_to(450, 600);
     driver::tap(kScanX);
-    driver::pump_for(300);
+    play_on(300);
     driver::tap(kScanEscape);
     wait_heard();
     EXPECT_GT(peak_since(before), 0.4f) << "recording was silent";
@@ -363,7 +374,7 @@ TEST_F(SoundUi, PreviewPlaysWithTheSound) {
     const size_t before = disk_device_samples().size();
     driver::tap(kScanD);
     EXPECT_EQ(g_app.state, AppState::PreviewPlaying);
-    driver::pump_for(400);
+    play_on(400);
     const int shown = g_scene.currentFrame;
     driver::tap(kScanS);
     EXPECT_EQ(g_app.state, AppState::PreviewPaused);
@@ -500,14 +511,15 @@ TEST_F(SoundUi, EscInAPlayingPreviewStopsTheSound) {
     EXPECT_FALSE(glIsEnabled(GL_DITHER)) << "the last picture was drawn dithered";
     driver::tap(kScanD);
     ASSERT_EQ(g_app.state, AppState::PreviewPlaying);
-    driver::pump_for(300);
+    play_on(300);
     ASSERT_TRUE(wave_is_playing());
     driver::tap(kScanEscape);
     EXPECT_EQ(g_app.state, AppState::Idle);
     EXPECT_FALSE(wave_is_playing());
-    driver::pump_for(100);   // what the device still held
+    ASSERT_TRUE(disk_device_writes_on(2, pump_a_while));   // what the device still held
     const size_t after = disk_device_samples().size();
-    driver::pump_for(400);
+    // Nearly 400 ms of the device's time, the editor running meanwhile.
+    ASSERT_TRUE(disk_device_writes_on(36, pump_a_while));
     EXPECT_EQ(peak_since(after), 0.0f) << "the sound ran on after Esc";
 }
 
@@ -533,7 +545,7 @@ TEST_F(SoundUi, TheFirstCommandOpensTheSampleTakeWithItsDialogue) {
     const std::vector<Vec3> start(g_poses.working(), g_poses.working() + g_mesh.vertexCount);
     const size_t heard = disk_device_samples().size();
     driver::tap(kScanD);
-    driver::pump_for(700);
+    play_on(700);
     driver::tap(kScanS);
     EXPECT_GT(g_scene.currentFrame, 10);
     EXPECT_GT(peak_since(heard), 0.05f) << "the line is heard";

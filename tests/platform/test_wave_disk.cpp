@@ -1,19 +1,18 @@
 // The SDL player on the disk driver: exactly the samples from a seek to a play-to end
 // are heard, nothing before or after; a file at another rate is converted by a real
-// resampler (a sine stays a clean sine), and the device reports no problem.
-#include <chrono>
+// resampler (a sine stays a clean sine), and the device reports no problem. Here the
+// device's file is also the measure of what was played (wave_played.h).
 #include <cmath>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "disk_device.h"
 #include "platform/wave_player.h"
+#include "tests/platform/wave_played.h"
+#include "tests/platform/wave_waits.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kRate = 48000;
 constexpr int kRampFrames = 96000;  // 2 s
@@ -41,12 +40,39 @@ Heard heard_since(size_t from) {
     return h;
 }
 
+// Until the play-to has run to its end and the device has written two buffers more, so
+// that its file holds all it was handed.
 void wait_heard() {
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while (wave_is_playing() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
-    // A few buffers of silence push the last samples out to the file.
-    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(wave_stops_by_itself());
+    ASSERT_TRUE(disk_device_writes_on(2));
 }
+
+int g_playedFromMs = 0;
+size_t g_playedMark = 0;
+
+}  // namespace
+
+// What the device has played: its file from the first sound after the mark to the last.
+// It was handed that much or up to one buffer more (the buffer it is writing), and the
+// position heard runs up to one buffer behind what it was handed.
+void played_begin(int fromMs) {
+    g_playedFromMs = fromMs;
+    g_playedMark = disk_device_samples().size();
+}
+
+void played_begun() {}
+
+PlayedBounds played_bounds() {
+    const std::vector<float> s = disk_device_samples();
+    size_t first = g_playedMark - g_playedMark % 2, end = s.size() - s.size() % 2;
+    while (first < end && s[first] == 0.0f && s[first + 1] == 0.0f) first += 2;
+    while (end > first && s[end - 2] == 0.0f && s[end - 1] == 0.0f) end -= 2;
+    const double written = static_cast<double>((end - first) / 2) * 1000.0 / kRate;
+    const double buffer = kDeviceBufferFrames * 1000.0 / kRate;
+    return {g_playedFromMs + written - buffer - 1.0, g_playedFromMs + written + buffer + 1.0};
+}
+
+namespace {
 
 class DiskPlayer : public SoundTest {
 protected:

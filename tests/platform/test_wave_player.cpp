@@ -1,26 +1,21 @@
 // What every wave player backend promises: the length, seeks read back to the very
 // millisecond, play-to runs the position on to its end and stops there, stop freezes
-// it, and a file that cannot be opened leaves no file. Linked once per backend.
+// it, the position follows what the backend has played, and a file that cannot be opened
+// leaves no file. Linked once per backend, with that backend's measure of what it has
+// played (wave_played.h). The tests wait on the player's own position; they sleep only
+// to see a stopped position stand still.
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "platform/wave_player.h"
+#include "tests/platform/wave_played.h"
+#include "tests/platform/wave_waits.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits until the player stops on its own, at most `limit`.
-bool wait_until_stopped(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (wave_is_playing()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 class WavePlayer : public SoundTest {
 protected:
@@ -50,11 +45,9 @@ TEST_F(WavePlayer, SeekPlayToStopAndTheEnd) {
     EXPECT_EQ(wave_position_ms(), 500);
     wave_play_to(800);
     EXPECT_TRUE(wave_is_playing());
-    std::this_thread::sleep_for(120ms);
-    const int mid = wave_position_ms();
-    EXPECT_GT(mid, 540);
-    EXPECT_LE(mid, 800);   // a loaded machine may oversleep to the end
-    ASSERT_TRUE(wait_until_stopped(2000ms));
+    ASSERT_TRUE(wave_position_reaches(501));
+    EXPECT_LE(wave_position_ms(), 800);
+    ASSERT_TRUE(wave_stops_by_itself());
     EXPECT_EQ(wave_position_ms(), 800);
 
     // A play-to behind the position plays nothing.
@@ -62,13 +55,20 @@ TEST_F(WavePlayer, SeekPlayToStopAndTheEnd) {
     EXPECT_FALSE(wave_is_playing());
     EXPECT_EQ(wave_position_ms(), 800);
 
-    // Stop freezes the position where the sound was.
+    // Stop freezes the position where the sound was: no earlier than it was heard just
+    // before, no later than the backend had played just after.
+    played_begin(800);
     wave_play_to(1900);
-    std::this_thread::sleep_for(100ms);
+    played_begun();
+    ASSERT_TRUE(wave_position_reaches(850));
+    const int heard = wave_position_ms();
     wave_stop();
     const int stopped = wave_position_ms();
-    EXPECT_GT(stopped, 820);
-    EXPECT_LT(stopped, 1400);
+    const PlayedBounds played = played_bounds();
+    EXPECT_FALSE(wave_is_playing());
+    EXPECT_GE(stopped, heard);
+    EXPECT_LE(stopped, played.most);
+    // Five device buffers later a running position would have moved.
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(wave_position_ms(), stopped);
     EXPECT_FALSE(wave_is_playing());
@@ -80,35 +80,40 @@ TEST_F(WavePlayer, SeekPlayToStopAndTheEnd) {
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(wave_position_ms(), 100);
 
-    // Positions are cut to the file.
+    // Positions are cut to the file: a play-to past the end plays to the end.
     wave_seek(5000);
     EXPECT_EQ(wave_position_ms(), 2000);
     wave_seek(-20);
     EXPECT_EQ(wave_position_ms(), 0);
     wave_play_to(99999);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(wave_position_reaches(1));
     EXPECT_TRUE(wave_is_playing());
     wave_seek(1990);
     wave_play_to(99999);
-    ASSERT_TRUE(wait_until_stopped(1000ms));
+    ASSERT_TRUE(wave_stops_by_itself());
     EXPECT_EQ(wave_position_ms(), 2000);
 }
 
-// The position follows the time played, not a count of calls.
+// The position follows what the backend has played, not a count of calls: read over and
+// over until it reaches half a second, it never goes back and stays within the bounds
+// of what was played when it was read.
 TEST_F(WavePlayer, PositionFollowsTime) {
     std::string problem;
     ASSERT_TRUE(wave_open(tone("three.wav", 22050, 3.0).c_str(), &problem)) << problem;
+    played_begin(0);
     wave_play_to(3000);
-    const auto start = std::chrono::steady_clock::now();
-    int last = 0;
-    for (int i = 0; i < 10; ++i) {
-        std::this_thread::sleep_for(50ms);
+    played_begun();
+    const auto end = std::chrono::steady_clock::now() + kWaveDeadline;
+    int last = 0, reads = 0;
+    while (last < 500) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << "the position stood at " << last << " ms";
+        const PlayedBounds before = played_bounds();
         const int p = wave_position_ms();
-        const double elapsed =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(p, last);
-        // One device buffer, plus what a loaded machine adds to a thread's wake-up.
-        EXPECT_NEAR(p, elapsed, 100.0);
+        const PlayedBounds after = played_bounds();
+        ++reads;
+        ASSERT_GE(p, last) << "read " << reads;
+        ASSERT_GE(p, before.least) << "read " << reads << ": behind what was played";
+        ASSERT_LE(p, after.most) << "read " << reads << ": ahead of what was played";
         last = p;
     }
     wave_stop();
