@@ -23,7 +23,7 @@ namespace {
 class PadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        driver::reset(800, 600);
+        driver::reset_unpainted(800, 600);
         load_unit_quad();
         for (int k = 1; k <= 50; ++k)
             for (int v = 0; v < g_mesh.vertexCount; ++v) {

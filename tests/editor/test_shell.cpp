@@ -28,7 +28,7 @@ namespace {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        driver::reset(800, 600);
+        driver::reset_unpainted(800, 600);
         ASSERT_EQ(g_screen.width, 800);
         ASSERT_EQ(g_screen.height, 600);
     }
