@@ -4,47 +4,14 @@
 # take on the avatar.
 # blender -b --factory-startup --python-exit-code 1 --python blender_avatar_check.py --
 #     FILE.glb SEQUENCE_BASE RANGE_START RANGE_END RATE
+import os
 import sys
 
-import numpy
-numpy.bool = bool  # the glTF importer of Blender 3.4 still uses what numpy 1.24 removed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import bpy
-from mathutils import kdtree, Vector
 
-TOLERANCE = 1e-4
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def obj_points(path):
-    """The vertices of an OBJ file that a face uses, in the file's own frame."""
-    vertices, used = [], set()
-    with open(path) as f:
-        for line in f:
-            t = line.split()
-            if not t:
-                continue
-            if t[0] == "v":
-                vertices.append(Vector((float(t[1]), float(t[2]), float(t[3]))))
-            elif t[0] == "f" and len(t) >= 4:
-                used.update(int(c.split("/")[0]) - 1 for c in t[1:])
-    return [vertices[i] for i in sorted(used)]
-
-
-def tree_of(points):
-    tree = kdtree.KDTree(len(points))
-    for i, p in enumerate(points):
-        tree.insert(p, i)
-    tree.balance()
-    return tree
-
-
-def farthest(points, tree):
-    return max(tree.find(p)[2] for p in points)
+from blender_compare import TOLERANCE, fail, farthest_apart, obj_points
 
 
 argv = sys.argv[sys.argv.index("--") + 1:]
@@ -74,9 +41,8 @@ for frame in (start, (start + end) // 2, end):
         ours.extend(evaluated.matrix_world @ v.co for v in mesh.vertices)
         evaluated.to_mesh_clear()
     theirs = obj_points(f"{base}.{frame:04d}.obj")
-    a = farthest(ours, tree_of(theirs))
-    b = farthest(theirs, tree_of(ours))
-    print(f"frame {frame}: {len(ours)} Blender points, {len(theirs)} OBJ points, farthest apart {max(a, b):.3g}")
-    if a > TOLERANCE or b > TOLERANCE:
-        fail(f"frame {frame}: the points differ by up to {max(a, b):.3g}")
+    apart = farthest_apart(ours, theirs)
+    print(f"frame {frame}: {len(ours)} Blender points, {len(theirs)} OBJ points, farthest apart {apart:.3g}")
+    if apart > TOLERANCE:
+        fail(f"frame {frame}: the points differ by up to {apart:.3g}")
 print("OK")

@@ -4,36 +4,15 @@
 # blender -b --factory-startup --python-exit-code 1 --python blender_check.py --
 #     FILE.glb SEQUENCE_BASE RANGE_START RANGE_END RATE
 import json
+import os
 import struct
 import sys
 
-import numpy
-numpy.bool = bool  # the glTF importer of Blender 3.4 still uses what numpy 1.24 removed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import bpy
-from mathutils import kdtree, Vector
 
-TOLERANCE = 1e-4
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def obj_points(path):
-    """The vertices of an OBJ file that a face uses, in the file's own frame."""
-    vertices, used = [], set()
-    with open(path) as f:
-        for line in f:
-            t = line.split()
-            if not t:
-                continue
-            if t[0] == "v":
-                vertices.append(Vector((float(t[1]), float(t[2]), float(t[3]))))
-            elif t[0] == "f" and len(t) >= 4:
-                used.update(int(c.split("/")[0]) - 1 for c in t[1:])
-    return [vertices[i] for i in sorted(used)]
+from blender_compare import TOLERANCE, fail, farthest_apart, obj_points
 
 
 def glb_target_names(path):
@@ -45,18 +24,6 @@ def glb_target_names(path):
         fail(f"{path} is no GLB file")
     document = json.loads(data[20:20 + length])
     return document["meshes"][0].get("extras", {}).get("targetNames", [])
-
-
-def tree_of(points):
-    tree = kdtree.KDTree(len(points))
-    for i, p in enumerate(points):
-        tree.insert(p, i)
-    tree.balance()
-    return tree
-
-
-def farthest(points, tree):
-    return max(tree.find(p)[2] for p in points)
 
 
 def signed_volume(mesh, matrix):
@@ -102,12 +69,11 @@ for frame in (start, (start + end) // 2, end):
     volume = signed_volume(mesh, face.matrix_world)
     evaluated.to_mesh_clear()
     theirs = obj_points(f"{base}.{frame:04d}.obj")
-    blender_to_obj = farthest(ours, tree_of(theirs))
-    obj_to_blender = farthest(theirs, tree_of(ours))
+    apart = farthest_apart(ours, theirs)
     print(f"frame {frame}: {len(ours)} Blender points, {len(theirs)} OBJ points, farthest apart "
-          f"{max(blender_to_obj, obj_to_blender):.3g}, signed volume {volume:.6g}")
-    if blender_to_obj > TOLERANCE or obj_to_blender > TOLERANCE:
-        fail(f"frame {frame}: the points differ by up to {max(blender_to_obj, obj_to_blender):.3g}")
+          f"{apart:.3g}, signed volume {volume:.6g}")
+    if apart > TOLERANCE:
+        fail(f"frame {frame}: the points differ by up to {apart:.3g}")
     if volume <= 0.0:
         fail(f"frame {frame}: signed volume {volume}: the faces point inward")
 print("OK")
