@@ -119,23 +119,28 @@ wait_gone_replacing() {   # name [seconds]
     done
     return 1
 }
+# Types the path into the location field of the file dialog window $1 and presses
+# Return; $3, when given, names a screenshot of the typed path.
+type_location() {   # window path [shot]
+    xdotool windowfocus --sync "$1" 2> /dev/null
+    window_settled "$1" "$out/dialog.png"
+    xdotool key ctrl+l
+    window_changed "$1" "$out/dialog.png" 10
+    window_settled "$1" "$out/dialog.png"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    # The location field completes what was typed as it goes: Return once it is done.
+    window_settled "$1" "$out/dialog.png"
+    [ -n "${3:-}" ] && shoot "$3"
+    xdotool key Return
+}
 answer() {
     d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
     xdotool windowfocus --sync "$d" 2> /dev/null
     window_settled "$d" "$out/dialog.png"
     shoot "$3"
     for attempt in 1 2 3 4 5 6; do
-        xdotool windowfocus --sync "$d" 2> /dev/null
-        window_settled "$d" "$out/dialog.png"
-        xdotool key ctrl+l
-        window_changed "$d" "$out/dialog.png" 10
-        window_settled "$d" "$out/dialog.png"
-        xdotool key ctrl+a
-        xdotool type --delay 20 "$2"
-        # The location field completes what was typed as it goes: Return once it is done.
-        window_settled "$d" "$out/dialog.png"
-        shoot "$3-typed-$attempt"
-        xdotool key Return
+        type_location "$d" "$2" "$3-typed-$attempt"
         if wait_gone_replacing "$1" 20; then
             [ $attempt -gt 1 ] && say "the dialog \"$1\" took the path at attempt $attempt"
             rm -f "$out/dialog.png" "$out/window-now.png"

@@ -18,15 +18,7 @@ mkdir -p "$out/work"
 answer_quickly() {
     d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
     for attempt in 1 2 3 4 5 6; do
-        xdotool windowfocus --sync "$d" 2> /dev/null
-        window_settled "$d" "$out/dialog.png"
-        xdotool key ctrl+l
-        window_changed "$d" "$out/dialog.png" 10
-        window_settled "$d" "$out/dialog.png"
-        xdotool key ctrl+a
-        xdotool type --delay 20 "$2"
-        window_settled "$d" "$out/dialog.png"
-        xdotool key Return
+        type_location "$d" "$2"
         wait_gone_replacing "$1" 20 && return 0
     done
     bad "the dialog \"$1\" did not close"

@@ -31,15 +31,7 @@ title() { xdotool getwindowname "$win"; }
 # "Replace Files" (or the dialog gone, when nothing is replaced) follows.
 type_path() {
     d=$(wait_window "$1") || { bad "no dialog \"$1\""; return 1; }
-    xdotool windowfocus --sync "$d" 2> /dev/null
-    window_settled "$d" "$out/dialog.png"
-    xdotool key ctrl+l
-    window_changed "$d" "$out/dialog.png" 10
-    window_settled "$d" "$out/dialog.png"
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    window_settled "$d" "$out/dialog.png"
-    xdotool key Return
+    type_location "$d" "$2"
 }
 # The question window titled $1 answered with the key $2 (Escape: Cancel, alt+r:
 # Replace, alt+o: Open, alt+q: Quit); $3 names its screenshot.
