@@ -11,6 +11,7 @@
 #include <map>
 
 #include "tools/autokey_espeak.h"
+#include "tools/autokey_fit.h"
 #include "tools/autokey_grammar.h"
 #include "tools/autokey_recognizer.h"
 #include "tools/autokey_state.h"
@@ -243,20 +244,46 @@ struct PieceSound {
     std::string where;       // " in the piece from N s" when there are several pieces
 };
 
+// The phones of a piece recognised without a text, decoded once: a text's alignment is
+// judged against them, and where the text does not fit they are the rough draft.
+struct FreePhones {
+    bool tried = false;
+    bool decoded = false;
+    std::vector<RecognizedSegment> segs;
+};
+
+const FreePhones& free_phones(Recognizer* r, const PieceSound& piece, FreePhones* f) {
+    if (!f->tried) f->decoded = recognizer_decode_phones(r, piece.samples, piece.count, &f->segs);
+    f->tried = true;
+    return *f;
+}
+
 // Free phone recognition, the rough draft.
 AutokeyMethod phones_of_piece(Recognizer* r, const PieceSound& piece, const std::vector<TextWord>& words,
-                              std::vector<TimedPhone>* out) {
-    std::vector<RecognizedSegment> segs;
-    if (recognizer_decode_phones(r, piece.samples, piece.count, &segs)) append_phones(segs, words, piece.offset, out);
+                              std::vector<TimedPhone>* out, FreePhones* known = nullptr) {
+    FreePhones own;
+    const FreePhones& f = free_phones(r, piece, known ? known : &own);
+    if (f.decoded) append_phones(f.segs, words, piece.offset, out);
     else out->push_back({"SIL", piece.offset, piece.offset + piece.seconds});
     return AutokeyMethod::PhonesOnly;
 }
 
+std::vector<ScoredSpan> scored_spans(const std::vector<RecognizedSegment>& segs) {
+    std::vector<ScoredSpan> spans;
+    for (const RecognizedSegment& s : segs) spans.push_back({s.start, s.end, s.score, s.phone == "SIL"});
+    return spans;
+}
+
 // Aligns words [next, ...) of the text with a piece: phone by phone, else by words (the
 // phrases then aligned by phones where they fit). Returns the method, or PhonesOnly when
-// neither grammar took the piece (nothing is appended then); *covered is the words used.
+// neither grammar took the piece or the text did not fit its sound (nothing is appended
+// then); *covered is the words used. The first grammar that finds a path through the
+// piece decides whether the text fits: the word grammar aligns the same words more
+// loosely, and is tried only where the phones found none. Another language's text is
+// heard too roughly to be judged so.
 AutokeyMethod align_piece(Recognizer* r, const PieceSound& piece, const std::vector<TextWord>& words, size_t next,
-                          bool moreFollow, AutokeyMethod best, bool byDictionary, size_t* covered, PhoneProposal* out) {
+                          bool moreFollow, AutokeyMethod best, bool byDictionary, size_t* covered, FreePhones* freePhones,
+                          PhoneProposal* out) {
     GrammarSpan span{next, words.size() - next, false};
     if (moreFollow) {
         span.count = std::min(span.count, static_cast<size_t>(piece.seconds * kMostWordsPerSecond) + 4);
@@ -274,6 +301,11 @@ AutokeyMethod align_piece(Recognizer* r, const PieceSound& piece, const std::vec
         if (!recognizer_decode_grammar(r, g, piece.samples, piece.count, &segs, beam)) continue;
         const int accepted = accepted_words(kind, words, span, tokens_of(segs));
         if (accepted < 0) continue;
+        if (byDictionary) {
+            const FreePhones& f = free_phones(r, piece, freePhones);
+            if (f.decoded && !fits_the_sound(fit_to_free_phones(scored_spans(segs), scored_spans(f.segs))))
+                return AutokeyMethod::PhonesOnly;
+        }
         *covered = static_cast<size_t>(accepted);
         if (kind == GrammarKind::Phones) {
             append_phones(segs, words, piece.offset, &out->phones);
@@ -404,7 +436,9 @@ void recognise_pieces(Recognizer* r, const SoundWindow& window, const LineWords&
         } else if (!words.empty()) {
             size_t covered = 0;
             const bool moreFollow = p + 1 < pieces.size() || window.endsEarly;
-            method = align_piece(r, piece, words, next, moreFollow, textBest, line.byDictionary, &covered, out);
+            FreePhones freePhones;
+            method = align_piece(r, piece, words, next, moreFollow, textBest, line.byDictionary, &covered, &freePhones,
+                                 out);
             if (method != AutokeyMethod::PhonesOnly) {
                 if (wordsUsed) wordsUsed(next, covered, phonesFrom);
                 next += covered;
@@ -414,7 +448,7 @@ void recognise_pieces(Recognizer* r, const SoundWindow& window, const LineWords&
                 const double left = static_cast<double>(window.samples.size() - pieces[p].begin);
                 next += static_cast<size_t>(std::lround(static_cast<double>(words.size() - next) *
                                                         static_cast<double>(piece.count) / left));
-                phones_of_piece(r, piece, words, &out->phones);
+                phones_of_piece(r, piece, words, &out->phones, &freePhones);
             }
         } else if (line.hearWords) {
             method = heard_words_of_piece(r, piece, out);

@@ -62,7 +62,10 @@ std::vector<TextWord> dialogue_words(const std::string& text, size_t maxWords = 
 // WordGrammar aligns the text by its words only, each word's phones spread inside it;
 // HeardWords leaves the text aside and aligns the words the language model hears;
 // PhonesOnly recognises phones alone. Without a text the words are heard (unless `best`
-// is PhonesOnly). A text longer than the sound can say is cut, with a note.
+// is PhonesOnly). A text longer than the sound can say is cut, with a note. Where an
+// English text's alignment does not fit the sound (its sounds score far below the phones
+// recognised without it, or it leaves much of the speech as pause: autokey_fit.h), those
+// phones are taken instead, with a note.
 FileStatus recognise_dialogue(const SpeechAudio& audio, const std::string& text, PhoneProposal* out,
                               const std::function<void(int done, int total)>& progress = {},
                               AutokeyMethod best = AutokeyMethod::PhoneGrammar);

@@ -45,10 +45,13 @@ enum class SegmentWords { Phones, GrammarWords, DictionaryWords };
 
 void collect_segments(Recognizer* r, SegmentWords mode, std::vector<RecognizedSegment>* out) {
     out->clear();
+    std::vector<int> frames;   // of each segment in out, for joining the scores of silences
     for (ps_seg_t* seg = ps_seg_iter(r->decoder); seg; seg = ps_seg_next(seg)) {
         const char* w = ps_seg_word(seg);
         int sf = 0, ef = 0;
         ps_seg_frames(seg, &sf, &ef);
+        int32 ascr = 0, lscr = 0, lback = 0;
+        ps_seg_prob(seg, &ascr, &lscr, &lback);
         RecognizedSegment s;
         // Frame k is made from the window starting at k frames: its sound is centred half
         // a window later, and a boundary between two frames lies midway between centres.
@@ -58,13 +61,22 @@ void collect_segments(Recognizer* r, SegmentWords mode, std::vector<RecognizedSe
         std::string word = w ? w : "";
         // Null transitions of the grammar show as empty segments.
         if (word == "(NULL)" || ef < sf) continue;
+        const int n = ef - sf + 1;
+        s.score = static_cast<double>(ascr) / n;
         const bool filler = word.empty() || word[0] == '<' || word[0] == '[' || word[0] == '+';
         if (filler) s.phone = "SIL";
         else if (mode == SegmentWords::Phones) s.phone = upper(word);
         else if (mode == SegmentWords::GrammarWords && word.rfind(kPhoneWordPrefix, 0) == 0) s.phone = upper(word.substr(3));
         else s.word = word;
-        if (!out->empty() && s.phone == "SIL" && out->back().phone == "SIL") out->back().end = s.end;
-        else out->push_back(s);
+        if (!out->empty() && s.phone == "SIL" && out->back().phone == "SIL") {
+            RecognizedSegment& last = out->back();
+            last.end = s.end;
+            last.score = (last.score * frames.back() + s.score * n) / (frames.back() + n);
+            frames.back() += n;
+        } else {
+            out->push_back(s);
+            frames.push_back(n);
+        }
     }
 }
 

@@ -18,6 +18,11 @@ struct RecognizedSegment {
     std::string phone;
     double start = 0.0;   // seconds from the start of the decoded samples
     double end = 0.0;     // seconds; the segment covers [start, end)
+    // How well the segment's model fits its sound: the recogniser's acoustic log
+    // likelihood per 10 ms frame, in its own log units (higher fits better; a grammar's
+    // transitions into the segment are counted in). Comparable between two decodings of
+    // the same samples.
+    double score = 0.0;
 };
 
 struct Recognizer;        // the loaded model and dictionary

@@ -293,34 +293,60 @@ TEST_P(SpokenLineTest, AlignedByWordsTheKeysFollowTheWords) {
 INSTANTIATE_TEST_SUITE_P(Voices, SpokenLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// A text of other words needs no truth, only the sound: espeak-ng's English voices at
-// 135-190 words a minute, each sentence a run of the espeak-ng program.
-struct EspeakLine {
+// A text of other words needs no truth, only the sound: the four sentence sets of the
+// cases above, each line given the text of the set after its own, spoken by espeak-ng's
+// English voices at 135-190 words a minute (each sentence a run of the program) and by
+// Festival's voices at the cases' speeds; and lines given a few words of another line,
+// which fit somewhere in the sound and leave the rest of the speech as pause.
+const std::vector<std::string> kSentenceSets[] = {
+    {"Bring me the map before the boat leaves.", "Five brave men moved the heavy boxes."},
+    {"Please pass the paper from the top shelf.", "We will meet by the bridge at nine."},
+    {"My brother plays the violin very well.", "Maybe the puppy wants more food."},
+    {"Nobody knows what happened that morning.", "Bob bought a bottle of milk at the market."},
+};
+
+enum class Speaker { Espeak, Festival };
+
+struct OtherWordsLine {
     const char* name;
-    const char* voice;
-    int wordsPerMinute;
-    std::vector<std::string> sentences;
+    Speaker speaker;
+    const char* voice;           // espeak-ng's voice, or Festival's voice function
+    double speed;                // espeak-ng: words a minute; Festival: times its Duration_Stretch
+    size_t sentences;            // of kSentenceSets
+    const char* text = nullptr;  // the text given; none: the next set's
 };
 
-const EspeakLine kEspeakLines[] = {
-    {"us_male_150wpm", "en-us", 150, {"Bring me the map before the boat leaves.", "Five brave men moved the heavy boxes."}},
-    {"us_female_175wpm", "en-us+f3", 175, {"Please pass the paper from the top shelf.", "We will meet by the bridge at nine."}},
-    {"us_deep_135wpm", "en-us+m3", 135, {"My brother plays the violin very well.", "Maybe the puppy wants more food."}},
-    {"us_female_190wpm", "en-us+f2", 190, {"Nobody knows what happened that morning.", "Bob bought a bottle of milk at the market."}},
+const OtherWordsLine kOtherWordsLines[] = {
+    {"us_male_150wpm", Speaker::Espeak, "en-us", 150, 0},
+    {"us_female_175wpm", Speaker::Espeak, "en-us+f3", 175, 1},
+    {"us_deep_135wpm", Speaker::Espeak, "en-us+m3", 135, 2},
+    {"us_female_190wpm", Speaker::Espeak, "en-us+f2", 190, 3},
+    {"festival_kal", Speaker::Festival, "voice_kal_diphone", 1.0, 0},
+    {"festival_slt", Speaker::Festival, "voice_cmu_us_slt_arctic_hts", 1.0, 1},
+    {"festival_ked_slow", Speaker::Festival, "voice_ked_diphone", 1.25, 2},
+    {"festival_kal_fast", Speaker::Festival, "voice_kal_diphone", 0.8, 3},
+    {"festival_slt_few_words", Speaker::Festival, "voice_cmu_us_slt_arctic_hts", 1.0, 1, "Five brave men."},
+    {"festival_ked_slow_few_words", Speaker::Festival, "voice_ked_diphone", 1.25, 2, "Five brave men."},
 };
 
-void PrintTo(const EspeakLine& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OtherWordsLine& c, std::ostream* os) { *os << c.name; }
 
-class OtherWordsTest : public ::testing::TestWithParam<EspeakLine> {};
+class OtherWordsTest : public ::testing::TestWithParam<OtherWordsLine> {};
 
 // The text of another line, words the audio does not hold: neither grammar takes it, and
 // the phones are those recognised without a text, with a note that says so. Asked for
 // phones only, the line's own text is left aside the same way, without a note.
 TEST_P(OtherWordsTest, ATextOfOtherWordsFallsBackToPhones) {
-    const EspeakLine& c = GetParam();
+    const OtherWordsLine& c = GetParam();
+    const std::vector<std::string>& own = kSentenceSets[c.sentences];
+    const std::string other = c.text ? c.text : join(kSentenceSets[(c.sentences + 1) % std::size(kSentenceSets)]);
     SpokenLine line;
     std::string why;
-    ASSERT_TRUE(speak_line({c.voice, c.wordsPerMinute, c.sentences}, &line, &why)) << why;
+    if (c.speaker == Speaker::Espeak) {
+        ASSERT_TRUE(speak_line({c.voice, static_cast<int>(c.speed), own}, &line, &why)) << why;
+    } else {
+        ASSERT_TRUE(festival_line({c.voice, c.speed, own}, &line, &why)) << why;
+    }
     const std::string wav = temp_path(std::string(c.name) + ".wav");
     ASSERT_TRUE(write_wav(wav, line.samples, line.rate));
     SpeechAudio audio;
@@ -329,13 +355,10 @@ TEST_P(OtherWordsTest, ATextOfOtherWordsFallsBackToPhones) {
     ASSERT_TRUE(info.status) << info.status.message;
     const double rate = 30.0;
     const int first = 1, last = range_end_of_length(audio.lengthMs, static_cast<float>(rate));
-    size_t at = 0;
-    while (std::string(kEspeakLines[at].name) != c.name) ++at;
-    const EspeakLine& other = kEspeakLines[(at + 1) % std::size(kEspeakLines)];
     PhoneProposal draft, wrong, phonesOnly;
     ASSERT_TRUE(recognise_dialogue(audio, "", &draft, {}, AutokeyMethod::PhonesOnly));
-    ASSERT_TRUE(recognise_dialogue(audio, join(other.sentences), &wrong));
-    ASSERT_TRUE(recognise_dialogue(audio, join(c.sentences), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
+    ASSERT_TRUE(recognise_dialogue(audio, other, &wrong));
+    ASSERT_TRUE(recognise_dialogue(audio, join(own), &phonesOnly, {}, AutokeyMethod::PhonesOnly));
     EXPECT_EQ(join(wrong.notes), "the text did not fit the sound: phones recognised without it");
     EXPECT_EQ(join(phonesOnly.notes), "");
     // The decoder keeps a little state from one utterance to the next, so a phone here
@@ -348,7 +371,7 @@ TEST_P(OtherWordsTest, ATextOfOtherWordsFallsBackToPhones) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Voices, OtherWordsTest, ::testing::ValuesIn(kEspeakLines),
+INSTANTIATE_TEST_SUITE_P(Voices, OtherWordsTest, ::testing::ValuesIn(kOtherWordsLines),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A line of about a minute is cut into pieces; the text is shared out between them as

@@ -1,6 +1,6 @@
 // The parts of the automatic phoneme keys that need no recogniser: the phone map, key
-// placement, the alignment grammars and their acceptance check, text splitting, audio
-// reading, resampling and cutting. Expected values are worked out by hand.
+// placement, the alignment grammars and their acceptance check, the fit of an alignment
+// to its sound, text splitting, audio reading, resampling and cutting. Expected values are worked out by hand.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include "tests/autokey/speech_truth.h"
 #include "tools/autokey.h"
 #include "tools/autokey_espeak.h"
+#include "tools/autokey_fit.h"
 #include "tools/autokey_grammar.h"
 #include "tools/autokey_text.h"
 #include "tools/phone_map.h"
@@ -303,6 +304,47 @@ TEST(Grammar, Texts) {
     EXPECT_NE(once.find("= [ p_SIL ] ( p_AH | p_EY ) [ p_SIL ];"), std::string::npos) << once;
     ASSERT_NE(token_pronunciation(twice, {"a(3)", ""}), nullptr);
     EXPECT_EQ(*token_pronunciation(twice, {"a(3)", ""}), (std::vector<std::string>{"EY"}));
+}
+
+// An alignment against the phones recognised without its text over 2 s: a pause to 1 s
+// (scoring -2 a frame), speech to 1.2 s (-10) and to 1.6 s (-20), a pause to the end (-3).
+TEST(OtherWordsFit, SoundsScoredAgainstTheFreePhones) {
+    const std::vector<ScoredSpan> freePhones = {
+        {0.0, 1.0, -2, true}, {1.0, 1.2, -10, false}, {1.2, 1.6, -20, false}, {1.6, 2.0, -3, true}};
+    struct Case {
+        const char* name;
+        std::vector<ScoredSpan> aligned;
+        double shortfall, speechAsPause;
+        bool fits;
+    };
+    const Case cases[] = {
+        // The free phones score -15 over the first sound (half at -10, half at -20), -20
+        // over the second, -11.5 over the third: 25, 1 and 1.5 short, the median 1.5. The
+        // first pause reaches 0.1 s into the 0.6 s of speech.
+        {"the text's sounds", {{0.0, 1.1, -2.5, true}, {1.1, 1.3, -40, false}, {1.3, 1.5, -21, false},
+                               {1.5, 1.7, -13, false}, {1.7, 2.0, -3, true}},
+         1.5, 0.1 / 0.6, true},
+        // Two sounds 10 and 40 short: the median lies between them.
+        {"an even count of sounds", {{0.0, 1.0, -2, true}, {1.0, 1.2, -20, false}, {1.2, 1.6, -60, false},
+                                   {1.6, 2.0, -3, true}},
+         25.0, 0.0, true},
+        {"far below the free phones", {{0.0, 1.0, -2, true}, {1.0, 1.6, -55, false}, {1.6, 2.0, -3, true}},
+         55.0 - 50.0 / 3.0, 0.0, false},
+        // One word fitted to the end of the speech, the rest taken as pause: 0.5 of its 0.6 s.
+        {"a few words in a long sound", {{0.0, 1.5, -4, true}, {1.5, 1.6, -20, false}, {1.6, 2.0, -3, true}},
+         0.0, 0.5 / 0.6, false},
+        {"pauses only", {{0.0, 2.0, -5, true}}, 0.0, 0.6 / 0.6, false},
+    };
+    for (const Case& c : cases) {
+        const SoundFit f = fit_to_free_phones(c.aligned, freePhones);
+        EXPECT_NEAR(f.shortfall, c.shortfall, 1e-9) << c.name;
+        EXPECT_NEAR(f.speechAsPause, c.speechAsPause, 1e-9) << c.name;
+        EXPECT_EQ(fits_the_sound(f), c.fits) << c.name;
+    }
+    // Free phones that hear no speech leave none of it as pause.
+    const SoundFit quiet = fit_to_free_phones({{0.0, 1.0, -8, false}}, {{0.0, 1.0, -2, true}});
+    EXPECT_NEAR(quiet.shortfall, 6.0, 1e-9);
+    EXPECT_EQ(quiet.speechAsPause, 0.0);
 }
 
 std::vector<int16_t> tone(double seconds, int rate, double hz, double amplitude = 8000.0) {
