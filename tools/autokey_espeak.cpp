@@ -1,11 +1,6 @@
 // espeak-ng as a separate process and the articulation table.
 #include "tools/autokey_espeak.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,10 +9,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "mesh/child_process.h"
 #include "mesh/file_io.h"
 #include "tools/autokey_text.h"
 
-extern char** environ;
 
 FileStatus parse_articulation_table(const std::string& text, const std::string& name,
                                     const std::vector<std::string>& phones, ArticulationTable* out) {
@@ -98,86 +93,23 @@ std::string espeak_program() {
     return p && *p ? p : "espeak-ng";
 }
 
-namespace {
-
-// An anonymous file holding `bytes`, read from its start.
-int memory_file(const char* name, const std::string& bytes) {
-    const int fd = memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            return -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string read_all(int fd) {
-    std::string out;
-    char buf[1 << 14];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-}
-
-}  // namespace
-
 FileStatus espeak_phonemes(const std::string& text, const std::string& language, std::vector<SpokenWord>* out) {
     out->clear();
     if (!is_language_code(language)) return FileStatus::failure(quoted_code(language) + " is no language code");
     const std::string program = espeak_program();
     const std::string install = "the phonemes of a text in " + language + " come from the espeak-ng program " +
                                 "(Debian package espeak-ng: sudo apt-get install espeak-ng)";
-    const int in = memory_file("espeak-text", text);
-    const int err = memory_file("espeak-errors", "");
-    int pipeFds[2] = {-1, -1};
-    if (in < 0 || err < 0 || pipe2(pipeFds, O_CLOEXEC) != 0) {
-        if (in >= 0) close(in);
-        if (err >= 0) close(err);
-        return FileStatus::failure(std::string("cannot start espeak-ng: ") + std::strerror(errno));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    const std::string voice = language;
-    std::vector<std::string> args{program, "-q", "-x", "--sep=.", "-v", voice, "--stdin"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        close(err);
-        return FileStatus::failure(program + " cannot be run (" + std::strerror(spawned) + "): " + install);
-    }
-    const std::string output = read_all(pipeFds[0]);
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    lseek(err, 0, SEEK_SET);
-    std::string errors = read_all(err);
-    close(err);
+    const ProgramRun run = run_child({program, "-q", "-x", "--sep=.", "-v", language, "--stdin"}, text);
+    if (run.noPipes) return FileStatus::failure(std::string("cannot start espeak-ng: ") + std::strerror(run.startError));
+    if (!run.started)
+        return FileStatus::failure(program + " cannot be run (" + std::strerror(run.startError) + "): " + install);
+    const std::string& output = run.output;
+    std::string errors = run.errors;
     while (!errors.empty() && std::isspace(static_cast<unsigned char>(errors.back()))) errors.pop_back();
     // posix_spawnp reports a program it could not execute through the child's exit 127.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && output.empty())
+    if (run.status == 127 && output.empty())
         return FileStatus::failure(program + " is not installed: " + install);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || errors.find("Failed") != std::string::npos)
+    if (run.status != 0 || errors.find("Failed") != std::string::npos)
         return FileStatus::failure("espeak-ng refused the language " + language +
                                    (errors.empty() ? std::string() : ": " + errors.substr(0, 200)));
     *out = parse_espeak_phonemes(output);
